@@ -1,0 +1,123 @@
+// Writing and reading the largest score the format allows: 16 parts, lines
+// 0..1991, every column of every line holding a note with its octave dot and
+// duration line, a text on every tenth column.  Reports the times, the peak
+// resident memory and the read time against a plain read plus code-page
+// decoding of the same bytes.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <sys/resource.h>
+
+#include "model/defaults.h"
+#include "model/messages.h"
+#include "model/model.h"
+#include "model/newscore.h"
+#include "model/scorefile.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
+
+using namespace lumi;
+
+namespace {
+
+QTemporaryDir* tmp;
+QString bigPath;
+QByteArray bigBytes;
+
+void buildLargestScore() {
+    resetModel();
+    InitMessageTable();
+    InitGlobals();
+    Newclear();
+    Model& m = model();
+    m.Settings[S::VoiceCount] = 16;
+    m.Settings[S::LastLine] = kLastLineMax;
+    ensureGridLines(kLastLineMax + 16);
+    for (int l = 0; l <= kLastLineMax; ++l) {
+        m.lineText(l) = QStringLiteral("歌詞 第%1行").arg(l);
+        for (int c = m.FirstColumn; c < m.ColumnLimit; ++c) {
+            ScoreCell& n = m.ScoreGrid(c, Row::Melody, l);
+            n.Code = CellCode::Note;
+            n.Degree = static_cast<uint8_t>(1u << (c % 7));
+            n.Aux = static_cast<uint8_t>(60 + c % 12);
+            m.ScoreGrid(c, Row::Melody - 1, l).Code = CellCode::OctaveUp1;
+            m.ScoreGrid(c, Row::DurationMarks, l).Code = CellCode::DurationLine1;
+            int filled = 3;
+            if (c % 10 == 0) {
+                ScoreCell& t = m.ScoreGrid(c, 28, l);
+                t.Code = CellCode::TextCell;
+                t.Text = QStringLiteral("漸強~細明體~False~False~");
+                t.Aux = 10;
+                ++filled;
+            }
+            m.ScoreGrid(c, Row::FillCounter, l).Code = static_cast<int16_t>(filled);
+        }
+    }
+}
+
+long peakRssKb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+void BM_Write(benchmark::State& state) {
+    buildLargestScore();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(SaveMus(bigPath));
+    }
+    QFile f(bigPath);
+    f.open(QIODevice::ReadOnly);
+    bigBytes = f.readAll();
+    state.counters["file_MB"] = static_cast<double>(bigBytes.size()) / 1e6;
+    state.counters["peak_RSS_MB"] = static_cast<double>(peakRssKb()) / 1024.0;
+}
+
+void BM_PlainReadAndDecode(benchmark::State& state) {
+    for (auto _ : state) {
+        QByteArray bytes;
+        readWholeFile(bigPath, &bytes);
+        benchmark::DoNotOptimize(CodePage::standard().decode(bytes));
+    }
+}
+
+void BM_Read(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        resetModel();
+        InitMessageTable();
+        InitGlobals();
+        Newclear();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(LoadMus(bigPath));
+    }
+    state.counters["peak_RSS_MB"] = static_cast<double>(peakRssKb()) / 1024.0;
+}
+
+void BM_WriteAgain(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(SaveMus(bigPath + QStringLiteral(".again")));
+    QFile a(bigPath + QStringLiteral(".again"));
+    a.open(QIODevice::ReadOnly);
+    state.counters["identical"] = a.readAll() == bigBytes ? 1 : 0;
+}
+
+}  // namespace
+
+BENCHMARK(BM_Write)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PlainReadAndDecode)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WriteAgain)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    tmp = &dir;
+    setProgramFolderForTesting(dir.path());
+    bigPath = dir.path() + QStringLiteral("/largest.mjp");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,67 @@
+#include "grid.h"
+
+#include "model.h"
+
+namespace lumi {
+
+static const ScoreCell kEmptyCell{};
+
+void ScoreGridArray::create(int firstColumn, int lastColumn, int firstLine, int lastLine) {
+    c0_ = firstColumn;
+    c1_ = lastColumn;
+    l0_ = firstLine;
+    l1_ = lastLine;
+    lines_.clear();
+    lines_.resize(static_cast<size_t>(std::max(0, l1_ - l0_ + 1)));
+}
+
+void ScoreGridArray::growLines(int lastLine) {
+    if (lastLine <= l1_) return;
+    l1_ = lastLine;
+    lines_.resize(static_cast<size_t>(l1_ - l0_ + 1));
+}
+
+void ScoreGridArray::check(int column, int row, int line) const {
+    if (!contains(column, row, line))
+        throw VbError(VbErr::Subscript, "score cell (" + std::to_string(column) + "," + std::to_string(row) + "," +
+                                            std::to_string(line) + ") outside the grid");
+}
+
+ScoreCell& ScoreGridArray::operator()(int column, int row, int line) {
+    check(column, row, line);
+    auto& block = lines_[static_cast<size_t>(line - l0_)];
+    if (!block) block.reset(new ScoreCell[static_cast<size_t>(width()) * Row::Count]);
+    return block[static_cast<size_t>(column - c0_) * Row::Count + static_cast<size_t>(row - Row::Lowest)];
+}
+
+const ScoreCell& ScoreGridArray::get(int column, int row, int line) const {
+    check(column, row, line);
+    const auto& block = lines_[static_cast<size_t>(line - l0_)];
+    if (!block) return kEmptyCell;
+    return block[static_cast<size_t>(column - c0_) * Row::Count + static_cast<size_t>(row - Row::Lowest)];
+}
+
+bool ScoreGridArray::lineAllocated(int line) const {
+    if (line < l0_ || line > l1_) return false;
+    return static_cast<bool>(lines_[static_cast<size_t>(line - l0_)]);
+}
+
+size_t ScoreGridArray::allocatedLines() const {
+    size_t n = 0;
+    for (const auto& b : lines_) n += b ? 1 : 0;
+    return n;
+}
+
+void ScoreGridArray::clearLine(int line) {
+    if (line >= l0_ && line <= l1_) lines_[static_cast<size_t>(line - l0_)].reset();
+}
+
+void ClearCell(int column, int row, int line) {
+    ScoreCell& c = model().ScoreGrid(column, row, line);
+    c.Aux = 0;
+    c.Degree = 0;
+    c.Code = 0;
+    c.Text.clear();
+}
+
+}  // namespace lumi

@@ -1,0 +1,80 @@
+// The score grid: ScoreGrid(column, row, line) of ScoreCell.
+//
+// A score line is the line of one part in one system; line l belongs to
+// part l mod VoiceCount.  Lines are allocated on first write, so the many
+// empty lines a large line bound implies cost only a pointer each.
+#pragma once
+
+#include "cellcodes.h"
+#include "platform/vbnum.h"
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace lumi {
+
+struct ScoreCell {
+    // Per code: a note's pitch number, a tuplet's note count, a text cell's font size.
+    uint8_t Aux = 0;
+    // A note's scale degree as one bit (1..64 = degrees 1..7, 128 = rest); the key code in a key cell.
+    uint8_t Degree = 0;
+    int16_t Code = 0;
+    // Filled by the playback compilers.
+    uint8_t Key = 0;
+    uint8_t Velocity = 0;
+    int16_t SoundLength = 0;
+    float Duration = 0.0f;  // on the bar row: the number of the cell's settings marker
+    uint8_t Accidental = 0;
+    uint8_t Extra = 0;
+    uint8_t Dot = 0;
+    int16_t ImportValue = 0;
+    QString Text;
+
+    bool empty() const { return Code == 0; }
+    bool operator==(const ScoreCell&) const = default;
+};
+
+class ScoreGridArray {
+public:
+    ScoreGridArray() = default;
+
+    // Re-creates the grid empty with the given bounds (rows are always -4..37).
+    void create(int firstColumn, int lastColumn, int firstLine, int lastLine);
+    // Raises the line bound, keeping every existing line.
+    void growLines(int lastLine);
+
+    int firstColumn() const { return c0_; }
+    int lastColumn() const { return c1_; }
+    int firstLine() const { return l0_; }
+    int lastLine() const { return l1_; }
+
+    bool contains(int column, int row, int line) const {
+        return column >= c0_ && column <= c1_ && row >= Row::Lowest && row <= Row::Highest && line >= l0_ &&
+               line <= l1_;
+    }
+
+    // Writable cell; allocates its line.  Outside the grid: the subscript error.
+    ScoreCell& operator()(int column, int row, int line);
+    // Read-only view; an unallocated line reads as empty cells.
+    const ScoreCell& get(int column, int row, int line) const;
+    int16_t code(int column, int row, int line) const { return get(column, row, line).Code; }
+
+    bool lineAllocated(int line) const;
+    size_t allocatedLines() const;
+    // Drops the storage of a line (all its cells become empty).
+    void clearLine(int line);
+
+private:
+    void check(int column, int row, int line) const;
+    int width() const { return c1_ - c0_ + 1; }
+    int c0_ = 0, c1_ = -1, l0_ = 0, l1_ = -1;
+    std::vector<std::unique_ptr<ScoreCell[]>> lines_;
+};
+
+// Empties a cell's symbol: Aux, Degree, Code and Text.  Accidental and Dot stay;
+// the fill counter of the column is the caller's to adjust.
+void ClearCell(int column, int row, int line);
+
+}  // namespace lumi

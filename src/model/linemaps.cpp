@@ -1,0 +1,76 @@
+#include "linemaps.h"
+
+#include "model.h"
+
+#include <algorithm>
+
+namespace lumi {
+
+void BuildLineMaps() {
+    Model& m = model();
+    const SettingsArray& s = m.Settings;
+    const int voices = std::max(1, s.whole(S::VoiceCount));
+    const bool consecutive = s[S::ConsecutiveLines] != 0;
+    m.DisplayLineMap[-1] = -1;
+    m.DisplayLineMap[0] = 0;
+    int d = -1;
+    int n = 1;
+    // The maps end at 1999; a longer score is cut off here rather than overrunning them.
+    const int last = std::min(toInt32(s[S::LastLine] + 8), 1999);
+    for (int i = 0; i <= last; ++i) {
+        if (consecutive || m.LineSettings[i].HideLine == 0) {
+            ++d;
+            m.DisplayLineMap[d] = i;
+            if (i / voices != (i + 1) / voices) {
+                int p = 0;
+                for (int k = d - n + 1; k <= d; ++k, ++p) {
+                    LineRecord& rec = m.LineSettings[m.DisplayLineMap[k]];
+                    rec.SystemRowCount = n;
+                    rec.SystemRowIndex = p;
+                    if (p == 1) m.LineSettings[m.DisplayLineMap[d]].SystemEndMark = 0;
+                }
+                n = 1;
+            } else {
+                ++n;
+            }
+        }
+        m.LineDisplayMap[i] = d < 0 ? 0 : d;
+    }
+    // Rows past the last one shown keep no stale lines of an earlier score.
+    for (int k = std::max(d + 1, 1); k <= 1999; ++k) m.DisplayLineMap[k] = 0;
+}
+
+void NumberSettingsMarkers() {
+    Model& m = model();
+    SettingsArray& s = m.Settings;
+    ScoreGridArray& g = m.ScoreGrid;
+    const int voices = std::max(1, s.whole(S::VoiceCount));
+    ScoreCell& start = g(m.FirstColumn, Row::BarRow, 0);
+    if (start.Code == 0) g(m.FirstColumn, Row::FillCounter, 0).Code += 1;
+    start.Code = CellCode::ScoreStartMarker;
+    start.Duration = 0;
+
+    int last = 0;
+    const int lastLine = std::min(s.whole(S::LastLine), g.lastLine());
+    for (int j = 0; j <= lastLine; ++j) {
+        if (j % voices != voices - 1) continue;
+        if (!g.lineAllocated(j)) continue;
+        for (int c = m.FirstColumn; c < m.ColumnLimit; ++c) {
+            if (g.code(c, Row::FillCounter, j) == 0 || !isMarkerCode(g.code(c, Row::BarRow, j))) continue;
+            s[S::MarkerCount] += 1;
+            const int count = s.whole(S::MarkerCount);
+            for (int i = j; i >= j - voices + 1 && i >= g.firstLine(); --i) {
+                if (g.lineAllocated(i) || i == j) g(c, Row::BarRow, i).Duration = static_cast<float>(count);
+            }
+            // Markers past the last settings record still get their number, but no record.
+            if (count > kMarkerLast) continue;
+            SettingsRecord& rec = m.SettingsMarkers[count];
+            if (rec.OwnSettings() == 1)
+                last = count;
+            else
+                rec.LinkedRecord() = last;
+        }
+    }
+}
+
+}  // namespace lumi

@@ -1,0 +1,258 @@
+// The shared data model of the editor.
+//
+// Every structure here is process-wide: created at start, read and written
+// in place by every part of the program, living until exit.  They are
+// gathered in one Model so that tests can reset the whole state at once.
+#pragma once
+
+#include "cellcodes.h"
+#include "grid.h"
+#include "settings_index.h"
+#include "platform/vbnum.h"
+
+#include <QString>
+#include <QVariant>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace lumi {
+
+// A fixed array indexed Lo..Hi, as the original declared them; an index
+// outside raises the subscript error.
+template <typename T, int Lo, int Hi>
+class OffsetArray {
+public:
+    static constexpr int lo = Lo;
+    static constexpr int hi = Hi;
+    T& operator[](int i) {
+        if (i < Lo || i > Hi) throw VbError(VbErr::Subscript, "index " + std::to_string(i) + " out of range");
+        return v_[static_cast<size_t>(i - Lo)];
+    }
+    const T& operator[](int i) const {
+        if (i < Lo || i > Hi) throw VbError(VbErr::Subscript, "index " + std::to_string(i) + " out of range");
+        return v_[static_cast<size_t>(i - Lo)];
+    }
+    static constexpr bool inRange(int i) { return i >= Lo && i <= Hi; }
+    void fill(const T& x) { for (auto& e : v_) e = x; }
+    auto begin() { return v_.begin(); }
+    auto end() { return v_.end(); }
+
+private:
+    std::vector<T> v_ = std::vector<T>(static_cast<size_t>(Hi - Lo + 1));
+};
+
+// Settings: 1701 single-precision values at fixed indices (see settings_index.h).
+class SettingsArray {
+public:
+    float& operator[](int i) {
+        if (i < 0 || i >= S::Size) throw VbError(VbErr::Subscript, "Settings index " + std::to_string(i));
+        return v_[static_cast<size_t>(i)];
+    }
+    float operator[](int i) const {
+        if (i < 0 || i >= S::Size) throw VbError(VbErr::Subscript, "Settings index " + std::to_string(i));
+        return v_[static_cast<size_t>(i)];
+    }
+    // A stored flag, count or code as a whole number (halves to even).
+    int32_t whole(int i) const { return toInt32((*this)[i]); }
+
+private:
+    std::array<float, S::Size> v_{};
+};
+
+struct LineRecord {
+    int32_t HideLine = 0;
+    int32_t ExtraSpacing = 0;
+    int32_t BandHeight = 0;
+    int32_t SystemRowCount = 0;
+    int32_t SystemRowIndex = 0;
+    int32_t SystemEndMark = 0;
+    int32_t LineStaffGroup = 0;
+    int32_t GroupOverride = 0;
+    int32_t OwnSettings = 0;
+    bool operator==(const LineRecord&) const = default;
+};
+
+// The settings in force from one settings marker on.
+struct SettingsRecord {
+    std::array<int32_t, 132> f{};
+    int32_t& OwnSettings() { return f[0]; }
+    int32_t& LinkedRecord() { return f[1]; }
+    int32_t& BeatsPerBar() { return f[2]; }
+    int32_t& BeatUnit() { return f[3]; }
+    int32_t& Tempo() { return f[4]; }
+    int32_t& OctaveRegister() { return f[5]; }
+    int32_t& BeatAccents(int k) { return f[checked(6, k)]; }
+    int32_t& PartPrograms(int k) { return f[checked(27, k)]; }
+    int32_t& PartWaits(int k) { return f[checked(48, k)]; }
+    int32_t& DrumFlags(int k) { return f[checked(69, k)]; }
+    int32_t& PartLevels(int k) { return f[checked(90, k)]; }
+    int32_t& StaffGroups(int k) { return f[checked(111, k)]; }
+    bool isZero() const {
+        for (auto x : f) if (x) return false;
+        return true;
+    }
+
+private:
+    static size_t checked(int base, int k) {
+        if (k < 0 || k > 20) throw VbError(VbErr::Subscript, "part index " + std::to_string(k));
+        return static_cast<size_t>(base + k);
+    }
+};
+
+struct RepeatEntry {
+    std::array<int16_t, 4> v{};
+};
+
+struct FontSpec {
+    QString name;
+    int32_t size = 0;
+    int32_t bold = 0;
+    bool operator==(const FontSpec&) const = default;
+};
+
+// One saved cell of an undo step.
+struct SavedCell {
+    int32_t column = 0, row = 0, line = 0;
+    uint8_t Aux = 0, Degree = 0;
+    int16_t Code = 0;
+    QString Text;
+    int32_t firstShownLine = 0;
+};
+
+// One undo or redo step.
+struct Ctrlz {
+    int32_t Count = 0;
+    // How the next Back replays the step: 1 as undo, 2 as redo, 0 none.
+    int32_t Ctrlbz = 0;
+    std::vector<SavedCell> cells;
+};
+
+// The colour holder of the extension lines.
+struct SeZiClass {
+    int32_t Value = 0xC0C0C0;
+};
+
+constexpr int kLineRecordLast = 2000;
+constexpr int kMarkerLast = 5000;
+// The display maps run to 1999 and are built to LastLine + 8.
+constexpr int kLastLineMax = 1991;
+
+struct Model {
+    Model();
+
+    SettingsArray Settings;
+    ScoreGridArray ScoreGrid;
+
+    // Column bounds of a line: music in FirstColumn .. ColumnLimit - 1.
+    int32_t ColumnLimit = 57;
+    int32_t FirstColumn = 2;
+    int32_t FirstNoteColumn = 3;
+
+    OffsetArray<LineRecord, -1, kLineRecordLast> LineSettings;
+    OffsetArray<SettingsRecord, 0, kMarkerLast> SettingsMarkers;
+    OffsetArray<int32_t, -1, 1999> DisplayLineMap;
+    OffsetArray<int32_t, -1, 1999> LineDisplayMap;
+    // Key of each line in semitones above C.
+    OffsetArray<int32_t, -1, 1200> KeyOffsets;
+    std::vector<RepeatEntry> RepeatTable = std::vector<RepeatEntry>(13 * 67 * 3 * 17);
+    RepeatEntry& repeatEntry(int a, int b, int c, int d);
+
+    // Header texts.
+    QString WorkTitle, CopyrightText, AdditionalInfo, ComposerText, LyricistText, HeaderText3, ScoreFileName;
+    int32_t ImportedFromMidi = 0;
+    // One text per score line; line l at index l + 10.
+    std::vector<QString> LineTexts = std::vector<QString>(3011);
+    QString& lineText(int line);
+    OffsetArray<QString, 0, 39> VoiceLabels;
+    OffsetArray<FontSpec, 0, 6> FontTable;
+    QString TextFontName = QStringLiteral("細明體");
+    QString FallbackFontName = QStringLiteral("Arial");
+
+    OffsetArray<QString, 0, 49> MessageTable;
+    OffsetArray<QString, 0, 40> TipTexts;
+    // Recent score files and keyboard recordings; slot 6 is the filler that moves up.
+    OffsetArray<QString, 1, 6> RecentScores;
+    OffsetArray<QString, 1, 6> RecentRecordings;
+    OffsetArray<int16_t, 0, 2000> ToolbarKeyTable;
+    OffsetArray<int32_t, 0, 2000> SymbolTables;
+
+    // Page geometry, in twips.
+    int32_t LeftMargin = 600;
+    int32_t TopOffset = 0;
+    int32_t ColumnWidth = 180;
+    int32_t ColumnWidth2 = 180;
+    double LayerSpacing = 60;
+    int32_t FirstLineTop = 2160;
+    int32_t LinePitch = 1440;
+    int32_t DefaultLineHeight = 1440;
+    int16_t BandTop = 2580;
+    int16_t BandBottom = 3060;
+    int16_t HitOffset = 1020;
+    int16_t MouseDownOffset = 1200;
+    int32_t FirstRowIndent = 0;
+    int32_t PageHeight = 16837;
+    int32_t LineTextLayer = 27;
+    std::array<int32_t, 4> LineButtonY{};
+    // 1 while the printer is the output device of the repaint.
+    int32_t PrintMode = 0;
+
+    OffsetArray<float, 0, 39> PageSetupMirror;
+
+    // Per-run values kept outside Settings by the original.
+    std::array<QVariant, 41> SessionVariants{};
+    // The main window's background picture; never chosen = no value.
+    std::optional<QString> BackgroundPicture;
+    int32_t BackgroundColour = 0xFFFFFF;
+    int16_t BarNumbersShown = 0;
+    int16_t BarNumberNoBox = 0;
+    int16_t BarNumberInterval = 0;
+    SeZiClass SeZi;
+    int32_t PlaySpeed = 4;
+    int32_t CursorGlyph = 37;
+
+    // Main window state the model drives.
+    int32_t ScrollBarValue = 0;
+    int32_t ScrollBarMax = 16;
+    // Captions of the five recent-score menu items.
+    OffsetArray<QString, 0, 4> RecentMenuCaptions;
+
+    std::vector<Ctrlz> UndoRing, RedoRing;
+    bool undoButtonsEnabled = false;
+};
+
+// The process-wide model.
+Model& model();
+// Replaces the model with a freshly constructed one (tests).
+void resetModel();
+
+// What the rest of the program supplies to the model's procedures: the
+// repaint, the fonts, the main window's controls.  Everything defaults to
+// doing nothing, which is what a run without windows needs.
+class ModelServices {
+public:
+    virtual ~ModelServices() = default;
+    virtual void Drawwn(int column) {}
+    virtual void BuildGlyphAtlas() {}
+    virtual void CheckScoreFonts() {}
+    virtual void XXSZ_Click() {}
+    virtual void undoButtonsChanged(bool enabled) {}
+    virtual void pageSetupForgetLayout() {}    // the page-setup window's 清除老版面
+    virtual void pageSetupLoadControls() {}    // its load procedure
+    virtual void pageSetupTakeOver() {}        // its 保留初始化
+    virtual void scrollBarChanged(int value, int maximum) {}
+    virtual void loadBackgroundPicture(const QString& path) {}
+    virtual void resetChangePointSlider() {}
+    virtual void placeRowControls() {}         // the text boxes, buttons and marks beside the rows
+    virtual void DoNothing() {}
+    virtual void jukeboxFolderScan() {}        // the jukebox window's folder scan at start
+    virtual void keyboardDefaults() {}         // the keyboard window's defaults at start
+    virtual void tipsWindowLoad() {}           // the start-up tips download
+};
+
+ModelServices& services();
+void setServices(std::shared_ptr<ModelServices> s);
+
+}  // namespace lumi

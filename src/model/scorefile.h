@@ -1,0 +1,29 @@
+// The score file (.mjp, and the automatic backup temp.mus): item-list text
+// whose first item names the version.  Always written as "jianpu#4.0";
+// versions 3.1, 3.0 and 2.0 are read and converted on the way in.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace lumi {
+
+enum class LoadResult {
+    Loaded,          // the whole file was read
+    Partial,         // a known version, but the reading stopped part-way; what was read is kept
+    Failed,          // nothing could be read (no such file, empty, unreadable)
+    UnknownVersion,  // the first item names no known version; nothing changed
+};
+
+// Reads a score into the model without clearing it first (callers run Newclear).
+LoadResult LoadMus(const QString& path);
+LoadResult loadScoreBytes(const QByteArray& bytes);
+
+// Writes the score; false (after telling the user) when it could not be written.
+bool SaveMus(const QString& path);
+// The file's bytes; *lost counts characters the code page could not carry.
+QByteArray scoreFileBytes(int* lost = nullptr);
+
+extern const char* const kScoreVersion;
+
+}  // namespace lumi

@@ -1,0 +1,185 @@
+#include "itemlist.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace lumi {
+
+static inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
+static inline bool isEol(char c) { return c == '\r' || c == '\n'; }
+
+ItemReader::ItemReader(QByteArray data, const CodePage& cp) : data_(std::move(data)), cp_(cp) {}
+
+bool ItemReader::atEnd() {
+    const char* d = data_.constData();
+    qsizetype p = pos_;
+    const qsizetype n = data_.size();
+    while (p < n && (isBlank(d[p]) || isEol(d[p]) || d[p] == '\x1a')) ++p;
+    return p >= n;
+}
+
+ItemReader::Raw ItemReader::next() {
+    const char* d = data_.constData();
+    const qsizetype n = data_.size();
+    qsizetype p = pos_;
+    while (p < n && isBlank(d[p])) ++p;
+    if (p >= n) throw VbError(VbErr::InputPastEnd, "input past end of file");
+    Raw r{};
+    if (d[p] == '"') {
+        const qsizetype start = p + 1;
+        const void* q = std::memchr(d + start, '"', static_cast<size_t>(n - start));
+        // An unterminated string runs to the end of the file, as the old reader took it.
+        const qsizetype stop = q ? static_cast<const char*>(q) - d : n;
+        r = Raw{d + start, stop - start, true};
+        p = q ? stop + 1 : n;
+        while (p < n && d[p] != ',' && !isEol(d[p])) ++p;  // anything after the closing quote is dropped
+    } else {
+        const qsizetype start = p;
+        while (p < n && d[p] != ',' && !isEol(d[p])) ++p;
+        qsizetype stop = p;
+        while (stop > start && isBlank(d[stop - 1])) --stop;
+        r = Raw{d + start, stop - start, false};
+    }
+    if (p < n) {
+        if (d[p] == ',') {
+            ++p;
+        } else if (d[p] == '\r') {
+            ++p;
+            if (p < n && d[p] == '\n') ++p;
+        } else {
+            ++p;  // a lone LF
+        }
+    }
+    pos_ = p;
+    return r;
+}
+
+QString ItemReader::readString() {
+    const Raw r = next();
+    return cp_.decode(r.data, r.size);
+}
+
+double ItemReader::readNumber() {
+    const Raw r = next();
+    if (r.quoted) {
+        // The old reader refused a quoted item for a number unless it spelled one.
+        return parseNumber(r.data, r.size);
+    }
+    if (r.size == 0) return 0.0;
+    return parseNumber(r.data, r.size);
+}
+
+double parseNumber(const char* data, qsizetype size) {
+    const char* b = data;
+    const char* e = data + size;
+    while (b < e && isBlank(*b)) ++b;
+    while (e > b && isBlank(e[-1])) --e;
+    if (b == e) return 0.0;
+    if (e - b == 6 && std::memcmp(b, "#TRUE#", 6) == 0) return -1.0;
+    if (e - b == 7 && std::memcmp(b, "#FALSE#", 7) == 0) return 0.0;
+    bool neg = false;
+    if (*b == '+' || *b == '-') {
+        neg = *b == '-';
+        ++b;
+    }
+    if (b == e || *b == '+' || *b == '-') throw VbError(VbErr::TypeMismatch, "not a number");
+    double v = 0;
+    // Older writers spell fractions without the leading zero (".5").
+    char tmp[64];
+    const char* pb = b;
+    const char* pe = e;
+    if (*b == '.' && (e - b) < static_cast<qsizetype>(sizeof tmp) - 1) {
+        tmp[0] = '0';
+        std::memcpy(tmp + 1, b, static_cast<size_t>(e - b));
+        pb = tmp;
+        pe = tmp + 1 + (e - b);
+    }
+    // Basic also wrote exponents as "D" in doubles; accept it as "E".
+    if (std::memchr(pb, 'D', static_cast<size_t>(pe - pb)) || std::memchr(pb, 'd', static_cast<size_t>(pe - pb))) {
+        if (pb != tmp) {
+            if (pe - pb >= static_cast<qsizetype>(sizeof tmp)) throw VbError(VbErr::TypeMismatch, "not a number");
+            std::memcpy(tmp, pb, static_cast<size_t>(pe - pb));
+            pe = tmp + (pe - pb);
+            pb = tmp;
+        }
+        for (char* c = tmp; c < pe; ++c)
+            if (*c == 'D' || *c == 'd') *c = 'E';
+    }
+    const auto res = std::from_chars(pb, pe, v, std::chars_format::general);
+    if (res.ec == std::errc::result_out_of_range) throw VbError(VbErr::Overflow, "number out of range");
+    if (res.ec != std::errc() || res.ptr != pe) throw VbError(VbErr::TypeMismatch, "not a number");
+    return neg ? -v : v;
+}
+
+QByteArray formatSingle(float v) {
+    if (v == 0.0f) return QByteArrayLiteral("0");
+    char buf[32];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    return QByteArray(buf, res.ptr - buf);
+}
+
+QByteArray formatNumber(double v) {
+    if (v == 0.0) return QByteArrayLiteral("0");
+    char buf[40];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    return QByteArray(buf, res.ptr - buf);
+}
+
+ItemWriter::ItemWriter(const CodePage& cp) : cp_(cp) {
+    out_.reserve(4096);
+    const QString fullWidth = QString(QChar(0xFF02));
+    quoteStandIn_ = cp_.canEncode(fullWidth) ? fullWidth : QStringLiteral("''");
+}
+
+void ItemWriter::sep() {
+    if (lineStarted_) out_.append(',');
+    lineStarted_ = true;
+}
+
+QString ItemWriter::quoteSafe(const QString& s) const {
+    if (!s.contains(QLatin1Char('"'))) return s;
+    QString t = s;
+    t.replace(QLatin1Char('"'), quoteStandIn_);
+    return t;
+}
+
+ItemWriter& ItemWriter::str(const QString& s) {
+    sep();
+    out_.append('"');
+    out_.append(cp_.encode(quoteSafe(s), &lost_));
+    out_.append('"');
+    return *this;
+}
+
+ItemWriter& ItemWriter::single(float v) {
+    sep();
+    out_.append(formatSingle(v));
+    return *this;
+}
+
+ItemWriter& ItemWriter::number(double v) {
+    sep();
+    out_.append(formatNumber(v));
+    return *this;
+}
+
+ItemWriter& ItemWriter::integer(int64_t v) {
+    sep();
+    char buf[24];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    out_.append(buf, res.ptr - buf);
+    return *this;
+}
+
+ItemWriter& ItemWriter::empty() {
+    sep();
+    return *this;
+}
+
+ItemWriter& ItemWriter::endLine() {
+    out_.append("\r\n", 2);
+    lineStarted_ = false;
+    return *this;
+}
+
+}  // namespace lumi
