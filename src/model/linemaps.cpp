@@ -60,7 +60,7 @@ void NumberSettingsMarkers() {
             s[S::MarkerCount] += 1;
             const int count = s.whole(S::MarkerCount);
             for (int i = j; i >= j - voices + 1 && i >= g.firstLine(); --i) {
-                if (g.lineAllocated(i) || i == j) g(c, Row::BarRow, i).Duration = static_cast<float>(count);
+                g(c, Row::BarRow, i).Duration = static_cast<float>(count);
             }
             // Markers past the last settings record still get their number, but no record.
             if (count > kMarkerLast) continue;

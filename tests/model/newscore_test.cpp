@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include "model/inifile.h"
+#include "model/linemaps.h"
+#include "model_test_support.h"
+
+using namespace lumi;
+
+TEST(Newclear, ResetsTheScoreButNotTheOptions) {
+    startFresh();
+    Model& m = model();
+    SettingsArray& s = m.Settings;
+    // Options a user changed, and a score in progress.
+    s[S::BarsPerLine] = 2;
+    s[S::AccentAdjust] = 1.7f;
+    s[S::HideControlMarks] = 0;
+    s[S::SafetyOff] = 1;
+    s[S::VoiceCount] = 4;
+    s[S::LastLine] = 47;
+    s[S::Tempo] = 240;
+    s[S::PartLevel(2)] = 20;
+    s[S::ChannelPan(5)] = 0;
+    s[S::PageSetup(3)] = 1;
+    s[S::PageSetup(40)] = 9;  // the element after the page-setup block
+    m.WorkTitle = QStringLiteral("舊曲");
+    m.ScoreGrid.growLines(200);
+    m.ScoreGrid(10, 23, 150).Code = CellCode::Note;
+    m.LineSettings[7].HideLine = 1;
+    m.SettingsMarkers[3].OwnSettings() = 1;
+    m.lineText(3) = QStringLiteral("歌詞");
+    m.KeyOffsets[3] = 5;
+
+    Newclear();
+
+    EXPECT_EQ(s[S::BarsPerLine], 2);
+    EXPECT_FLOAT_EQ(s[S::AccentAdjust], 1.7f);
+    EXPECT_EQ(s[S::HideControlMarks], 0);
+    EXPECT_EQ(s[S::SafetyOff], 1);
+
+    EXPECT_EQ(s[S::VoiceCount], 1);
+    EXPECT_EQ(s[S::LastLine], 15);
+    EXPECT_EQ(s[S::Tempo], 100);
+    EXPECT_EQ(s[S::PartLevel(2)], 110);
+    EXPECT_EQ(s[S::BeatAccent(1)], 100);
+    EXPECT_EQ(s[S::BeatAccent(4)], 116);
+    EXPECT_EQ(s[S::ChannelPan(5)], 64);
+    for (int i = 1180; i <= 1220; ++i) {
+        const float expected = i == S::HeaderY ? 195.0f : i == S::HideInstrumentNames ? 1.0f : 0.0f;
+        EXPECT_EQ(s[i], expected) << i;
+    }
+    EXPECT_TRUE(m.WorkTitle.isEmpty());
+    EXPECT_EQ(m.ScoreGrid.lastLine(), 32);
+    EXPECT_EQ(m.ScoreGrid.allocatedLines(), 0u);
+    EXPECT_EQ(m.LineSettings[7].HideLine, 0);
+    EXPECT_EQ(m.SettingsMarkers[3].OwnSettings(), 0);
+    EXPECT_TRUE(m.lineText(3).isEmpty());
+    EXPECT_EQ(m.KeyOffsets[3], 0);
+
+    SettingsRecord& r0 = m.SettingsMarkers[0];
+    EXPECT_EQ(r0.OwnSettings(), 1);
+    EXPECT_EQ(r0.Tempo(), 100);
+    EXPECT_EQ(r0.BeatAccents(0), 120);
+    EXPECT_EQ(r0.PartLevels(16), 110);
+    EXPECT_EQ(m.FontTable[3].name, QStringLiteral("Lxfont1"));
+    EXPECT_EQ(m.FontTable[2].name, QStringLiteral("Arial"));
+    EXPECT_EQ(m.LineSettings[0].BandHeight, 1440);
+}
+
+TEST(Defaults, StartValues) {
+    startFresh();
+    const Model& m = model();
+    const SettingsArray& s = m.Settings;
+    EXPECT_EQ(s[S::Tempo], 100);
+    EXPECT_EQ(s[S::BeatsPerBar], 4);
+    EXPECT_EQ(s[S::VoiceCount], 1);
+    EXPECT_EQ(s[S::ScoreKey], 2);
+    EXPECT_FLOAT_EQ(s[S::GateFactor], 0.875f);
+    EXPECT_EQ(s[S::JukeboxStopOnExit], 1);
+    EXPECT_EQ(m.RecentScores[6], QStringLiteral("空白"));
+    EXPECT_EQ(m.SeZi.Value, 0xC0C0C0);
+    EXPECT_EQ(m.LineButtonY[3], 6900);
+    EXPECT_FALSE(m.BackgroundPicture.has_value());
+    RepeatEntry& e = model().repeatEntry(8, 32, 2, 16);
+    EXPECT_EQ(e.v[1], 2);
+    EXPECT_EQ(e.v[3], 15);
+    EXPECT_EQ(model().repeatEntry(9, 0, 0, 1).v[1], 0);
+}
+
+TEST(Defaults, PresetRestoresOptionsButNotTheScore) {
+    startFresh();
+    SettingsArray& s = model().Settings;
+    s[S::BarsPerLine] = -1;
+    s[S::StaccatoFactor] = 0.9f;
+    s[S::Tempo] = 300;
+    s[S::VoiceCount] = 3;
+    model().BackgroundPicture = QStringLiteral("/tmp/x.bmp");
+    预定1();
+    EXPECT_EQ(s[S::BarsPerLine], 1);
+    EXPECT_FLOAT_EQ(s[S::StaccatoFactor], 0.375f);
+    EXPECT_EQ(s[S::Tempo], 300);
+    EXPECT_EQ(s[S::VoiceCount], 3);
+    EXPECT_FALSE(model().BackgroundPicture.has_value());
+}
+
+TEST(LineMaps, NoHiddenLinesMapOneToOne) {
+    startFresh();
+    BuildLineMaps();
+    const Model& m = model();
+    for (int l = 0; l <= 23; ++l) {
+        EXPECT_EQ(m.DisplayLineMap[l], l);
+        EXPECT_EQ(m.LineDisplayMap[l], l);
+    }
+    EXPECT_EQ(m.DisplayLineMap[-1], -1);
+}
+
+TEST(LineMaps, AHiddenLineDoesNotCloseItsSystem) {
+    startFresh();
+    Model& m = model();
+    m.Settings[S::VoiceCount] = 2;
+    m.LineSettings[1].HideLine = 1;
+    m.LineSettings[3].SystemEndMark = 7;
+    BuildLineMaps();
+    EXPECT_EQ(m.DisplayLineMap[0], 0);
+    EXPECT_EQ(m.DisplayLineMap[1], 2);
+    EXPECT_EQ(m.DisplayLineMap[2], 3);
+    EXPECT_EQ(m.LineDisplayMap[1], 0);  // a hidden line maps to the row of the last shown line
+    for (int l : {0, 2, 3}) EXPECT_EQ(m.LineSettings[l].SystemRowCount, 3) << l;
+    EXPECT_EQ(m.LineSettings[0].SystemRowIndex, 0);
+    EXPECT_EQ(m.LineSettings[2].SystemRowIndex, 1);
+    EXPECT_EQ(m.LineSettings[3].SystemRowIndex, 2);
+    EXPECT_EQ(m.LineSettings[3].SystemEndMark, 0);
+    // Showing every line in order puts the hidden one back.
+    m.Settings[S::ConsecutiveLines] = 1;
+    BuildLineMaps();
+    EXPECT_EQ(m.DisplayLineMap[1], 1);
+}
+
+TEST(SettingsMarkers, NumberedThroughTheLastLineOfEachSystem) {
+    startFresh();
+    Model& m = model();
+    ScoreGridArray& g = m.ScoreGrid;
+    m.Settings[S::VoiceCount] = 2;
+    auto bar = [&](int c, int l, int code) {
+        g(c, Row::BarRow, l).Code = static_cast<int16_t>(code);
+        g(c, Row::FillCounter, l).Code += 1;
+    };
+    bar(10, 0, CellCode::BarLine);  // only on the first part: gets no number of its own
+    bar(20, 0, CellCode::BarLine);
+    bar(20, 1, CellCode::BarLine);
+    bar(5, 3, 242);
+    bar(9, 3, 251);
+    m.SettingsMarkers[2].OwnSettings() = 1;
+    m.SettingsMarkers[3].LinkedRecord() = 99;
+    for (int pass = 0; pass < 2; ++pass) {
+        m.Settings[S::MarkerCount] = 0;
+        NumberSettingsMarkers();
+        EXPECT_EQ(m.Settings[S::MarkerCount], 3);
+        EXPECT_EQ(g.code(m.FirstColumn, Row::BarRow, 0), CellCode::ScoreStartMarker);
+        // The start marker is counted once, however often the markers are numbered.
+        EXPECT_EQ(g.code(m.FirstColumn, Row::FillCounter, 0), 1);
+        EXPECT_EQ(g.get(10, Row::BarRow, 0).Duration, 0);
+        EXPECT_EQ(g.get(20, Row::BarRow, 0).Duration, 1);
+        EXPECT_EQ(g.get(20, Row::BarRow, 1).Duration, 1);
+        EXPECT_EQ(g.get(5, Row::BarRow, 3).Duration, 2);
+        EXPECT_EQ(g.get(5, Row::BarRow, 2).Duration, 2);
+        EXPECT_EQ(g.get(9, Row::BarRow, 3).Duration, 3);
+        EXPECT_EQ(m.SettingsMarkers[1].LinkedRecord(), 0);
+        EXPECT_EQ(m.SettingsMarkers[3].LinkedRecord(), 2);
+    }
+}
+
