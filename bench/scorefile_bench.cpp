@@ -8,7 +8,10 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
+#include <cstdio>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "model/defaults.h"
 #include "model/messages.h"
@@ -63,6 +66,28 @@ long peakRssKb() {
     return u.ru_maxrss;
 }
 
+long currentRssKb() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Runs first, while the process holds nothing else: the resident size of a new empty score.
+void BM_NewScore(benchmark::State& state) {
+    for (auto _ : state) {
+        resetModel();
+        InitMessageTable();
+        InitGlobals();
+        Newclear();
+    }
+    state.counters["RSS_MB"] = static_cast<double>(currentRssKb()) / 1024.0;
+}
+
+double plainMs = 0, readMs = 0;
+
 void BM_Write(benchmark::State& state) {
     buildLargestScore();
     for (auto _ : state) {
@@ -81,6 +106,15 @@ void BM_PlainReadAndDecode(benchmark::State& state) {
         readWholeFile(bigPath, &bytes);
         benchmark::DoNotOptimize(CodePage::standard().decode(bytes));
     }
+    plainMs = 0;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer t;
+        t.start();
+        QByteArray bytes;
+        readWholeFile(bigPath, &bytes);
+        benchmark::DoNotOptimize(CodePage::standard().decode(bytes));
+        plainMs += static_cast<double>(t.nsecsElapsed()) / 3e6;
+    }
 }
 
 void BM_Read(benchmark::State& state) {
@@ -91,8 +125,13 @@ void BM_Read(benchmark::State& state) {
         InitGlobals();
         Newclear();
         state.ResumeTiming();
+        QElapsedTimer t;
+        t.start();
         benchmark::DoNotOptimize(LoadMus(bigPath));
+        readMs += static_cast<double>(t.nsecsElapsed()) / 1e6;
     }
+    readMs /= static_cast<double>(state.iterations());
+    state.counters["read_over_plain"] = plainMs > 0 ? readMs / plainMs : 0;
     state.counters["peak_RSS_MB"] = static_cast<double>(peakRssKb()) / 1024.0;
 }
 
@@ -105,6 +144,7 @@ void BM_WriteAgain(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_NewScore)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Write)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_PlainReadAndDecode)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -15,6 +15,50 @@
 
 namespace lumi {
 
+// The text of a cell.  Almost every cell has none, so an empty text costs one
+// null pointer instead of a whole string object: the largest score stays
+// within a few hundred megabytes.
+class CellText {
+public:
+    CellText() = default;
+    CellText(const QString& s) { assign(s); }  // NOLINT: converts like the string it stands for
+    CellText(const CellText& o) : p_(o.p_ ? new QString(*o.p_) : nullptr) {}
+    CellText(CellText&&) noexcept = default;
+    CellText& operator=(const CellText& o) {
+        if (this != &o) p_.reset(o.p_ ? new QString(*o.p_) : nullptr);
+        return *this;
+    }
+    CellText& operator=(CellText&&) noexcept = default;
+    CellText& operator=(const QString& s) {
+        assign(s);
+        return *this;
+    }
+    CellText& operator+=(const QString& s) {
+        assign(str() + s);
+        return *this;
+    }
+    operator const QString&() const { return str(); }  // NOLINT
+    const QString& str() const {
+        static const QString none;
+        return p_ ? *p_ : none;
+    }
+    bool isEmpty() const { return !p_; }
+    void clear() { p_.reset(); }
+    bool operator==(const CellText& o) const { return str() == o.str(); }
+    bool operator==(const QString& o) const { return str() == o; }
+
+private:
+    void assign(const QString& s) {
+        if (s.isEmpty())
+            p_.reset();
+        else if (p_)
+            *p_ = s;
+        else
+            p_.reset(new QString(s));
+    }
+    std::unique_ptr<QString> p_;
+};
+
 struct ScoreCell {
     // Per code: a note's pitch number, a tuplet's note count, a text cell's font size.
     uint8_t Aux = 0;
@@ -30,7 +74,7 @@ struct ScoreCell {
     uint8_t Extra = 0;
     uint8_t Dot = 0;
     int16_t ImportValue = 0;
-    QString Text;
+    CellText Text;
 
     bool empty() const { return Code == 0; }
     bool operator==(const ScoreCell&) const = default;

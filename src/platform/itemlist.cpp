@@ -83,6 +83,13 @@ double parseNumber(const char* data, qsizetype size) {
         ++b;
     }
     if (b == e || *b == '+' || *b == '-') throw VbError(VbErr::TypeMismatch, "not a number");
+    // Most items are small whole numbers: read them without the general parser.
+    if (e - b <= 15) {
+        int64_t whole = 0;
+        const char* q = b;
+        while (q < e && *q >= '0' && *q <= '9') whole = whole * 10 + (*q++ - '0');
+        if (q == e) return neg ? -static_cast<double>(whole) : static_cast<double>(whole);
+    }
     double v = 0;
     // Older writers spell fractions without the leading zero (".5").
     char tmp[64];

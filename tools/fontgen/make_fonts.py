@@ -18,6 +18,7 @@ sys.path.insert(0, HERE)
 
 from fontTools.fontBuilder import FontBuilder  # noqa: E402
 from fontTools.pens.ttGlyphPen import TTGlyphPen  # noqa: E402
+from fontTools.ttLib import newTable  # noqa: E402
 
 from outline import Builder, StrokeAlphabet, read_glyph_file  # noqa: E402
 
@@ -34,6 +35,8 @@ DESCENT = 1000
 
 # 1 Jan 2024 in seconds since 1904, the TrueType epoch: fixed so rebuilds are identical.
 FIXED_TIME = 3786825600
+
+PUA_BASE = 0xF000
 
 FONTS = [
     # family, glyph source, required codes
@@ -83,6 +86,10 @@ def build_font(family, source, required, out_dir):
         xmin = min(p[0] for c in contours for p in c)
         metrics[g.name] = (advance, xmin)
         cmap[g.code] = g.name
+        # The same sign again in the private use area: U+00AD (soft hyphen)
+        # and the C1 controls are dropped or treated specially by text shaping,
+        # so code that draws through a shaper can ask for U+F000 + code instead.
+        cmap[PUA_BASE + g.code] = g.name
 
     fb = FontBuilder(UPM, isTTF=True)
     fb.font.recalcTimestamp = False
@@ -120,7 +127,9 @@ def build_font(family, source, required, out_dir):
     )
     fb.setupPost(keepGlyphNames=True)
     fb.font["head"].flags |= 0x0008  # integer ppem scaling, as the atlas measures whole pixels
-    fb.setupGasp({0xFFFF: 0x000F})
+    gasp = newTable("gasp")
+    gasp.gaspRange = {0xFFFF: 0x000F}  # smooth and grid-fit at every size
+    fb.font["gasp"] = gasp
 
     os.makedirs(out_dir, exist_ok=True)
     path = os.path.join(out_dir, family + ".ttf")
