@@ -1,8 +1,13 @@
 // Developer tool: reads and writes score files without a window, for tests
 // and for looking at what a file holds.
-#include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPdfWriter>
 #include <cstdio>
+
+#include "drawing/drawing.h"
+#include "platform/fonts.h"
 
 #include "model/defaults.h"
 #include "model/dump.h"
@@ -19,7 +24,10 @@ static int usage() {
     std::fprintf(stderr,
                  "usage: lumitool resave IN OUT    read a score file, write it in the current version\n"
                  "       lumitool dump IN          print the model after reading a score file\n"
-                 "       lumitool newscore OUT     save a new empty score\n");
+                 "       lumitool newscore OUT     save a new empty score\n"
+                 "       lumitool atlas OUT.png    write the glyph atlas picture\n"
+                 "       lumitool icons OUT.png    write a sheet of the palette pictures with their keys\n"
+                 "       lumitool glyphs OUT.pdf   print every glyph of both music fonts with its code\n");
     return 2;
 }
 
@@ -35,14 +43,103 @@ static const char* resultName(LoadResult r) {
 
 // The program's start, as far as the model goes: defaults, then a new score.
 static void startModel() {
+    Fonts::registerMusicFonts();
+    setServices(std::make_shared<DrawingServices>());
     InitMessageTable();
     InitGlobals();
     InitTips();
     Newclear();
 }
 
+static int writeAtlas(const QString& out) {
+    BuildGlyphAtlas();
+    return drawing().pic5->image().save(out) ? 0 : 3;
+}
+
+static int writeIcons(const QString& out) {
+    const ToolbarImages images = BuildToolbarImages();
+    constexpr int kPerRow = 16, kCellW = 64, kCellH = 72, kScale = 3;
+    const int rows = (kToolbarPictureLast - kToolbarPictureFirst + kPerRow) / kPerRow;
+    QImage sheet(kPerRow * kCellW, rows * kCellH, QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    QPainter p(&sheet);
+    p.setFont(QFont(QStringLiteral("DejaVu Sans"), 7));
+    for (int c = kToolbarPictureFirst; c <= kToolbarPictureLast; ++c) {
+        const int i = c - kToolbarPictureFirst;
+        const int x = (i % kPerRow) * kCellW, y = (i / kPerRow) * kCellH;
+        const QImage pic = images.byKey.value(QStringLiteral("a%1").arg(c));
+        p.drawImage(QRect(x + (kCellW - 16 * kScale) / 2, y + 4, 16 * kScale, 16 * kScale), pic);
+        p.setPen(Qt::lightGray);
+        p.drawRect(x + (kCellW - 16 * kScale) / 2 - 1, y + 3, 16 * kScale + 1, 16 * kScale + 1);
+        p.setPen(Qt::black);
+        p.drawText(QRect(x, y + 16 * kScale + 6, kCellW, 14), Qt::AlignCenter, QStringLiteral("a%1").arg(c));
+    }
+    p.end();
+    return sheet.save(out) ? 0 : 3;
+}
+
+// Every glyph through the printer path of the drawing, with its code beside it.
+static int writeGlyphSheet(const QString& out) {
+    BuildGlyphAtlas();
+    QPdfWriter pdf(out);
+    pdf.setPageSize(QPageSize(QPageSize::A4));
+    pdf.setResolution(600);
+    pdf.setTitle(QStringLiteral("Lxfont1 and Lxfont2"));
+    PrinterSurface pr(&pdf);
+    Model& m = model();
+    m.PrintMode = 1;
+    drawing().OutputDevice = &pr;
+    std::vector<int> codes;
+    codes.push_back(30);
+    for (int c = 34; c <= 41; ++c) codes.push_back(c);
+    for (int c = 44; c <= 242; ++c) codes.push_back(c);
+    for (int c = 1021; c <= 1240; ++c) codes.push_back(c);
+    codes.push_back(-33);   // the two pictures of the second font that no symbol draws
+    codes.push_back(-254);
+    constexpr int kPerRow = 10, kRowsPerPage = 14;
+    constexpr double kCellW = 1100, kCellH = 1100, kLeft = 600, kTop = 900;
+    for (size_t i = 0; i < codes.size(); ++i) {
+        const int slot = static_cast<int>(i % (kPerRow * kRowsPerPage));
+        if (i > 0 && slot == 0) pr.newPage();
+        const double cx = kLeft + (slot % kPerRow) * kCellW + kCellW / 2;
+        const double cy = kTop + (slot / kPerRow) * kCellH + kCellH / 2 - 100;
+        pr.ForeColor = QColor(200, 200, 200);
+        pr.DrawWidth = 1;
+        pr.box(cx - kCellW / 2, cy - kCellH / 2 + 100, cx + kCellW / 2, cy + kCellH / 2 + 100, false);
+        pr.ForeColor = Qt::black;
+        const int code = codes[i];
+        try {
+            if (code < 0) {
+                pr.setFont(QStringLiteral("Lxfont2"), 20);
+                const QString s(QChar(static_cast<char16_t>(-code)));
+                pr.CurrentX = cx - pr.textWidth(s) / 2;
+                pr.CurrentY = cy - pr.textHeight(s) / 2;
+                pr.print(s);
+            } else {
+                m.CursorGlyph = code;
+                DrawGlyph(cx, cy);
+            }
+        } catch (const VbError&) {
+        }
+        const QString label = code < 0 ? QStringLiteral("L2 %1").arg(-code)
+                              : code >= 1021 ? QStringLiteral("%1 L2 %2").arg(code).arg(code - 987)
+                                             : QString::number(code);
+        pr.setFont(QStringLiteral("DejaVu Sans"), 6);
+        pr.CurrentX = cx - pr.textWidth(label) / 2;
+        pr.CurrentY = cy + kCellH / 2 - 80;
+        pr.print(label);
+    }
+    pr.finish();
+    m.PrintMode = 0;
+    drawing().OutputDevice = nullptr;
+    return 0;
+}
+
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2) return usage();
     const QString cmd = args[1];
@@ -60,6 +157,9 @@ int main(int argc, char** argv) {
         if (r == LoadResult::UnknownVersion || r == LoadResult::Failed) return 1;
         return SaveMus(args[3]) ? (r == LoadResult::Loaded ? 0 : 1) : 3;
     }
+    if (cmd == QLatin1String("atlas") && args.size() == 3) return writeAtlas(args[2]);
+    if (cmd == QLatin1String("icons") && args.size() == 3) return writeIcons(args[2]);
+    if (cmd == QLatin1String("glyphs") && args.size() == 3) return writeGlyphSheet(args[2]);
     if (cmd == QLatin1String("newscore") && args.size() == 3) {
         return SaveMus(args[2]) ? 0 : 3;
     }

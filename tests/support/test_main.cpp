@@ -1,4 +1,7 @@
 #include <QCoreApplication>
+#ifdef LUMI_TEST_GUI
+#include <QGuiApplication>
+#endif
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -8,7 +11,11 @@
 // so no test reads or writes the user's own settings.
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef LUMI_TEST_GUI
+    QGuiApplication app(argc, argv);
+#else
     QCoreApplication app(argc, argv);
+#endif
     QTemporaryDir home;
     lumi::setProgramFolderForTesting(home.path());
     ::testing::InitGoogleTest(&argc, argv);

@@ -86,9 +86,10 @@ def build_font(family, source, required, out_dir):
         xmin = min(p[0] for c in contours for p in c)
         metrics[g.name] = (advance, xmin)
         cmap[g.code] = g.name
-        # The same sign again in the private use area: U+00AD (soft hyphen)
-        # and the C1 controls are dropped or treated specially by text shaping,
-        # so code that draws through a shaper can ask for U+F000 + code instead.
+        # The same sign again in the private use area.  Text layout treats some
+        # of the single-byte code points specially (Qt's drops U+009C, shapers
+        # may hide the soft hyphen U+00AD), so code that draws through
+        # QPainter::drawText can ask for U+F000 + code and always get the sign.
         cmap[PUA_BASE + g.code] = g.name
 
     fb = FontBuilder(UPM, isTTF=True)

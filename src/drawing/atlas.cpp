@@ -1,0 +1,96 @@
+#include "atlas.h"
+
+#include "glyphs.h"
+#include "model/messages.h"
+#include "platform/fonts.h"
+#include "platform/prompts.h"
+#include "platform/vbnum.h"
+
+namespace lumi {
+
+static std::unique_ptr<DrawingState>& store() {
+    static std::unique_ptr<DrawingState> d = std::make_unique<DrawingState>();
+    return d;
+}
+DrawingState& drawing() { return *store(); }
+void resetDrawing() { store() = std::make_unique<DrawingState>(); }
+
+Surface& mainWindowSurface() {
+    DrawingState& d = drawing();
+    if (d.mainWindow) return *d.mainWindow;
+    if (!d.offscreenWindow) d.offscreenWindow = std::make_unique<ImageSurface>(1024, 768);
+    return *d.offscreenWindow;
+}
+
+void MeasureDigitFonts() {
+    Model& m = model();
+    Surface& win = mainWindowSurface();
+    win.FontName = m.FontTable[2].name;
+    win.FontSize = m.FontTable[2].size;
+    const QString one = QStringLiteral("1");
+    drawing().GlyphMetrics.DigitHalfWidth = toInt32(win.textWidth(one) / 2);
+    drawing().GlyphMetrics.DigitHalfHeight = toInt32(win.textHeight(one) / 2);
+    win.FontName = m.FontTable[1].name;
+    win.FontSize = m.FontTable[1].size;
+}
+
+namespace {
+
+enum class WidthBy { TextWidth, GlyphWidth };
+
+// Prints one glyph centred in its cell and records its box.
+void placeGlyph(ImageSurface& pic, int code, int character, int cellColumn, int cellRow, WidthBy by) {
+    const QString ch(QChar(static_cast<char16_t>(character)));
+    const double w = by == WidthBy::TextWidth ? pic.textWidth(ch) / 15.0 : GlyphWidth(pic, character);
+    const double h = pic.textHeight(ch) / 15.0;
+    const double x = cellColumn * kAtlasCell + kAtlasCell / 2.0 - w / 2;
+    const double y = cellRow * kAtlasCell + kAtlasCell / 2.0 - h / 2;
+    drawing().GlyphAtlas[static_cast<size_t>(code)] =
+        QRect(toInt32(x), toInt32(y), toInt32(w), toInt32(h));
+    pic.CurrentX = x * 15;
+    pic.CurrentY = y * 15;
+    pic.print(ch);
+}
+
+}  // namespace
+
+void BuildGlyphAtlas() {
+    MeasureDigitFonts();
+    Model& m = model();
+    DrawingState& d = drawing();
+    if (!d.pic5) d.pic5 = std::make_unique<ImageSurface>(kAtlasWidthPx, kAtlasHeightPx);
+    ImageSurface& pic = *d.pic5;
+    pic.resume();
+    pic.clear(Qt::white);
+    d.GlyphAtlas.fill(QRect());
+
+    pic.setFont(m.FontTable[2].name, m.FontTable[2].size, m.FontTable[2].bold != 0);
+    for (int c = 34; c <= 41; ++c) placeGlyph(pic, c, c + 14, c - 34, 0, WidthBy::TextWidth);
+
+    pic.setFont(QStringLiteral("Lxfont1"), 20);
+    for (int c = 44; c <= 49; ++c) placeGlyph(pic, c, c, (c - 44) % 20, (c - 44) / 20 + 1, WidthBy::TextWidth);
+    pic.FontSize = 19;
+    for (int c = 50; c <= 69; ++c) placeGlyph(pic, c, c, (c - 44) % 20, (c - 44) / 20 + 1, WidthBy::TextWidth);
+    pic.FontSize = 20;
+    for (int c = 70; c <= 234; ++c) placeGlyph(pic, c, c, (c - 44) % 20, (c - 44) / 20 + 1, WidthBy::GlyphWidth);
+
+    pic.setFont(m.TextFontName, 7);
+    for (int c = 235; c <= 242; ++c) placeGlyph(pic, c, c - 187, (c - 44) % 20, (c - 44) / 20 + 1, WidthBy::GlyphWidth);
+    pic.finish();
+}
+
+void CheckScoreFonts() {
+    Model& m = model();
+    const QStringList installed = Fonts::installedFamilies();
+    for (int i = 0; i <= 2; ++i) {
+        FontSpec& f = m.FontTable[i];
+        if (Fonts::isInstalled(f.name)) continue;
+        prompts().ask(m.MessageTable[Msg::MissingFont], QString(), PromptButtons::Ok);
+        f.name = i == 2 ? m.FallbackFontName : m.TextFontName;
+        f.bold = 0;
+    }
+    m.FontTable[3] = {QStringLiteral("Lxfont1"), 20, 0};
+    for (int i = 4; i <= 6; ++i) m.FontTable[i] = {m.TextFontName, 15, 0};
+}
+
+}  // namespace lumi

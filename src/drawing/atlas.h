@@ -1,0 +1,62 @@
+// The glyph atlas: every note digit and sign of the first music font drawn
+// once into a hidden picture, so the window copies glyphs instead of drawing
+// text during a repaint.
+#pragma once
+
+#include "model/model.h"
+#include "platform/surface.h"
+
+#include <QRect>
+#include <array>
+#include <memory>
+
+namespace lumi {
+
+constexpr int kAtlasWidthPx = 1600;   // 24000 twips
+constexpr int kAtlasHeightPx = 1280;  // 19200 twips
+constexpr int kAtlasCell = 80;
+constexpr int kGlyphLast = 300;
+
+struct GlyphMetricsT {
+    // Half the width and height of "1" in the note-digit font, twips.
+    int32_t DigitHalfWidth = 0;
+    int32_t DigitHalfHeight = 0;
+};
+
+// What the drawing keeps beside the model, process-wide like it.
+struct DrawingState {
+    GlyphMetricsT GlyphMetrics;
+    // x, y, width, height of each glyph's printed box in the atlas, pixels.
+    std::array<QRect, kGlyphLast + 1> GlyphAtlas{};
+    // The atlas picture (the hidden picture box of the main window).
+    std::unique_ptr<ImageSurface> pic5;
+    // Moves of the next glyph, screen pixels (glyph 81: twips right, layers down).
+    double GlyphShiftX = 0;
+    double GlyphShiftY = 0;
+    // The main window's backing picture, where window drawing goes.
+    Surface* mainWindow = nullptr;
+    // The printer while the print run draws (PrintMode 1).
+    Surface* OutputDevice = nullptr;
+    // Stands in for the main window when there is none (tools, tests).
+    std::unique_ptr<ImageSurface> offscreenWindow;
+};
+
+DrawingState& drawing();
+void resetDrawing();
+// The main window surface, or an off-screen one when no window is up.
+Surface& mainWindowSurface();
+
+void MeasureDigitFonts();
+void BuildGlyphAtlas();
+// Checks the user's text fonts of a loaded score against the installed ones
+// and resets the fixed entries.
+void CheckScoreFonts();
+
+// The model services the drawing provides (atlas, font check).
+class DrawingServices : public ModelServices {
+public:
+    void BuildGlyphAtlas() override { lumi::BuildGlyphAtlas(); }
+    void CheckScoreFonts() override { lumi::CheckScoreFonts(); }
+};
+
+}  // namespace lumi

@@ -1,0 +1,6 @@
+// Score drawing: the glyph atlas, glyph and text output, toolbar pictures.
+#pragma once
+
+#include "atlas.h"
+#include "glyphs.h"
+#include "toolbar_images.h"

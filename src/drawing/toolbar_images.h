@@ -1,0 +1,24 @@
+// The pictures of the palette buttons, drawn from the second music font.
+#pragma once
+
+#include <QImage>
+#include <QMap>
+#include <QString>
+
+namespace lumi {
+
+constexpr int kToolbarPictureFirst = 33;
+constexpr int kToolbarPictureLast = 254;
+
+// The second image list: one 16 x 16 picture per character 33..254, keyed "a" + code.
+struct ToolbarImages {
+    QMap<QString, QImage> byKey;
+    // The picture of palette button "a" + n (n = 121..340): character n - 87.
+    QImage forButton(int n) const { return byKey.value(QStringLiteral("a%1").arg(n - 87)); }
+};
+
+// Renders the pictures in memory: nothing is written to the program folder,
+// where files named 33.bmp .. 254.bmp could belong to the user.
+ToolbarImages BuildToolbarImages();
+
+}  // namespace lumi

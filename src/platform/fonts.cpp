@@ -1,0 +1,113 @@
+#include "fonts.h"
+
+#include "files.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QHash>
+#include <map>
+
+namespace lumi {
+
+namespace {
+
+// Windows font names of the Windows-era scores and settings, and what stands in
+// for them here.  The names stay as they are in files; only drawing uses these.
+const struct {
+    const char* windowsName;
+    const char* family;
+} kFontMap[] = {
+    {"細明體", "AR PL UMing TW"},      {"新細明體", "AR PL UMing TW"},   {"細明體_HKSCS", "AR PL UMing HK"},
+    {"MingLiU", "AR PL UMing TW"},     {"PMingLiU", "AR PL UMing TW"},   {"宋体", "AR PL UMing CN"},
+    {"新宋体", "AR PL UMing CN"},      {"SimSun", "AR PL UMing CN"},     {"NSimSun", "AR PL UMing CN"},
+    {"標楷體", "AR PL UMing TW"},      {"楷体", "AR PL UMing CN"},       {"KaiTi", "AR PL UMing CN"},
+    {"仿宋", "AR PL UMing CN"},        {"黑体", "WenQuanYi Zen Hei"},    {"SimHei", "WenQuanYi Zen Hei"},
+    {"微軟正黑體", "WenQuanYi Zen Hei"}, {"微软雅黑", "WenQuanYi Zen Hei"}, {"Microsoft YaHei", "WenQuanYi Zen Hei"},
+    {"Microsoft JhengHei", "WenQuanYi Zen Hei"}, {"Arial", "Liberation Sans"}, {"Arial Narrow", "Liberation Sans Narrow"},
+    {"Times New Roman", "Liberation Serif"}, {"Courier New", "Liberation Mono"}, {"MS Sans Serif", "Liberation Sans"},
+    {"Tahoma", "DejaVu Sans"},         {"Verdana", "DejaVu Sans"},
+};
+
+}  // namespace
+
+QStringList Fonts::searchFolders() {
+    QStringList dirs;
+    dirs << ProgramFolder();
+    const QString app = QCoreApplication::applicationDirPath();
+    if (!app.isEmpty()) {
+        dirs << app << app + QStringLiteral("/../share/lumiscore") << app + QStringLiteral("/../fonts")
+             << app + QStringLiteral("/../../fonts");
+    }
+#ifdef LUMI_FONT_DIR
+    dirs << QStringLiteral(LUMI_FONT_DIR);
+#endif
+    return dirs;
+}
+
+bool Fonts::isMusicFont(const QString& family) {
+    return family.compare(QLatin1String("Lxfont1"), Qt::CaseInsensitive) == 0 ||
+           family.compare(QLatin1String("Lxfont2"), Qt::CaseInsensitive) == 0;
+}
+
+QString Fonts::musicFontFile(const QString& family) {
+    static QHash<QString, QString> cache;
+    const QString key = family.toLower();
+    auto it = cache.find(key);
+    if (it != cache.end() && QFileInfo::exists(*it)) return *it;
+    const QString file = key == QLatin1String("lxfont1") ? QStringLiteral("Lxfont1.ttf") : QStringLiteral("Lxfont2.ttf");
+    for (const QString& dir : searchFolders()) {
+        const QString p = QDir(dir).filePath(file);
+        if (QFileInfo(p).isFile()) {
+            cache.insert(key, p);
+            return p;
+        }
+    }
+    return {};
+}
+
+bool Fonts::registerMusicFonts() {
+    bool ok = true;
+    for (const char* fam : {"Lxfont1", "Lxfont2"}) {
+        const QString family = QString::fromLatin1(fam);
+        if (QFontDatabase::families().contains(family)) continue;
+        const QString file = musicFontFile(family);
+        if (file.isEmpty() || QFontDatabase::addApplicationFont(file) < 0) ok = false;
+    }
+    return ok;
+}
+
+QStringList Fonts::installedFamilies() { return QFontDatabase::families(); }
+
+bool Fonts::isInstalled(const QString& name) {
+    if (name.isEmpty()) return false;
+    const QStringList fams = installedFamilies();
+    if (fams.contains(name)) return true;
+    for (const auto& m : kFontMap)
+        if (name == QString::fromUtf8(m.windowsName)) return fams.contains(QString::fromUtf8(m.family));
+    return false;
+}
+
+QString Fonts::resolveFamily(const QString& name) {
+    if (isMusicFont(name)) return name.at(0).toUpper() + name.mid(1).toLower();
+    const QStringList fams = installedFamilies();
+    if (fams.contains(name)) return name;
+    for (const auto& m : kFontMap)
+        if (name == QString::fromUtf8(m.windowsName)) return QString::fromUtf8(m.family);
+    return name;
+}
+
+QRawFont Fonts::musicRawFont(const QString& family, double pixelSize) {
+    static std::map<std::pair<QString, int>, QRawFont> cache;
+    const auto key = std::make_pair(family.toLower(), static_cast<int>(pixelSize * 64));
+    auto it = cache.find(key);
+    if (it != cache.end()) return it->second;
+    const QString file = musicFontFile(family);
+    QRawFont raw;
+    if (!file.isEmpty()) raw.loadFromFile(file, pixelSize, QFont::PreferDefaultHinting);
+    cache.emplace(key, raw);
+    return raw;
+}
+
+}  // namespace lumi

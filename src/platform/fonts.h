@@ -1,0 +1,35 @@
+// Fonts: the two music fonts of the program, the installed text fonts, and
+// the Windows font names that scores and settings carry mapped to the
+// installed equivalents.
+#pragma once
+
+#include <QRawFont>
+#include <QString>
+#include <QStringList>
+
+namespace lumi {
+
+class Fonts {
+public:
+    // Registers Lxfont1 and Lxfont2 with the font database when they are not
+    // installed yet; looks in ProgramFolder, then beside the program.
+    static bool registerMusicFonts();
+    // The file of a music font, empty when none is found.
+    static QString musicFontFile(const QString& family);
+    static bool isMusicFont(const QString& family);
+
+    // Installed families, in the font database's order.
+    static QStringList installedFamilies();
+    // True when the name is installed or maps to an installed family.
+    static bool isInstalled(const QString& name);
+    // The installed family to draw a name with (the name itself when installed).
+    static QString resolveFamily(const QString& name);
+
+    // The music font at a pixel size, for glyph-exact drawing and metrics.
+    static QRawFont musicRawFont(const QString& family, double pixelSize);
+
+    // Folders searched for the music fonts, first match wins (tests add theirs).
+    static QStringList searchFolders();
+};
+
+}  // namespace lumi

@@ -1,0 +1,246 @@
+#include "surface.h"
+
+#include "fonts.h"
+
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QPagedPaintDevice>
+#include <QPainterPath>
+#include <cmath>
+#include <numbers>
+
+namespace lumi {
+
+void Surface::begin(QPaintDevice* device) {
+    device_ = device;
+    painter_ = std::make_unique<QPainter>(device);
+    painter_->setRenderHint(QPainter::Antialiasing, false);
+    painter_->setRenderHint(QPainter::TextAntialiasing, true);
+}
+
+void Surface::end() {
+    if (painter_) painter_->end();
+    painter_.reset();
+}
+
+double Surface::dpiX() const { return 1440.0 / twipsPerPixelX(); }
+double Surface::dpiY() const { return 1440.0 / twipsPerPixelY(); }
+
+bool Surface::musicFont() const { return Fonts::isMusicFont(FontName); }
+
+QFont Surface::textFont() const {
+    QFont f(Fonts::resolveFamily(FontName));
+    // Point sizes follow the device: 96 dots per inch on the window picture.
+    f.setPixelSize(std::max(1, static_cast<int>(std::lround(FontSize * dpiY() / 72.0))));
+    f.setBold(FontBold);
+    f.setItalic(FontItalic);
+    return f;
+}
+
+QRawFont Surface::rawFont() const { return Fonts::musicRawFont(FontName, FontSize * dpiY() / 72.0); }
+
+QPen Surface::pen() const {
+    QPen p(ForeColor);
+    p.setWidthF(std::max(1, DrawWidth));
+    p.setStyle(DrawStyle == 1 ? Qt::DashLine : DrawStyle == 2 ? Qt::DotLine : Qt::SolidLine);
+    p.setCapStyle(Qt::FlatCap);
+    return p;
+}
+
+void Surface::line(double x1, double y1, double x2, double y2) {
+    painter_->setPen(pen());
+    painter_->drawLine(toDevice(x1, y1), toDevice(x2, y2));
+    CurrentX = x2;
+    CurrentY = y2;
+}
+
+void Surface::box(double x1, double y1, double x2, double y2, bool filled) {
+    const QRectF r(toDevice(std::min(x1, x2), std::min(y1, y2)), toDevice(std::max(x1, x2), std::max(y1, y2)));
+    painter_->setPen(pen());
+    if (filled)
+        painter_->fillRect(r, ForeColor);
+    else
+        painter_->drawRect(r);
+    CurrentX = x2;
+    CurrentY = y2;
+}
+
+void Surface::circle(double cx, double cy, double radius, double start, double end, double aspect) {
+    painter_->setPen(pen());
+    // Basic measures the radius along the longer axis.
+    double rx = radius, ry = radius * aspect;
+    if (aspect > 1) {
+        ry = radius;
+        rx = radius / aspect;
+    }
+    const QPointF c = toDevice(cx, cy);
+    const QRectF r(c.x() - rx / twipsPerPixelX(), c.y() - ry / twipsPerPixelY(), 2 * rx / twipsPerPixelX(),
+                   2 * ry / twipsPerPixelY());
+    if (start == 0 && end == 0) {
+        painter_->drawEllipse(r);
+    } else {
+        const double a0 = std::fabs(start), a1 = std::fabs(end);
+        double span = a1 - a0;
+        if (span < 0) span += 2 * std::numbers::pi;
+        painter_->drawArc(r, static_cast<int>(std::lround(a0 * 180 / std::numbers::pi * 16)),
+                          static_cast<int>(std::lround(span * 180 / std::numbers::pi * 16)));
+    }
+    CurrentX = cx;
+    CurrentY = cy;
+}
+
+void Surface::print(const QString& text) {
+    const QPointF p = toDevice(CurrentX, CurrentY);
+    painter_->setPen(ForeColor);
+    if (musicFont()) {
+        const QRawFont raw = rawFont();
+        if (raw.isValid()) {
+            const QList<quint32> glyphs = raw.glyphIndexesForString(text);
+            QList<QPointF> pos;
+            double x = p.x();
+            const QList<QPointF> adv = raw.advancesForGlyphIndexes(glyphs);
+            for (int i = 0; i < glyphs.size(); ++i) {
+                pos << QPointF(x, p.y() + raw.ascent());
+                x += adv[i].x();
+            }
+            QGlyphRun run;
+            run.setRawFont(raw);
+            run.setGlyphIndexes(glyphs);
+            run.setPositions(pos);
+            painter_->drawGlyphRun(QPointF(0, 0), run);
+        }
+    } else {
+        const QFont f = textFont();
+        painter_->setFont(f);
+        const QFontMetricsF fm(f, device_);
+        painter_->drawText(QPointF(p.x(), p.y() + fm.ascent()), text);
+    }
+    CurrentX += textWidth(text);
+}
+
+double Surface::textWidth(const QString& text) {
+    double px = 0;
+    if (musicFont()) {
+        const QRawFont raw = rawFont();
+        if (raw.isValid())
+            for (const QPointF& a : raw.advancesForGlyphIndexes(raw.glyphIndexesForString(text))) px += a.x();
+    } else {
+        px = QFontMetricsF(textFont(), device_).horizontalAdvance(text);
+    }
+    return px * twipsPerPixelX();
+}
+
+double Surface::textHeight(const QString&) {
+    double px = 0;
+    if (musicFont()) {
+        const QRawFont raw = rawFont();
+        if (raw.isValid()) px = raw.ascent() + raw.descent();
+    } else {
+        const QFontMetricsF fm(textFont(), device_);
+        px = fm.ascent() + fm.descent();
+    }
+    return px * twipsPerPixelY();
+}
+
+void Surface::textOutDevice(int x, int y, int code) {
+    const double saveX = CurrentX, saveY = CurrentY;
+    CurrentX = x * twipsPerPixelX();
+    CurrentY = y * twipsPerPixelY();
+    print(QString(QChar(static_cast<char16_t>(code & 0xFF))));
+    CurrentX = saveX;
+    CurrentY = saveY;
+}
+
+int Surface::glyphWidth(int code) {
+    const QString ch(QChar(static_cast<char16_t>(code)));
+    return static_cast<int>(std::lround(textWidth(ch) / twipsPerPixelX()));
+}
+
+void Surface::blitAnd(const QImage& source, const QRect& sourceRect, const QPoint& target) {
+    if (sourceRect.isEmpty()) return;
+    painter_->setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+    painter_->drawImage(target, source, sourceRect);
+    painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+void Surface::clear(const QColor& colour) {
+    painter_->save();
+    painter_->resetTransform();
+    painter_->setCompositionMode(QPainter::CompositionMode_Source);
+    painter_->fillRect(QRect(0, 0, device_->width(), device_->height()), colour);
+    painter_->restore();
+    CurrentX = CurrentY = 0;
+}
+
+ImageSurface::ImageSurface(int widthPx, int heightPx, qreal dpr, const QColor& background)
+    : image_(QSize(static_cast<int>(std::lround(widthPx * dpr)), static_cast<int>(std::lround(heightPx * dpr))),
+             QImage::Format_RGB32) {
+    image_.setDevicePixelRatio(dpr);
+    // 96 dots per inch: 15 twips per logical pixel.
+    image_.setDotsPerMeterX(3780);
+    image_.setDotsPerMeterY(3780);
+    image_.fill(background);
+    begin(&image_);
+}
+
+ImageSurface::~ImageSurface() { end(); }
+
+const QImage& ImageSurface::finish() {
+    end();
+    return image_;
+}
+
+void ImageSurface::resume() {
+    if (!painter_) begin(&image_);
+}
+
+PrinterSurface::PrinterSurface(QPagedPaintDevice* device) { begin(device); }
+PrinterSurface::~PrinterSurface() { end(); }
+
+double PrinterSurface::twipsPerPixelX() const { return 1440.0 / device_->logicalDpiX(); }
+double PrinterSurface::twipsPerPixelY() const { return 1440.0 / device_->logicalDpiY(); }
+bool PrinterSurface::newPage() { return static_cast<QPagedPaintDevice*>(device_)->newPage(); }
+void PrinterSurface::finish() { end(); }
+int PrinterSurface::printQuality() const { return device_->logicalDpiX(); }
+
+RecordingSurface::RecordingSurface(int w, int h, bool printer) : ImageSurface(w, h), printer_(printer) {}
+
+QString RecordingSurface::fontTag() const {
+    return QStringLiteral("%1 %2%3%4").arg(FontName).arg(FontSize).arg(FontBold ? " bold" : "").arg(FontItalic ? " italic" : "");
+}
+
+void RecordingSurface::line(double x1, double y1, double x2, double y2) {
+    log_ << QStringLiteral("line %1 %2 %3 %4 w%5 c%6").arg(x1).arg(y1).arg(x2).arg(y2).arg(DrawWidth).arg(ForeColor.name());
+    ImageSurface::line(x1, y1, x2, y2);
+}
+
+void RecordingSurface::box(double x1, double y1, double x2, double y2, bool filled) {
+    log_ << QStringLiteral("box %1 %2 %3 %4%5").arg(x1).arg(y1).arg(x2).arg(y2).arg(filled ? " filled" : "");
+    ImageSurface::box(x1, y1, x2, y2, filled);
+}
+
+void RecordingSurface::circle(double cx, double cy, double r, double s, double e, double a) {
+    log_ << QStringLiteral("circle %1 %2 %3 %4 %5 %6").arg(cx).arg(cy).arg(r).arg(s).arg(e).arg(a);
+    ImageSurface::circle(cx, cy, r, s, e, a);
+}
+
+void RecordingSurface::print(const QString& text) {
+    QString shown;
+    for (QChar c : text) shown += c.unicode() < 0x20 || c.unicode() > 0x7E ? QStringLiteral("\\x%1").arg(c.unicode(), 0, 16) : QString(c);
+    log_ << QStringLiteral("print \"%1\" at %2 %3 font %4").arg(shown).arg(CurrentX).arg(CurrentY).arg(fontTag());
+    ImageSurface::print(text);
+}
+
+void RecordingSurface::textOutDevice(int x, int y, int code) {
+    log_ << QStringLiteral("textout %1 at %2 %3 font %4").arg(code).arg(x).arg(y).arg(fontTag());
+    const QStringList keep = log_;
+    ImageSurface::textOutDevice(x, y, code);
+    log_ = keep;  // the character's own print is part of this entry
+}
+
+void RecordingSurface::blitAnd(const QImage& source, const QRect& r, const QPoint& t) {
+    log_ << QStringLiteral("blit %1 %2 %3 %4 to %5 %6").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).arg(t.x()).arg(t.y());
+    ImageSurface::blitAnd(source, r, t);
+}
+
+}  // namespace lumi

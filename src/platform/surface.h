@@ -1,0 +1,138 @@
+// Drawing surfaces: the window's backing picture, the printer, and a
+// recording surface for tests.
+//
+// The drawing code was written for Basic's drawing objects: a current font
+// (name, size, bold, italic), a current position, a fore colour, a line width
+// and style, all positions in twips.  A Surface keeps that state and draws
+// with QPainter on its device.  On the window picture a pixel is 15 twips; on
+// a printer twips are scaled to its resolution.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QRawFont>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class QPagedPaintDevice;
+
+namespace lumi {
+
+class Surface {
+public:
+    // The Basic drawing state.
+    QString FontName = QStringLiteral("Arial");
+    double FontSize = 9;  // points
+    bool FontBold = false;
+    bool FontItalic = false;
+    double CurrentX = 0, CurrentY = 0;  // twips
+    QColor ForeColor = Qt::black;
+    int DrawWidth = 1;  // device pixels
+    int DrawStyle = 0;  // 0 solid, 1 dash, 2 dot
+
+    virtual ~Surface() = default;
+
+    void setFont(const QString& name, double size, bool bold = false, bool italic = false) {
+        FontName = name;
+        FontSize = size;
+        FontBold = bold;
+        FontItalic = italic;
+    }
+
+    virtual bool isPrinter() const = 0;
+    // Twips per device pixel.
+    virtual double twipsPerPixelX() const = 0;
+    virtual double twipsPerPixelY() const = 0;
+
+    // Geometry in twips, drawn in ForeColor with DrawWidth and DrawStyle.
+    virtual void line(double x1, double y1, double x2, double y2);
+    virtual void box(double x1, double y1, double x2, double y2, bool filled);
+    // Basic's Circle: centre, radius, start and end angles (radians, counter-clockwise
+    // from the right; both 0 = the whole ellipse) and aspect (height / width).
+    virtual void circle(double cx, double cy, double radius, double start = 0, double end = 0, double aspect = 1);
+    // Text with its top-left at the current position; the position moves right past it.
+    virtual void print(const QString& text);
+    virtual double textWidth(const QString& text);   // twips
+    virtual double textHeight(const QString& text);  // twips
+    // One character at a device position in the current font.
+    virtual void textOutDevice(int x, int y, int code);
+    // Advance width of one character of the current font, device pixels.
+    virtual int glyphWidth(int code);
+    // Copies a rectangle of a picture to a device position, combining source
+    // and page by a bitwise AND (white leaves the page as it is).
+    virtual void blitAnd(const QImage& source, const QRect& sourceRect, const QPoint& target);
+    virtual void clear(const QColor& colour);
+
+    QPainter& painter() { return *painter_; }
+
+protected:
+    void begin(QPaintDevice* device);
+    void end();
+    double dpiX() const;
+    double dpiY() const;
+    QPointF toDevice(double x, double y) const { return {x / twipsPerPixelX(), y / twipsPerPixelY()}; }
+    // The current font as a text font or, for the music fonts, the raw glyph font.
+    QFont textFont() const;
+    QRawFont rawFont() const;
+    bool musicFont() const;
+    QPen pen() const;
+
+    QPaintDevice* device_ = nullptr;
+    std::unique_ptr<QPainter> painter_;
+};
+
+// The window's backing picture (and the glyph atlas): 15 twips per logical pixel.
+class ImageSurface : public Surface {
+public:
+    ImageSurface(int widthPx, int heightPx, qreal devicePixelRatio = 1.0, const QColor& background = Qt::white);
+    ~ImageSurface() override;
+    bool isPrinter() const override { return false; }
+    double twipsPerPixelX() const override { return 15.0; }
+    double twipsPerPixelY() const override { return 15.0; }
+    QImage& image() { return image_; }
+    // Ends painting so the picture can be read; painting resumes on the next draw.
+    const QImage& finish();
+    void resume();
+
+private:
+    QImage image_;
+};
+
+// A printer or PDF page device: twips scaled to its resolution.
+class PrinterSurface : public Surface {
+public:
+    explicit PrinterSurface(QPagedPaintDevice* device);
+    ~PrinterSurface() override;
+    bool isPrinter() const override { return true; }
+    double twipsPerPixelX() const override;
+    double twipsPerPixelY() const override;
+    void blitAnd(const QImage&, const QRect&, const QPoint&) override {}
+    bool newPage();
+    void finish();
+    // Basic's print quality in dots per inch.
+    int printQuality() const;
+};
+
+// Draws on a picture like the window does and logs every primitive, for tests.
+class RecordingSurface : public ImageSurface {
+public:
+    explicit RecordingSurface(int widthPx = 800, int heightPx = 600, bool printer = false);
+    bool isPrinter() const override { return printer_; }
+    void line(double x1, double y1, double x2, double y2) override;
+    void box(double x1, double y1, double x2, double y2, bool filled) override;
+    void circle(double cx, double cy, double radius, double start, double end, double aspect) override;
+    void print(const QString& text) override;
+    void textOutDevice(int x, int y, int code) override;
+    void blitAnd(const QImage& source, const QRect& sourceRect, const QPoint& target) override;
+    const QStringList& log() const { return log_; }
+    void clearLog() { log_.clear(); }
+
+private:
+    QString fontTag() const;
+    QStringList log_;
+    bool printer_;
+};
+
+}  // namespace lumi

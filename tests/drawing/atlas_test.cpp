@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "drawing_test_support.h"
+#include "platform/prompts.h"
+
+using namespace lumi;
+
+namespace {
+
+QPointF centre(const QRect& r) { return {r.x() + r.width() / 2.0, r.y() + r.height() / 2.0}; }
+
+TEST(GlyphAtlas, EveryGlyphSitsCentredInItsCell) {
+    startDrawing();
+    const struct {
+        int code;
+        double x, y;
+    } cells[] = {{34, 40, 40}, {41, 600, 40}, {44, 40, 120}, {63, 1560, 120}, {64, 40, 200}, {234, 840, 840}, {242, 1480, 840}};
+    for (const auto& c : cells) {
+        const QRect r = drawing().GlyphAtlas[static_cast<size_t>(c.code)];
+        EXPECT_FALSE(r.isEmpty()) << c.code;
+        EXPECT_NEAR(centre(r).x(), c.x, 1.0) << c.code;
+        EXPECT_NEAR(centre(r).y(), c.y, 1.0) << c.code;
+    }
+    // Codes that are never printed keep a zero rectangle, which copies nothing.
+    for (int code : {0, 29, 42, 43, 243, 300}) EXPECT_TRUE(drawing().GlyphAtlas[static_cast<size_t>(code)].isNull()) << code;
+    // Every sign of the first music font left ink in its cell.
+    const QImage& atlas = drawing().pic5->image();
+    for (int code = 44; code <= 234; ++code) {
+        const QRect cell(((code - 44) % 20) * 80, ((code - 44) / 20 + 1) * 80, 80, 80);
+        bool ink = false;
+        for (int y = cell.top(); y <= cell.bottom() && !ink; ++y)
+            for (int x = cell.left(); x <= cell.right() && !ink; ++x) ink = qGray(atlas.pixel(x, y)) < 128;
+        EXPECT_TRUE(ink) << "glyph " << code << " is blank";
+    }
+}
+
+TEST(GlyphAtlas, TheDigitFontMovesDigitsAndTheirMetrics) {
+    startDrawing();
+    const QRect before = drawing().GlyphAtlas[35];
+    const GlyphMetricsT m0 = drawing().GlyphMetrics;
+    EXPECT_GT(m0.DigitHalfWidth, 0);
+    EXPECT_GT(m0.DigitHalfHeight, 0);
+    const QRect small0 = drawing().GlyphAtlas[236];
+    model().FontTable[2].size = 28;
+    BuildGlyphAtlas();
+    const QRect after = drawing().GlyphAtlas[35];
+    EXPECT_GT(after.width(), before.width());
+    EXPECT_GT(drawing().GlyphMetrics.DigitHalfHeight, m0.DigitHalfHeight);
+    EXPECT_NEAR(centre(after).x(), centre(before).x(), 1.0);
+    // The small digits follow the system text font, not the note-digit font.
+    EXPECT_EQ(drawing().GlyphAtlas[236], small0);
+}
+
+TEST(CheckScoreFonts, MissingFontsAreReportedAndReplaced) {
+    startDrawing();
+    auto boxes = std::make_shared<ScriptedPrompts>();
+    setPrompts(boxes);
+    Model& m = model();
+    m.FontTable[0] = {QStringLiteral("細明體"), 22, 1};           // maps to an installed face
+    m.FontTable[1] = {QStringLiteral("No Such Lyric Font"), 12, 1};
+    m.FontTable[2] = {QStringLiteral("Nor This"), 16, 1};
+    m.FontTable[3] = {QStringLiteral("Other Music"), 30, 1};
+    m.FontTable[5] = {QStringLiteral("x"), 1, 1};
+    CheckScoreFonts();
+    EXPECT_EQ(boxes->shown().size(), 2u);
+    EXPECT_EQ(boxes->shown()[0].text, m.MessageTable[Msg::MissingFont]);
+    EXPECT_EQ(m.FontTable[0], (FontSpec{QStringLiteral("細明體"), 22, 1}));
+    EXPECT_EQ(m.FontTable[1], (FontSpec{m.TextFontName, 12, 0}));
+    EXPECT_EQ(m.FontTable[2], (FontSpec{m.FallbackFontName, 16, 0}));
+    EXPECT_EQ(m.FontTable[3], (FontSpec{QStringLiteral("Lxfont1"), 20, 0}));
+    EXPECT_EQ(m.FontTable[5], (FontSpec{m.TextFontName, 15, 0}));
+    setPrompts(std::make_shared<ScriptedPrompts>());
+}
+
+TEST(Fonts, WindowsNamesMapToInstalledFaces) {
+    EXPECT_EQ(Fonts::resolveFamily(QStringLiteral("細明體")), QStringLiteral("AR PL UMing TW"));
+    EXPECT_EQ(Fonts::resolveFamily(QStringLiteral("Arial")), QStringLiteral("Liberation Sans"));
+    EXPECT_TRUE(Fonts::isInstalled(QStringLiteral("新細明體")));
+    EXPECT_TRUE(Fonts::isInstalled(QStringLiteral("宋体")));
+    EXPECT_FALSE(Fonts::isInstalled(QStringLiteral("arial")));  // names compare exactly
+    EXPECT_TRUE(Fonts::registerMusicFonts());
+    EXPECT_TRUE(Fonts::installedFamilies().contains(QStringLiteral("Lxfont1")));
+    EXPECT_TRUE(Fonts::installedFamilies().contains(QStringLiteral("Lxfont2")));
+}
+
+}  // namespace

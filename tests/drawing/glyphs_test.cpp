@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+
+#include "drawing_test_support.h"
+#include "platform/files.h"
+
+using namespace lumi;
+
+namespace {
+
+void draw(int code, double x, double y) {
+    model().CursorGlyph = code;
+    DrawGlyph(x, y);
+}
+
+TEST(DrawGlyph, WindowCopiesFromTheAtlasWithOneShotShifts) {
+    RecordingSurface& win = startDrawing();
+    const QRect flat = drawing().GlyphAtlas[53];
+    drawing().GlyphShiftX = 9;
+    draw(53, 3000, 4500);
+    draw(53, 3000, 4500);
+    ASSERT_EQ(win.log().size(), 2);
+    const int cx = toInt32(3000 / 15.0 - flat.width() / 2.0), cy = toInt32(4500 / 15.0 - flat.height() / 2.0);
+    EXPECT_EQ(win.log()[0], QStringLiteral("blit %1 %2 %3 %4 to %5 %6").arg(flat.x()).arg(flat.y()).arg(flat.width()).arg(flat.height()).arg(cx - 9).arg(cy));
+    EXPECT_TRUE(win.log()[1].endsWith(QStringLiteral("to %1 %2").arg(cx).arg(cy)));
+    // Digits take no shift on the window.
+    const QRect one = drawing().GlyphAtlas[35];
+    drawing().GlyphShiftY = 5;
+    draw(35, 1500, 1500);
+    EXPECT_TRUE(win.log().last().endsWith(QStringLiteral("to %1 %2").arg(toInt32(100 - one.width() / 2.0)).arg(toInt32(100 - one.height() / 2.0))));
+    EXPECT_EQ(drawing().GlyphShiftY, 0);
+}
+
+TEST(DrawGlyph, DigitLineTakesTwipsAndLayers) {
+    RecordingSurface& win = startDrawing();
+    const int half = drawing().GlyphMetrics.DigitHalfWidth;
+    drawing().GlyphShiftY = 1;
+    draw(81, 3000, 4500);
+    drawing().GlyphShiftX = 360;
+    draw(81, 3000, 4500);
+    EXPECT_TRUE(win.log()[0].startsWith(QStringLiteral("line %1 4560 %2 4560").arg(3000 - half).arg(3000 + half)));
+    EXPECT_TRUE(win.log()[1].startsWith(QStringLiteral("line %1 4500 %2 4500").arg(3360 - half).arg(3360 + half)));
+}
+
+TEST(DrawGlyph, PaletteSignsAreCharactersOfTheSecondFont) {
+    RecordingSurface& win = startDrawing();
+    draw(1021, 3000, 4500);
+    ASSERT_EQ(win.log().size(), 1);
+    EXPECT_TRUE(win.log()[0].startsWith(QStringLiteral("textout 34 at "))) << win.log()[0].toStdString();
+    EXPECT_TRUE(win.log()[0].contains(QStringLiteral("lxfont2 20")));
+    const int w = GlyphWidth(win, 34);
+    EXPECT_TRUE(win.log()[0].contains(QStringLiteral("at %1 ").arg(toInt32((3000 - 15.0 * w / 2) / 15))));
+    // Codes with no drawing fail, for the repaint to handle.
+    EXPECT_THROW(draw(301, 0, 0), VbError);
+    EXPECT_THROW(draw(1240 + 100, 0, 0), VbError);
+}
+
+TEST(DrawGlyph, PrinterPrintsCharactersAtTheirPositions) {
+    startDrawing();
+    RecordingSurface printer(800, 600, /*printer=*/true);
+    drawing().OutputDevice = &printer;
+    model().PrintMode = 1;
+    drawing().GlyphShiftX = 2;
+    draw(53, 3000, 4500);  // an accidental: 17 points, raised 345 twips
+    draw(88, 3000, 4500);  // any other sign: 20 points, raised 420
+    draw(36, 3000, 4500);  // a digit: top-left at the point
+    draw(240, 3000, 4500); // a small digit, 30 twips lower
+    model().PrintMode = 0;
+    drawing().OutputDevice = nullptr;
+    const QStringList& log = printer.log();
+    ASSERT_EQ(log.size(), 4);
+    EXPECT_EQ(log[0], QStringLiteral("print \"5\" at 2970 4155 font Lxfont1 17"));
+    EXPECT_EQ(log[1], QStringLiteral("print \"X\" at 3000 4080 font Lxfont1 20"));
+    EXPECT_EQ(log[2], QStringLiteral("print \"2\" at 3000 4500 font Arial 15"));
+    EXPECT_EQ(log[3], QStringLiteral("print \"5\" at 3000 4530 font %1 7").arg(model().TextFontName));
+}
+
+// A PDF page at 600 dots per inch: 2.4 twips per device pixel.
+class PdfLog : public PrinterSurface {
+public:
+    using PrinterSurface::PrinterSurface;
+    void textOutDevice(int x, int y, int code) override { at = QPoint(x, y); }
+    QPoint at;
+};
+
+TEST(TextOutChar, PrinterPositionsScaleFromWindowPixels) {
+    startDrawing();
+    QTemporaryDir dir;
+    QPdfWriter pdf(dir.path() + "/t.pdf");
+    pdf.setResolution(600);
+    PdfLog pr(&pdf);
+    EXPECT_TRUE(IsPrinterTarget(&pr));
+    TextOutChar(pr, 100, 40, 65);
+    EXPECT_EQ(pr.at, QPoint(625, 250));
+    pr.finish();
+    RecordingSurface& win = startDrawing();
+    EXPECT_FALSE(IsPrinterTarget(&win));
+    EXPECT_FALSE(IsPrinterTarget(nullptr));
+    TextOutChar(win, 100, 40, 65 + 256);  // the character is taken as a byte
+    EXPECT_TRUE(win.log()[0].startsWith("textout 65 at 100 40"));
+}
+
+TEST(Separators, FieldsOfACellText) {
+    const struct {
+        const char* text;
+        int n;
+        int expected;
+    } cases[] = {{"a~b~c", 1, 2}, {"a~b~c", 2, 4}, {"a~b~c", 3, 4}, {"abc", 1, 0}, {"abc", 3, 0}, {"~", 1, 1}, {"", 2, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(SkipSeparators(QString::fromUtf8(c.text), "~", c.n), c.expected) << c.text << " " << c.n;
+    EXPECT_EQ(SeparatorSpan("a~b~c", "~", 2, 1), 1);
+    EXPECT_EQ(SeparatorSpan("漸強~細明體~False~False~", "~", 2, 1), 3);
+}
+
+TEST(DrawGlyph, AtlasCopiesCombineWithThePageByAnd) {
+    startDrawing();
+    ImageSurface page(200, 200, 1.0, QColor(0x80, 0x80, 0xFF));
+    drawing().mainWindow = &page;
+    draw(51, 1500, 1500);
+    const QImage& img = page.finish();
+    // The atlas is white around the sign: the page colour shows through there.
+    EXPECT_EQ(img.pixel(100 - drawing().GlyphAtlas[51].width() / 2, 100 - drawing().GlyphAtlas[51].height() / 2) & 0xFFFFFF, 0x8080FFu);
+    bool dark = false;
+    for (int y = 80; y < 120; ++y)
+        for (int x = 80; x < 120; ++x) dark = dark || qGray(img.pixel(x, y)) < 60;
+    EXPECT_TRUE(dark);
+    drawing().mainWindow = nullptr;
+}
+
+TEST(ToolbarImages, EveryPictureMadeInMemoryAndCentred) {
+    startDrawing();
+    const ToolbarImages images = BuildToolbarImages();
+    EXPECT_EQ(images.byKey.size(), 222);
+    EXPECT_EQ(images.forButton(121), images.byKey.value("a34"));
+    EXPECT_EQ(images.forButton(340), images.byKey.value("a253"));
+    for (auto it = images.byKey.begin(); it != images.byKey.end(); ++it) {
+        EXPECT_EQ(it.value().size(), QSize(16, 16)) << it.key().toStdString();
+        bool ink = false;
+        for (int y = 0; y < 16 && !ink; ++y)
+            for (int x = 0; x < 16 && !ink; ++x) ink = qGray(it.value().pixel(x, y)) < 128;
+        EXPECT_TRUE(ink) << it.key().toStdString() << " is blank";
+    }
+    // A symmetric sign (the vertical bar of a242's neighbour set: the fermata a50) is centred on pixel 8.
+    const QImage fermata = images.byKey.value("a50");
+    int left = 16, right = -1;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            if (qGray(fermata.pixel(x, y)) < 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    EXPECT_NEAR((left + right) / 2.0, 7.5, 1.5);
+    EXPECT_TRUE(QDir(ProgramFolder()).entryList({"*.bmp"}).isEmpty());
+}
+
+}  // namespace
