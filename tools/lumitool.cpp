@@ -20,6 +20,10 @@
 
 using namespace lumi;
 
+// The score area of the main window, in pixels (15 twips each).
+constexpr int kRenderWidthPx = 800;
+constexpr int kRenderHeightPx = 600;
+
 static int usage() {
     std::fprintf(stderr,
                  "usage: lumitool resave IN OUT    read a score file, write it in the current version\n"
@@ -27,7 +31,10 @@ static int usage() {
                  "       lumitool newscore OUT     save a new empty score\n"
                  "       lumitool atlas OUT.png    write the glyph atlas picture\n"
                  "       lumitool icons OUT.png    write a sheet of the palette pictures with their keys\n"
-                 "       lumitool glyphs OUT.pdf   print every glyph of both music fonts with its code\n");
+                 "       lumitool glyphs OUT.pdf   print every glyph of both music fonts with its code\n"
+                 "       lumitool render IN OUT.png|OUT.pdf [--first-row N]\n"
+                 "                                 draw the four display rows the main window shows\n"
+                 "                                 (a .pdf draws them through the printer path)\n");
     return 2;
 }
 
@@ -135,6 +142,37 @@ static int writeGlyphSheet(const QString& out) {
     return 0;
 }
 
+// The main window's page as the editor shows it, or the same rows printed.
+static int render(const QString& in, const QString& out, int firstRow) {
+    Newclear();
+    const LoadResult r = LoadMus(in);
+    std::fprintf(stderr, "Load %s\n", resultName(r));
+    if (r == LoadResult::Failed || r == LoadResult::UnknownVersion) return 1;
+    Model& m = model();
+    m.Settings[S::FirstVisibleRow] = static_cast<float>(firstRow);
+    ImageSurface window(kRenderWidthPx, kRenderHeightPx);
+    drawing().mainWindow = &window;
+    int rc = 0;
+    if (out.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+        QPdfWriter pdf(out);
+        pdf.setPageSize(QPageSize(QPageSize::A4));
+        pdf.setResolution(600);
+        m.PageHeight = static_cast<int32_t>(QPageSize(QPageSize::A4).sizePoints().height() * 20);
+        PrinterSurface printer(&pdf);
+        drawing().OutputDevice = &printer;
+        m.PrintMode = 1;
+        Drawwn(0);
+        m.PrintMode = 0;
+        drawing().OutputDevice = nullptr;
+        printer.finish();
+    } else {
+        Drawwn(0);
+        rc = window.finish().save(out) ? 0 : 3;
+    }
+    drawing().mainWindow = nullptr;
+    return rc;
+}
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
@@ -157,6 +195,8 @@ int main(int argc, char** argv) {
         if (r == LoadResult::UnknownVersion || r == LoadResult::Failed) return 1;
         return SaveMus(args[3]) ? (r == LoadResult::Loaded ? 0 : 1) : 3;
     }
+    if (cmd == QLatin1String("render") && (args.size() == 4 || (args.size() == 6 && args[4] == QLatin1String("--first-row"))))
+        return render(args[2], args[3], args.size() == 6 ? args[5].toInt() : 0);
     if (cmd == QLatin1String("atlas") && args.size() == 3) return writeAtlas(args[2]);
     if (cmd == QLatin1String("icons") && args.size() == 3) return writeIcons(args[2]);
     if (cmd == QLatin1String("glyphs") && args.size() == 3) return writeGlyphSheet(args[2]);

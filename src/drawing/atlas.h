@@ -6,6 +6,7 @@
 #include "model/model.h"
 #include "platform/surface.h"
 
+#include <QImage>
 #include <QRect>
 #include <array>
 #include <memory>
@@ -37,6 +38,8 @@ struct DrawingState {
     Surface* mainWindow = nullptr;
     // The printer while the print run draws (PrintMode 1).
     Surface* OutputDevice = nullptr;
+    // The main window's background picture, drawn at its top-left when the window is cleared.
+    QImage backgroundPicture;
     // Stands in for the main window when there is none (tools, tests).
     std::unique_ptr<ImageSurface> offscreenWindow;
 };
@@ -57,6 +60,7 @@ class DrawingServices : public ModelServices {
 public:
     void BuildGlyphAtlas() override { lumi::BuildGlyphAtlas(); }
     void CheckScoreFonts() override { lumi::CheckScoreFonts(); }
+    void Drawwn(int column) override;
 };
 
 }  // namespace lumi

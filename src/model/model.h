@@ -250,6 +250,8 @@ public:
     virtual void jukeboxFolderScan() {}        // the jukebox window's folder scan at start
     virtual void keyboardDefaults() {}         // the keyboard window's defaults at start
     virtual void tipsWindowLoad() {}           // the start-up tips download
+    virtual void SendProgramChanges(int part) {}  // channels and programs on the MIDI output
+    virtual void Printye() {}                  // refreshes the status bar
 };
 
 ModelServices& services();
