@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include "drawing_test_support.h"
+#include "model/geometry.h"
+
+using namespace lumi;
+
+namespace {
+
+void put(int col, int row, int line, int code, uint8_t degree = 0, const QString& text = {}) {
+    ScoreGridArray& g = model().ScoreGrid;
+    ScoreCell& c = g(col, row, line);
+    if (c.Code == 0) g(col, Row::FillCounter, line).Code += 1;
+    c.Code = static_cast<int16_t>(code);
+    c.Degree = degree;
+    c.Text = text;
+}
+
+int countStartingWith(const QStringList& log, const QString& prefix) {
+    int n = 0;
+    for (const QString& l : log) n += l.startsWith(prefix);
+    return n;
+}
+
+QStringList printsOf(const QStringList& log, const QString& text) {
+    QStringList out;
+    for (const QString& l : log)
+        if (l.startsWith(QStringLiteral("print \"%1\"").arg(text))) out << l;
+    return out;
+}
+
+TEST(Repaint, StartCellIsCountedOnceHoweverOftenTheRowIsDrawn) {
+    startDrawing();
+    Model& m = model();
+    for (int i = 0; i < 40; ++i) Drawwn(0);
+    for (int l = 0; l <= 3; ++l) {
+        EXPECT_EQ(m.ScoreGrid.code(m.FirstColumn - 1, Row::BarRow, l), CellCode::SystemStartBar);
+        EXPECT_EQ(m.ScoreGrid.code(m.FirstColumn - 1, Row::FillCounter, l), 1);
+    }
+    EXPECT_EQ(m.ScoreGrid.code(m.FirstColumn - 1, Row::BarRow, 4), 0);  // not shown, not touched
+    EXPECT_EQ(m.ScoreGrid.code(m.FirstColumn, Row::FillCounter, 0), 1);  // the start marker, once
+}
+
+TEST(Repaint, MarkerTextShowsOnlyWithHintsAndCursorGlyphSurvives) {
+    RecordingSurface& win = startDrawing();
+    Model& m = model();
+    put(12, 20, 0, 71, 20);
+    m.CursorGlyph = 77;
+    m.Settings[S::HideControlMarks] = 1;
+    Drawwn(0);
+    EXPECT_TRUE(printsOf(win.log(), QStringLiteral("\\x56fe")).isEmpty());
+    win.clearLog();
+    m.Settings[S::HideControlMarks] = 0;
+    Drawwn(0);
+    const QStringList marker = printsOf(win.log(), QStringLiteral("\\x56fe"));
+    ASSERT_EQ(marker.size(), 1);
+    const double x = ColumnToX(12, 0) - 60, y = toInt32(LayerToY(20, 0)) - 100;
+    EXPECT_TRUE(marker[0].contains(QStringLiteral("at %1 %2 ").arg(x).arg(y))) << marker[0].toStdString();
+    EXPECT_EQ(m.CursorGlyph, 77);
+}
+
+TEST(Repaint, PartialRepaintLeavesOtherColumnsAlone) {
+    RecordingSurface& win = startDrawing();
+    Model& m = model();
+    m.Settings[S::HideControlMarks] = 0;
+    for (int col : {5, 9, 10, 11, 12}) put(col, 20, 0, 72);
+    Drawwn(10);
+    const QStringList marker = printsOf(win.log(), QStringLiteral("\\x56fe"));
+    ASSERT_EQ(marker.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(marker[i].contains(QStringLiteral("at %1 ").arg(ColumnToX(9 + i, 0) - 60)));
+    // The window is cleared only by a full repaint.
+    EXPECT_EQ(win.image().pixel(5, 5) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(m.ScoreGrid.code(m.FirstColumn - 1, Row::FillCounter, 0), 1);
+}
+
+TEST(Repaint, LineTextsSplitIntoTenShownPieces) {
+    RecordingSurface& win = startDrawing();
+    Model& m = model();
+    QStringList lines;
+    for (int i = 1; i <= 12; ++i) lines << QStringLiteral("L%1").arg(i);
+    m.lineText(1) = lines.join(QStringLiteral("\r\n"));
+    Drawwn(0);
+    for (int i = 1; i <= 10; ++i) EXPECT_EQ(printsOf(win.log(), QStringLiteral("L%1").arg(i)).size(), 1) << i;
+    EXPECT_TRUE(printsOf(win.log(), QStringLiteral("L11")).isEmpty());
+    EXPECT_TRUE(printsOf(win.log(), QStringLiteral("L12")).isEmpty());
+    // Each piece one verse spacing below the last.
+    const double y0 = LayerToY(m.LineTextLayer, 1);
+    EXPECT_TRUE(printsOf(win.log(), "L3")[0].contains(QStringLiteral(" %1 font").arg(y0 + 2 * 195)));
+}
+
+TEST(Repaint, DoubleByteCharactersTakeAWholeColumnOnAnAdjustedGrid) {
+    RecordingSurface& win = startDrawing();
+    Model& m = model();
+    m.ColumnWidth = 200;  // adjusted: the text is set character by character
+    m.lineText(1) = QStringLiteral("歌a詞");
+    Drawwn(0);
+    const int left = rowControls().textLeft;
+    EXPECT_EQ(printsOf(win.log(), QStringLiteral("\\x6b4c")).value(0).contains(QStringLiteral("at %1 ").arg(left)), true);
+    EXPECT_EQ(printsOf(win.log(), QStringLiteral("a")).value(0).contains(QStringLiteral("at %1 ").arg(left + 200)), true);
+    EXPECT_EQ(printsOf(win.log(), QStringLiteral("\\x8a5e")).value(0).contains(QStringLiteral("at %1 ").arg(left + 300)), true);
+}
+
+TEST(Repaint, PrintingPutsLineTextsOnThePrinterOnlyAndLabelsOnBoth) {
+    RecordingSurface& win = startDrawing();
+    Model& m = model();
+    RecordingSurface printer(800, 600, true);
+    drawing().OutputDevice = &printer;
+    m.PrintMode = 1;
+    m.PageHeight = 3000;
+    m.lineText(2) = QStringLiteral("xy");
+    m.VoiceLabels[0] = QStringLiteral("笛");
+    Drawwn(0);
+    m.PrintMode = 0;
+    drawing().OutputDevice = nullptr;
+    EXPECT_TRUE(printsOf(win.log(), "x").isEmpty());
+    ASSERT_EQ(printsOf(printer.log(), "x").size(), 1);
+    EXPECT_TRUE(printsOf(printer.log(), "x")[0].contains(QStringLiteral(" %1 font").arg(3000 - 600)));
+    EXPECT_EQ(printsOf(win.log(), QStringLiteral("\\x7b1b")).size(), 1);
+    EXPECT_EQ(printsOf(printer.log(), QStringLiteral("\\x7b1b")).size(), 1);
+}
+
+TEST(Repaint, SelectionBoxFollowsTheRowThatShowsTheLine) {
+    RecordingSurface& win = startDrawing();
+    Model& m = model();
+    m.LineSettings[1].HideLine = 1;
+    m.ScoreGrid(7, Row::Selection, 2).Code = 1;
+    m.Settings[S::ClearSelectionPending] = 1;
+    m.Settings[S::SelectionBoxExtra] = 60;
+    Drawwn(0);
+    // Line 2 is shown in display row 1.
+    const QString expected = QStringLiteral("box %1 %2 %3 %4").arg(7 * 180 + 600 - 60).arg(2580 + 1440).arg(7 * 180 + 600 + 120).arg(3060 + 1440);
+    EXPECT_EQ(countStartingWith(win.log(), expected), 1);
+}
+
+}  // namespace
