@@ -11,6 +11,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <vector>
 
 namespace lumi {
 
@@ -35,6 +36,25 @@ struct SpanRecord {
     int open = 0;
 };
 
+// The span kinds with one start and one end record each (ties have a pair per row).
+enum class SpanKind { Tuplet = 0, Slur, Volta, WedgeOpening, WedgeClosing, Count };
+
+struct SpanPair {
+    SpanRecord start, end;
+};
+
+// The grace notes of the grace cell drawn last.
+struct GraceEntry {
+    uint8_t Degree = 0;
+    uint8_t DurationMark = 0;
+    int16_t OctaveMark = 0;
+};
+struct GraceGroupT {
+    int16_t Direction = 0;  // 1 after the main note, 2 before it
+    int16_t LastIndex = 0;
+    std::array<GraceEntry, 5> Entries{};
+};
+
 struct RepaintState {
     // Scratch pieces of a multi-line text (line texts and text cells).
     std::array<QString, 11> TextLinePieces;
@@ -43,12 +63,26 @@ struct RepaintState {
     std::array<std::array<int32_t, 7>, 87> FanfuBottomY{};
     // Staff-group counters carried from sign to sign while the parts of a system are joined.
     std::array<int32_t, 4> StaffGroupCounters{};
-    // Start and end records of the span marks, one pair per row -4..37.
+    std::array<SpanPair, static_cast<size_t>(SpanKind::Count)> SpanTable{};
+    SpanPair& span(SpanKind k) { return SpanTable[static_cast<size_t>(k)]; }
+    GraceGroupT GraceGroup;
+    // Start and end records of ties, one pair per row -4..37.
     std::array<std::array<SpanRecord, 2>, 42> TieTable{};
     SpanRecord& tieRecord(int row, int which) { return TieTable[static_cast<size_t>(row + 4)][static_cast<size_t>(which)]; }
     // The line the drawing's part tables were taken for last (bar-row sign drawing).
     int32_t SysInfoValue = 0;
     int32_t LineOverrideOff = 0;
+    // Tests look at the spans a repaint drew: every Drawwcircle call, when on.
+    struct CircleCall {
+        double startColumn;
+        int startRow;
+        double endColumn;
+        int endRow;
+        int displayRow;
+        int kind;
+    };
+    bool recordCircles = false;
+    std::vector<CircleCall> circleCalls;
     // Repaints since start (for tests and the benchmark).
     int64_t repaints = 0;
 };
@@ -111,6 +145,9 @@ int 计算连谱属性(int line);
 void drawSpanCell(const CellPoint& p, int code);
 void tieChain(const CellPoint& p);
 void drawGraceNotes(const CellPoint& p);
+void DrawGraceNotes(int column, int row, int line);
+void DrawHookLeft(int count, int column, int line, int depth);
+void DrawHookRight(int count, int column, int line, int depth);
 // Row start (at FirstColumn) and row end (at ColumnLimit - 1) of a display row.
 void rowStart(int displayRow, int line);
 void rowEnd(int displayRow, int line);

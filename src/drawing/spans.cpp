@@ -1,26 +1,653 @@
-// Note groups, spans and grace notes: for now only what the repaint relies
-// on; the arcs, brackets and joined lines are drawn here as they arrive.
+// Span marks (slurs, ties, tuplets, voltas, wedges), the row start and end
+// that carry them across display rows, their line work, and grace notes.
 #include "repaint.h"
+
+#include "glyphs.h"
+#include "model/geometry.h"
+#include "platform/vbnum.h"
+
+#include <cmath>
+#include <numbers>
 
 namespace lumi {
 
+namespace {
+
+const QString kTupletHead = QStringLiteral("357头");
+const QString kTupletTail = QStringLiteral("357尾");
+const QString kSlurHead = QStringLiteral("圆滑头");
+const QString kSlurTail = QStringLiteral("圆滑尾");
+const QString kTieHead = QStringLiteral("延音头");
+const QString kTieTail = QStringLiteral("延音尾");
+
+bool isNoteLike(int code) {
+    return code == -1 || code == 20 || code == 1 || code == 2 || code == 3 || code == -5 || code == -2 ||
+           code == -3 || code == -6;
+}
+
+void closeRecord(SpanRecord& r) { r = SpanRecord{}; }
+
+int voices() { return std::max(1, model().Settings.whole(S::VoiceCount)); }
+
+// Numbers print with one blank where a minus sign would stand.
+QString basicNumber(int n) { return n < 0 ? QString::number(n) : QStringLiteral(" %1").arg(n); }
+
+void lowerFill(int column, int line) {
+    ScoreCell& fill = model().ScoreGrid(column, Row::FillCounter, line);
+    if (fill.Code > 0) fill.Code -= 1;
+}
+
+struct HintSpec {
+    int code;
+    const char* text;
+    int dx, dy;
+};
+constexpr HintSpec kHints[] = {{16, "t", -60, -100},  {17, "w", -60, -100},  {30, "t2", -60, -100},
+                               {31, "w2", -60, -100}, {32, "t1", -60, -100}, {33, "w1", -60, -100},
+                               {34, "t4", 30, -40},   {35, "w4", -60, -100}, {36, "t5", -60, -100},
+                               {37, "w5", -60, -100}, {38, "t5", -60, -100}, {39, "w4", -60, -100}};
+
+// The small text that lets a head left without its tail be found; window only.
+void hint(const CellPoint& p, int code) {
+    Model& m = model();
+    Surface& win = windowSurface();
+    for (const HintSpec& h : kHints) {
+        if (h.code != code) continue;
+        win.FontName = m.TextFontName;
+        if (code <= 33) win.FontSize = 10;
+        win.CurrentX = p.x + h.dx;
+        win.CurrentY = p.y + h.dy;
+        if (m.Settings[S::HideControlMarks] == 0) {
+            const double x = win.CurrentX, y = win.CurrentY;
+            win.print(QString::fromLatin1(h.text));
+            // Basic leaves the position after the hint; the volta numbers follow it.
+            if (code != 34) {
+                win.CurrentX = x;
+                win.CurrentY = y;
+            }
+        }
+        return;
+    }
+}
+
+SpanKind kindOf(int code) {
+    switch (code) {
+        case 16: case 17: return SpanKind::Tuplet;
+        case 30: case 31: return SpanKind::Slur;
+        case 34: case 35: return SpanKind::Volta;
+        case 36: case 37: return SpanKind::WedgeOpening;
+        default: return SpanKind::WedgeClosing;
+    }
+}
+
+void startStep(const CellPoint& p, int code) {
+    Model& m = model();
+    RepaintState& rs = repaintState();
+    hint(p, code);
+    Surface& win = windowSurface();
+    if (code == 34) {
+        if (m.Settings[S::HideControlMarks] != 0) {
+            win.CurrentX = p.x + 30;
+            win.CurrentY = p.y - 40;
+        }
+        win.FontName = m.TextFontName;
+        win.FontSize = 8;
+        win.print(p.cell().Text);
+        if (Surface* pr = printerSurface()) {
+            pr->setFont(m.TextFontName, 8);
+            pr->CurrentX = p.x;
+            pr->CurrentY = p.y - 40;
+            pr->print(p.cell().Text);
+        }
+        win.FontName = QStringLiteral("Lxfont1");
+    }
+    if (code == 36 || code == 38) {
+        win.CurrentX = p.x;
+        win.CurrentY = p.y - 40;
+        win.FontSize = 8;
+        if (code == 36) win.FontName = QStringLiteral("Lxfont1");
+    }
+    SpanRecord rec{static_cast<double>(p.column), p.row, p.line, 1};
+    if (code == 32) {
+        rec.open = p.cell().Text == kTieHead ? 1 : 2;
+        rs.tieRecord(p.row, 0) = rec;
+    } else {
+        rs.span(kindOf(code)).start = rec;
+    }
+}
+
+void endStep(const CellPoint& p, int code) {
+    Model& m = model();
+    RepaintState& rs = repaintState();
+    hint(p, code);
+    if (code == 35 || code == 37 || code == 39) windowSurface().FontName = QStringLiteral("Lxfont1");
+    SpanPair* pair = nullptr;
+    SpanRecord* start = nullptr;
+    SpanRecord* end = nullptr;
+    if (code == 33) {
+        start = &rs.tieRecord(p.row, 0);
+        end = &rs.tieRecord(p.row, 1);
+    } else {
+        pair = &rs.span(kindOf(code));
+        start = &pair->start;
+        end = &pair->end;
+    }
+    if (start->column != 0) {
+        end->column = p.column;
+        end->row = p.row;
+        double x1 = start->column, x2 = p.column;
+        int y1 = start->row, y2 = p.row;
+        if (code == 31 || code == 33) {
+            if (x1 <= m.FirstNoteColumn && y1 == -3) {
+                x1 = x1 - (x2 - x1);
+                y1 = y2;
+            }
+        } else if (x1 <= m.FirstColumn) {
+            y1 = y2;
+        }
+        switch (code) {
+            case 31: Drawwcircle(x1, y1, x2, y2, p.displayRow, 2); break;
+            case 33: Drawwcircle(x1, y1, x2, y2, p.displayRow, 1); break;
+            case 35: Drawwcircle(x1, y1, x2, y2, p.displayRow, 3); break;
+            case 37:
+                Drawwcircle(x1, y1, x2, y2, p.displayRow, 5);
+                Drawwcircle(x1, y1, x2, 2 * y1 - y2, p.displayRow, 5);
+                break;
+            case 39:
+                Drawwcircle(x1, y1, x2, y2, p.displayRow, 5);
+                Drawwcircle(x1, 2 * y2 - y1, x2, y2, p.displayRow, 5);
+                break;
+        }
+    }
+    closeRecord(*start);
+}
+
+void tupletTail(const CellPoint& p) {
+    Model& m = model();
+    SettingsArray& s = m.Settings;
+    ScoreGridArray& g = m.ScoreGrid;
+    SpanPair& t = repaintState().span(SpanKind::Tuplet);
+    hint(p, 17);
+    SpanRecord& start = t.start;
+    if (start.column != 0) {
+        t.end.column = p.column;
+        t.end.row = p.row;
+        int n = 0;
+        const int from = start.open == 2 ? m.FirstColumn : static_cast<int>(start.column);
+        for (int c = from; c <= p.column; ++c) n += isNoteLike(g.code(c, Row::Melody, p.line));
+        const int vc = voices();
+        if (static_cast<int>(start.column) + 1 == m.FirstNoteColumn && p.line / vc != 0) {
+            const int prev = p.line - vc;
+            const int keep = n;
+            bool found = false;
+            for (int c = m.ColumnLimit; c >= m.FirstColumn; --c) {
+                const int code = g.code(c, Row::Melody, prev);
+                if (code == CellCode::TupletStart) {
+                    found = true;
+                    break;
+                }
+                n += isNoteLike(code);
+            }
+            if (!found) n = keep;
+        }
+        if (p.cell().Text != kTupletTail && (n < 2 || n > 7)) {
+            // A tuplet of marks that holds no 2 to 7 notes is taken out of the score;
+            // the score has changed, so it is marked for saving.
+            const int sc = static_cast<int>(start.column);
+            if (g.code(sc, start.row, p.line) == CellCode::TupletStart) {
+                ClearCell(sc, start.row, p.line);
+                lowerFill(sc, p.line);
+            }
+            ClearCell(p.column, p.row, p.line);
+            lowerFill(p.column, p.line);
+            s[S::Modified] = 1;
+        } else {
+            double x1 = start.column, x2 = p.column;
+            int y1 = start.row;
+            const int y2 = p.row;
+            if (x1 <= m.FirstNoteColumn && y1 == -3) {
+                x1 = x1 - (x2 - x1);
+                y1 = y2;
+            }
+            const CircleResult arc = Drawwcircle(x1, y1, x2, y2, p.displayRow, 0);
+            const double nx = (x1 + (x2 - x1) / 2) * m.ColumnWidth - 150 + m.LeftMargin;
+            const double ny = LayerToY(y1 - arc.flag - arc.rise, p.displayRow) - 150;
+            Surface& win = windowSurface();
+            win.setFont(m.TextFontName, 11);
+            win.CurrentX = nx;
+            win.CurrentY = ny;
+            Surface* pr = printerSurface();
+            if (pr) {
+                pr->setFont(m.TextFontName, 11);
+                pr->CurrentX = nx;
+                pr->CurrentY = ny;
+                pr->print(basicNumber(n));
+            } else {
+                win.print(basicNumber(n));
+            }
+            if (start.open == 1) g(static_cast<int>(start.column), start.row, start.line).Aux = toByte(n);
+        }
+    }
+    closeRecord(start);
+}
+
+// The digit a cell drawn only as a glyph shows: its degree, as for a note.
+int digitGlyphOf(uint8_t degree) {
+    for (int bit = 0; bit < 7; ++bit)
+        if (degree & (1u << bit)) return 35 + bit;
+    return 34;
+}
+
+}  // namespace
+
+void drawSpanCell(const CellPoint& p, int code) {
+    Model& m = model();
+    switch (code) {
+        case 16: case 30: case 32: case 34: case 36: case 38:
+            return startStep(p, code);
+        case 17:
+            return tupletTail(p);
+        case 31: case 33: case 35: case 37: case 39:
+            return endStep(p, code);
+        case 20: case -3: case -2: {
+            m.CursorGlyph = digitGlyphOf(p.cell().Degree);
+            DrawGlyph(p.x, p.y);
+            if (code == -2) {
+                m.Settings[S::GroupEndColumn] = static_cast<float>(p.column);
+                m.Settings[S::GroupEndRow] = static_cast<float>(p.row);
+                m.Settings[S::GroupEndLine] = static_cast<float>(p.line);
+                Lianyin2(p.line);
+            }
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+void tieChain(const CellPoint& p) {
+    RepaintState& rs = repaintState();
+    SpanRecord& start = rs.tieRecord(p.row, 0);
+    if (start.open != 1) return;
+    const ScoreGridArray& g = model().ScoreGrid;
+    const int c = static_cast<int>(start.column);
+    if (!g.contains(c, start.row, start.line)) return;
+    const ScoreCell& from = g.get(c, start.row, start.line);
+    if (from.Code == 0 || from.Text == kTieTail) return;
+    endStep(p, 33);
+    start = SpanRecord{static_cast<double>(p.column), p.row, p.line, 1};
+}
+
+void rowStart(int, int) {
+    Model& m = model();
+    RepaintState& rs = repaintState();
+    SpanRecord& tuplet = rs.span(SpanKind::Tuplet).start;
+    if (tuplet.open == 0) {
+        tuplet.column = m.FirstNoteColumn - 1;
+        tuplet.row = -3;
+        tuplet.open = 2;
+    }
+    SpanRecord& slur = rs.span(SpanKind::Slur).start;
+    slur.column = m.FirstNoteColumn - 1;
+    slur.row = -3;
+    SpanRecord& volta = rs.span(SpanKind::Volta).start;
+    volta.column = m.FirstColumn;
+    volta.row = -3;
+    for (int k = -3; k <= 34; ++k) {
+        SpanRecord& tie = rs.tieRecord(k, 0);
+        tie.column = m.FirstNoteColumn - 1;
+        tie.row = -3;
+    }
+}
+
+void rowEnd(int d, int line) {
+    Model& m = model();
+    SettingsArray& s = m.Settings;
+    ScoreGridArray& g = m.ScoreGrid;
+    RepaintState& rs = repaintState();
+    const int L = m.ColumnLimit - 1;
+    const double placeholder = m.FirstNoteColumn - 1;
+
+    for (int k = -3; k <= 34; ++k) {
+        SpanRecord& start = rs.tieRecord(k, 0);
+        const double sc = start.column;
+        if (sc != placeholder && sc != 0) {
+            rs.tieRecord(k, 1).column = L;
+            rs.tieRecord(k, 1).row = k;
+            repaintStep([&] { Drawwcircle(sc, start.row, 2.0 * L - sc, k, d, 1); });
+        }
+        closeRecord(start);
+    }
+    {
+        SpanPair& v = rs.span(SpanKind::Volta);
+        const double sc = v.start.column;
+        if (sc != m.FirstColumn && sc != 0) {
+            v.end.column = L;
+            v.end.row = v.start.row;
+            repaintStep([&] { Drawwcircle(sc, v.start.row, L, v.start.row, d, 4); });
+        }
+        closeRecord(v.start);
+    }
+    {
+        SpanPair& sl = rs.span(SpanKind::Slur);
+        const double sc = sl.start.column;
+        if (sc != placeholder && sc != 0) {
+            sl.end.column = L;
+            sl.end.row = sl.start.row;
+            repaintStep([&] { Drawwcircle(sc, sl.start.row, 2.0 * L - sc, sl.start.row, d, 2); });
+        }
+        closeRecord(sl.start);
+    }
+    {
+        SpanPair& t = rs.span(SpanKind::Tuplet);
+        const double sc = t.start.column;
+        if (sc != placeholder && sc != 0 && s[S::TupletMarkState] != 1) {
+            repaintStep([&] {
+                t.end.column = L;
+                t.end.row = t.start.row;
+                int n = 0;
+                for (int c = static_cast<int>(sc); c <= L; ++c) {
+                    bool note = false;
+                    for (int r = -3; r <= 34 && !note; ++r) note = isNoteLike(g.code(c, r, line));
+                    n += note;
+                }
+                // The same part in the next system: notes up to the tuplet's end mark there.
+                const int next = line + voices();
+                const int keep = n;
+                bool ended = false;
+                for (int c = m.FirstColumn; c <= m.ColumnLimit && !ended; ++c) {
+                    for (int r = -3; r <= 34; ++r) {
+                        const int code = g.code(c, r, next);
+                        if (code == CellCode::TupletEnd) {
+                            ended = true;
+                            break;
+                        }
+                        if (isNoteLike(code)) {
+                            ++n;
+                            break;
+                        }
+                    }
+                }
+                if (!ended) n = keep;
+                const int c0 = static_cast<int>(sc);
+                if (g.get(c0, t.start.row, line).Text != kTupletHead && (n < 2 || n > 7)) {
+                    ClearCell(c0, t.start.row, line);
+                    lowerFill(c0, line);
+                    s[S::Modified] = 1;
+                    return;
+                }
+                const CircleResult arc = Drawwcircle(sc, t.start.row, 2.0 * L - sc, t.start.row, d, 0);
+                Surface& target = printerSurface() ? *printerSurface() : windowSurface();
+                target.setFont(m.TextFontName, 11);
+                target.CurrentX = L * m.ColumnWidth + m.LeftMargin;
+                target.CurrentY = ((t.start.row - arc.flag) - arc.rise) * 60 - 105 + 480 +
+                                  (d - s.whole(S::FirstVisibleRow)) * m.LinePitch + m.HitOffset + m.TopOffset;
+                target.print(basicNumber(n));
+                windowSurface().FontName = QStringLiteral("Lxfont1");
+                g(c0, t.start.row, t.start.line).Aux = toByte(n);
+            });
+        }
+        closeRecord(t.start);
+    }
+
+    // Note groups still open at the row end are drawn up to it.
+    bool done = false;
+    if (g.code(L, Row::FillCounter, line) != 0) {
+        for (int r = -3; r <= 34 && !done; ++r) {
+            const int code = g.code(L, r, line);
+            if (code == CellCode::GroupLast || code == CellCode::Group2Last) {
+                done = true;
+            } else if (code == CellCode::GroupInner) {
+                s[S::GroupEndColumn] = static_cast<float>(L);
+                s[S::GroupEndRow] = static_cast<float>(r);
+                s[S::GroupEndLine] = static_cast<float>(line);
+                repaintStep([&] { Lianyin(line, L, r, d); });
+                done = true;
+            } else if (code == CellCode::Group2Inner) {
+                s[S::GroupEndColumn] = static_cast<float>(L);
+                s[S::GroupEndRow] = static_cast<float>(r);
+                s[S::GroupEndLine] = static_cast<float>(line);
+                repaintStep([&] { Lianyin2(line); });
+                done = true;
+            }
+        }
+    }
+    if (!done) {
+        auto setEnd = [&] {
+            s[S::GroupEndColumn] = static_cast<float>(L + 1);
+            s[S::GroupEndRow] = 34;
+            s[S::GroupEndLine] = static_cast<float>(line);
+        };
+        setEnd();
+        repaintStep([&] { Lianyin(line, L, 35, d); });
+        setEnd();
+        repaintStep([&] { Lianyin2(line); });
+    }
+}
+
+// --- line work ------------------------------------------------------------------
+
+namespace {
+
+// One stroke on the window and, while printing, the same on the printer.
+template <typename F>
+void onBoth(F&& draw) {
+    Surface& win = windowSurface();
+    const QColor keep = win.ForeColor;
+    const int keepWidth = win.DrawWidth;
+    win.ForeColor = model().Settings[S::BeamColourOption] == 1 ? QColor(0, 0x80, 0xC0) : QColor(Qt::black);
+    win.DrawWidth = 1;
+    draw(win);
+    win.ForeColor = keep;
+    win.DrawWidth = keepWidth;
+    if (Surface* pr = printerSurface()) {
+        pr->ForeColor = Qt::black;
+        pr->DrawWidth = std::max(2, static_cast<int>(2 * std::floor((1440 / pr->twipsPerPixelX()) / 300)));
+        draw(*pr);
+    }
+}
+
+// An arc over two points, as a smooth polyline so both surfaces draw it alike.
+void arcStroke(Surface& target, double x1, double y1, double x2, double y2, double rise) {
+    constexpr int kSteps = 24;
+    double px = x1, py = y1;
+    for (int i = 1; i <= kSteps; ++i) {
+        const double t = static_cast<double>(i) / kSteps;
+        const double x = x1 + (x2 - x1) * t;
+        const double y = y1 + (y2 - y1) * t - rise * std::sin(std::numbers::pi * t);
+        target.line(px, py, x, y);
+        px = x;
+        py = y;
+    }
+}
+
+}  // namespace
+
+CircleResult Drawwcircle(double startColumn, int startRow, double endColumn, int endRow, int displayRow, int kind) {
+    Model& m = model();
+    RepaintState& rs = repaintState();
+    if (rs.recordCircles) rs.circleCalls.push_back({startColumn, startRow, endColumn, endRow, displayRow, kind});
+    CircleResult result;
+    if (startColumn == endColumn) return result;
+    const int line = displayRow >= -1 && displayRow <= 1999 ? m.DisplayLineMap[displayRow] : 0;
+    const double x1 = FractionalColumnToX(startColumn, line), x2 = FractionalColumnToX(endColumn, line);
+    const double y1 = LayerToY(startRow, displayRow), y2 = LayerToY(endRow, displayRow);
+    const double width = std::fabs(x2 - x1);
+    double rise = 0;
+    switch (kind) {
+        case 0: case 1: case 2: {
+            // Arcs sit above the digits; their height grows with their width, within bounds.
+            rise = std::clamp(width * 0.12, 60.0, 240.0);
+            const double lift = kind == 1 ? 150 : 190;
+            onBoth([&](Surface& s) { arcStroke(s, x1, y1 - lift, x2, y2 - lift, rise); });
+            rise += lift - 150;
+            break;
+        }
+        case 3: case 4: {
+            const double top = std::min(y1, y2) - 50;
+            onBoth([&](Surface& s) {
+                s.line(x1, top, x2, top);
+                if (startColumn != m.FirstColumn) s.line(x1, top, x1, top + 90);
+                if (kind == 3) s.line(x2, top, x2, top + 90);
+            });
+            break;
+        }
+        case 5:
+            onBoth([&](Surface& s) { s.line(x1, y1 - 15, x2, y2 - 15); });
+            break;
+        case 6:
+            onBoth([&](Surface& s) { s.line(x1, y1, x2, y2); });
+            break;
+        default:
+            break;
+    }
+    result.flag = 3;
+    result.rise = static_cast<float>(rise / m.LayerSpacing);
+    return result;
+}
+
+// Joined duration lines of note groups arrive with the bar-row sign drawing.
 void Lianyin(int, int, int, int) {}
 void Lianyin2(int) {}
 
-CircleResult Drawwcircle(double startColumn, int, double endColumn, int, int, int kind) {
-    CircleResult r;
-    if (startColumn != endColumn) {
-        r.flag = 3;
-        r.rise = (kind == 3 || kind == 4) ? 0.0f : 1.0f;
-    }
-    return r;
+void 清除乐组标志() { repaintState().StaffGroupCounters.fill(0); }
+
+// --- grace notes ------------------------------------------------------------------
+
+namespace {
+
+int graceDigit(uint8_t degree) {
+    for (int bit = 0; bit < 8; ++bit)
+        if (degree == (1u << bit)) return bit == 7 ? 235 : 236 + bit;
+    return 235;
 }
 
-void drawSpanCell(const CellPoint&, int) {}
-void tieChain(const CellPoint&) {}
-void drawGraceNotes(const CellPoint&) {}
-void rowStart(int, int) {}
-void rowEnd(int, int) {}
-void 清除乐组标志() { repaintState().StaffGroupCounters.fill(0); }
+int atlasWidth187() { return drawing().GlyphAtlas[187].width(); }
+
+// The grace notes' own glyph writer: small digits, duration lines, octave dots.
+void graceGlyph(int g, double x, double y, double shiftPx) {
+    Model& m = model();
+    if (Surface* pr = printerSurface()) {
+        if (g >= 235 && g <= 242) {
+            pr->setFont(QStringLiteral("宋体"), 7);
+            pr->CurrentX = x;
+            pr->CurrentY = y + 30 + 15 * shiftPx;
+        } else {
+            pr->setFont(QStringLiteral("Lxfont1"), 20);
+            pr->CurrentX = x;
+            pr->CurrentY = y - 420 + 15 * shiftPx;
+        }
+        pr->print(QString(QChar(static_cast<char16_t>(g >= 235 ? g - 187 : g))));
+        return;
+    }
+    Surface& win = windowSurface();
+    if (g >= 235 && g <= 242) {
+        win.setFont(QStringLiteral("Arial"), 7);
+        const QString one = QStringLiteral("1");
+        win.CurrentX = x - win.textWidth(one) / 2;
+        win.CurrentY = y - win.textHeight(one) / 2;
+        win.print(QString(QChar(static_cast<char16_t>(g - 187))));
+    } else if (g == 81) {
+        const double half = 15.0 * atlasWidth187() / 2;
+        win.line(x - half, y, x + half, y);
+    } else if (g == 93) {
+        win.setFont(m.FontTable[3].name, m.FontTable[3].size);
+        const QString dot(QChar(93));
+        win.CurrentX = x - win.textWidth(dot) / 2;
+        win.CurrentY = y - win.textHeight(dot) / 2 + 15 * shiftPx;
+        win.print(dot);
+    }
+}
+
+void hook(bool left, int count, int column, int line, int depth) {
+    Model& m = model();
+    const int d = m.LineDisplayMap[line];
+    const double f = left ? column - 0.6 - 0.45 * count / 2 : column + 0.6 + 0.45 * count / 2;
+    const double X = FractionalColumnToX(f, line) + atlasWidth187() / 4.0;
+    const double ya = LayerToY(23 - depth, d), yb = LayerToY(23, d);
+    const double r = (yb - ya) / 2, ym = (ya + yb) / 2;
+    Surface& win = windowSurface();
+    win.line(X, ya, X, ym);
+    if (r > 0) {
+        if (left)
+            win.circle(X + r, ym, r, 3.14159, 4.712385);
+        else
+            win.circle(X - r, ym, r, 4.712385, 6.28318);
+    }
+}
+
+}  // namespace
+
+void DrawHookLeft(int count, int column, int line, int depth) { hook(true, count, column, line, depth); }
+void DrawHookRight(int count, int column, int line, int depth) { hook(false, count, column, line, depth); }
+
+void DrawGraceNotes(int c, int r, int l) {
+    Model& m = model();
+    GraceGroupT& gg = repaintState().GraceGroup;
+    const int d = m.LineDisplayMap[l];
+    int depth = 0;
+    int k = gg.LastIndex + 1;
+    for (int i = 0; i <= gg.LastIndex; ++i) {
+        const GraceEntry& e = gg.Entries[static_cast<size_t>(i)];
+        if (e.Degree == 0) {
+            k = i;
+            break;
+        }
+        const double f = gg.Direction == 1 ? c + 0.6 + 0.45 * i : c - 0.6 - 0.45 * i;
+        const double x = toInt32(FractionalColumnToX(f, l));
+        graceGlyph(graceDigit(e.Degree), x, LayerToY(18.5, d), 0);
+        if (r == 20) {
+            const int lines = e.DurationMark == 64 ? 1 : e.DurationMark == 65 ? 2 : e.DurationMark == 66 ? 3 : 0;
+            for (int j = 0; j < lines; ++j) {
+                graceGlyph(81, x, LayerToY(20 + 0.5 * j, d), 0);
+                depth = 3 - j;
+            }
+        }
+        // The dots below sit under the small digit; the first one 9 pixels lower, the second 6 more.
+        const double below = LayerToY(19.2, d);
+        switch (e.OctaveMark) {
+            case 60: graceGlyph(93, x, LayerToY(17.2, d), 0); break;
+            case 59:
+                graceGlyph(93, x, LayerToY(17.2, d), 0);
+                graceGlyph(93, x, LayerToY(16.2, d), 0);
+                break;
+            case 61: graceGlyph(93, x, below, 9); break;
+            case 62:
+                graceGlyph(93, x, below, 9);
+                graceGlyph(93, x, below, 15);
+                break;
+            default: break;
+        }
+    }
+    if (gg.Direction == 2)
+        DrawHookLeft(k, c, l, depth);
+    else
+        DrawHookRight(k, c, l, depth);
+}
+
+void drawGraceNotes(const CellPoint& p) {
+    const ScoreGridArray& g = model().ScoreGrid;
+    const int c = p.column, l = p.line;
+    if (g.code(c - 1, 21, l) == 0) return;
+    GraceGroupT& gg = repaintState().GraceGroup;
+    gg = GraceGroupT{};
+    gg.Direction = p.cell().Code == CellCode::GraceAfter ? 1 : 2;
+    const uint8_t durationMark = static_cast<uint8_t>(g.code(c, 21, l) & 0xFF);
+    auto entry = [&](int col, int noteRow) {
+        return GraceEntry{g.get(col, noteRow, l).Degree, durationMark, g.code(col, noteRow - 1, l)};
+    };
+    gg.Entries[0] = entry(c - 1, 21);
+    gg.LastIndex = 0;
+    if (g.code(c + 1, 21, l) != 0) {
+        gg.Entries[1] = entry(c + 1, 21);
+        gg.LastIndex = 1;
+        if (g.code(c - 1, 19, l) != 0) {
+            gg.Entries[2] = entry(c - 1, 19);
+            gg.Entries[3] = entry(c + 1, 19);
+            gg.LastIndex = 3;
+        }
+    }
+    DrawGraceNotes(c, p.row, l);
+}
 
 }  // namespace lumi

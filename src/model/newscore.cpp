@@ -199,26 +199,35 @@ void RelayoutTo57Columns() {
 
     // The whole score as one run of columns, every part of a system side by side.
     // (Copying only the systems up to line 15 would drop the rest of a longer score.)
+    auto columnHolds = [&](int sys, int c) {
+        for (int p = 0; p < voices; ++p) {
+            const int line = sys * voices + p;
+            if (!m.ScoreGrid.lineAllocated(line)) continue;
+            for (int r = kLowRow; r <= kHighRow; ++r)
+                if (!(m.ScoreGrid.get(c, r, line) == ScoreCell{})) return true;
+        }
+        return false;
+    };
     const size_t flowLength = static_cast<size_t>(systems) * static_cast<size_t>(oldWidth);
-    std::vector<ScoreCell> flow(flowLength * static_cast<size_t>(voices) * kRows);
+    size_t used = 0;
+    for (int sys = systems - 1; sys >= 0 && used == 0; --sys)
+        for (int c = oldLimit - 1; c >= oldFirstNote && used == 0; --c)
+            if (columnHolds(sys, c)) used = static_cast<size_t>(sys) * oldWidth + static_cast<size_t>(c - oldFirstNote) + 1;
+    // Only the columns up to the last one that holds anything are kept in memory.
+    std::vector<ScoreCell> flow(used * static_cast<size_t>(voices) * kRows);
     auto flowCell = [&](size_t idx, int part, int row) -> ScoreCell& {
         return flow[(idx * static_cast<size_t>(voices) + static_cast<size_t>(part)) * kRows +
                     static_cast<size_t>(row - kLowRow)];
     };
-    size_t used = 0;
-    for (int sys = 0; sys < systems; ++sys) {
-        for (int c = oldFirstNote; c < oldLimit; ++c) {
-            const size_t idx = static_cast<size_t>(sys) * oldWidth + static_cast<size_t>(c - oldFirstNote);
-            for (int p = 0; p < voices; ++p) {
-                const int line = sys * voices + p;
-                if (!m.ScoreGrid.lineAllocated(line)) continue;
-                for (int r = kLowRow; r <= kHighRow; ++r) {
-                    const ScoreCell& cell = m.ScoreGrid.get(c, r, line);
-                    if (!(cell == ScoreCell{})) {
-                        flowCell(idx, p, r) = cell;
-                        used = std::max(used, idx + 1);
-                    }
-                }
+    for (size_t idx = 0; idx < used; ++idx) {
+        const int sys = static_cast<int>(idx / static_cast<size_t>(oldWidth));
+        const int c = oldFirstNote + static_cast<int>(idx % static_cast<size_t>(oldWidth));
+        for (int p = 0; p < voices; ++p) {
+            const int line = sys * voices + p;
+            if (!m.ScoreGrid.lineAllocated(line)) continue;
+            for (int r = kLowRow; r <= kHighRow; ++r) {
+                const ScoreCell& cell = m.ScoreGrid.get(c, r, line);
+                if (!(cell == ScoreCell{})) flowCell(idx, p, r) = cell;
             }
         }
     }

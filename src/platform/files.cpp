@@ -64,7 +64,9 @@ bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* erro
         if (error) *error = f.errorString();
         return false;
     }
-    if (f.write(bytes) != bytes.size()) {
+    // A full disk can let the last write fail quietly; flushing before the commit
+    // brings that out, so a cut-short file never replaces the old one.
+    if (f.write(bytes) != bytes.size() || !f.flush()) {
         if (error) *error = f.errorString();
         f.cancelWriting();
         return false;
