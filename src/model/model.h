@@ -150,6 +150,8 @@ struct Model {
     int32_t ColumnLimit = 57;
     int32_t FirstColumn = 2;
     int32_t FirstNoteColumn = 3;
+    // Columns between automatic bar lines.
+    int32_t BarSpacingColumns = 18;
 
     OffsetArray<LineRecord, -1, kLineRecordLast> LineSettings;
     OffsetArray<SettingsRecord, 0, kMarkerLast> SettingsMarkers;

@@ -17,6 +17,7 @@ namespace lumi {
 
 // Basic's run-time errors that procedures of this program catch and handle.
 enum class VbErr : int {
+    InvalidCall = 5,
     Overflow = 6,
     Subscript = 9,
     DivisionByZero = 11,
