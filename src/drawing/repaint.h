@@ -124,6 +124,8 @@ void drawBarRowCell(const CellPoint& p);
 // --- page steps -----------------------------------------------------------
 // Instrument name of a line left of the first system (Chinese name: "print the timbre").
 void 打印音色(int column, int leftMargin, int displayRow, int line);
+// A metre change inside the score (Chinese name: "print the mid-score metre").
+void 打印中间节拍(int column, int leftMargin, int displayRow);
 void DrawCreditsLine();
 void DrawScoreMarks(int displayRow, int line);
 void DrawGuideLines();

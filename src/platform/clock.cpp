@@ -9,8 +9,8 @@ ElapsedClock g_processClock;
 std::shared_ptr<Clock> g_current;
 }  // namespace
 
-Clock& clock() { return g_current ? *g_current : g_processClock; }
+Clock& systemClock() { return g_current ? *g_current : g_processClock; }
 
-void setClock(std::shared_ptr<Clock> c) { g_current = std::move(c); }
+void setSystemClock(std::shared_ptr<Clock> c) { g_current = std::move(c); }
 
 }  // namespace lumi

@@ -38,8 +38,8 @@ private:
 };
 
 // The clock in use; an ElapsedClock started with the process until replaced.
-Clock& clock();
+Clock& systemClock();
 // nullptr returns to the process clock.
-void setClock(std::shared_ptr<Clock> c);
+void setSystemClock(std::shared_ptr<Clock> c);
 
 }  // namespace lumi

@@ -3,7 +3,7 @@
 namespace lumi {
 
 QStringList instrumentList() {
-    // Programs 88 to 95 have always been listed by name alone.
+    // Programs 88 to 95 are listed by name alone: a part label shows the whole entry.
     static const QStringList list{
         QStringLiteral("0-大鋼琴"), QStringLiteral("1-明亮的鋼琴"), QStringLiteral("2-電鋼琴"), QStringLiteral("3-酒吧鋼琴"),
         QStringLiteral("4-柔和的鋼琴"), QStringLiteral("5-加合唱效果的電鋼琴"), QStringLiteral("6-羽管鍵琴(撥弦古鋼琴)"), QStringLiteral("7-科拉維科特琴(擊弦古鋼琴)"),

@@ -1,0 +1,68 @@
+#include "dialogs.h"
+
+namespace lumi {
+
+std::vector<FileFilter> parseVbFilter(const QString& filter) {
+    std::vector<FileFilter> out;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        FileFilter f;
+        f.description = parts[i].trimmed();
+        for (const QString& p : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QString t = p.trimmed();
+            if (!t.isEmpty()) f.patterns << t;
+        }
+        if (f.patterns.isEmpty()) f.patterns << QStringLiteral("*");
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+QStringList qtNameFilters(const QString& filter) {
+    QStringList out;
+    for (const FileFilter& f : parseVbFilter(filter)) {
+        const QString bracketed = QLatin1Char('(') + f.patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+        // Qt reads the patterns from the bracket at the end of the text, so a
+        // description that already ends with them is used as it stands.
+        QString desc = f.description;
+        if (!desc.endsWith(bracketed)) desc = desc.isEmpty() ? bracketed : desc + QLatin1Char(' ') + bracketed;
+        out << desc;
+    }
+    return out;
+}
+
+static std::shared_ptr<Dialogs>& current() {
+    static std::shared_ptr<Dialogs> d = std::make_shared<ScriptedDialogs>();
+    return d;
+}
+Dialogs& dialogs() { return *current(); }
+void setDialogs(std::shared_ptr<Dialogs> d) { current() = std::move(d); }
+
+std::optional<QVariant> ScriptedDialogs::take(DialogKind kind, const QString& title, const QString& filter,
+                                              const QString& initialName) {
+    shown_.push_back({kind, title, filter, initialName});
+    if (script_.empty() || script_.front().kind != kind) {
+        ++unexpected_;
+        return std::nullopt;
+    }
+    QVariant r = script_.front().result;
+    script_.pop_front();
+    if (!r.isValid()) return std::nullopt;
+    return r;
+}
+
+std::optional<QString> ScriptedDialogs::openFile(const QString& title, const QString& filter,
+                                                 const QString& initialName) {
+    const auto r = take(DialogKind::OpenFile, title, filter, initialName);
+    if (!r) return std::nullopt;
+    return r->toString();
+}
+
+std::optional<QString> ScriptedDialogs::saveFile(const QString& title, const QString& filter,
+                                                 const QString& initialName) {
+    const auto r = take(DialogKind::SaveFile, title, filter, initialName);
+    if (!r) return std::nullopt;
+    return r->toString();
+}
+
+}  // namespace lumi

@@ -1,0 +1,237 @@
+#include <fluidsynth.h>
+
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QStringList>
+#include <mutex>
+
+#include "midiout.h"
+
+Q_LOGGING_CATEGORY(lumiFluidLog, "lumi.midi.fluidsynth")
+
+namespace lumi {
+
+namespace {
+
+// FluidSynth logs through one process-wide hook.  Its warnings and chatter
+// (substituted presets, driver probing) are routine for us and go nowhere.
+// Errors raised while an open is in progress are collected, because probing
+// several audio drivers fails on purpose and only the whole open's failure
+// is worth reporting; errors at any other time go to the log at once.
+std::mutex g_logMutex;
+bool g_collecting = false;
+QStringList g_collected;
+
+void onFluidError(int level, const char* message, void*) {
+    const QString text = QString::fromLocal8Bit(message ? message : "");
+    {
+        std::lock_guard<std::mutex> lock(g_logMutex);
+        if (g_collecting) {
+            g_collected << text;
+            return;
+        }
+    }
+    if (level == FLUID_PANIC)
+        qCCritical(lumiFluidLog, "%s", qUtf8Printable(text));
+    else
+        qCWarning(lumiFluidLog, "%s", qUtf8Printable(text));
+}
+
+void installFluidLogging() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        fluid_set_log_function(FLUID_PANIC, onFluidError, nullptr);
+        fluid_set_log_function(FLUID_ERR, onFluidError, nullptr);
+        fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
+        fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
+        fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+    });
+}
+
+// Collects FluidSynth's errors for the lifetime of one open.
+class CollectErrors {
+public:
+    CollectErrors() {
+        std::lock_guard<std::mutex> lock(g_logMutex);
+        g_collecting = true;
+        g_collected.clear();
+    }
+    ~CollectErrors() {
+        std::lock_guard<std::mutex> lock(g_logMutex);
+        g_collecting = false;
+        g_collected.clear();
+    }
+    QString text() const {
+        std::lock_guard<std::mutex> lock(g_logMutex);
+        return g_collected.join(QLatin1String("; "));
+    }
+};
+
+}  // namespace
+
+struct FluidSynthOut::Engine {
+    QString soundFont;
+    QString audioDriver;
+    QString audioFile;
+    QString error;
+
+    fluid_settings_t* settings = nullptr;
+    fluid_synth_t* synth = nullptr;
+    fluid_audio_driver_t* driver = nullptr;
+    int fontId = FLUID_FAILED;
+    QString loadedFont;
+    int loads = 0;
+
+    ~Engine() {
+        if (driver) delete_fluid_audio_driver(driver);
+        if (synth) delete_fluid_synth(synth);
+        if (settings) delete_fluid_settings(settings);
+    }
+
+    // Runs the synthesizer with the output thrown away; only while no
+    // driver is rendering.
+    void renderSilently(int frames) {
+        float left[64], right[64];
+        for (int done = 0; done < frames; done += 64)
+            fluid_synth_write_float(synth, 64, left, 0, 1, right, 0, 1);
+    }
+
+    int fail(int code, const QString& what, const CollectErrors& log) {
+        const QString detail = log.text();
+        error = detail.isEmpty() ? what : what + QLatin1String(": ") + detail;
+        qCWarning(lumiFluidLog, "%s", qUtf8Printable(error));
+        return code;
+    }
+
+    int loadFont(const CollectErrors& log) {
+        if (fontId != FLUID_FAILED && loadedFont == soundFont) return kMidiOutOk;
+        if (fontId != FLUID_FAILED) {
+            fluid_synth_sfunload(synth, fontId, 1);
+            fontId = FLUID_FAILED;
+            loadedFont.clear();
+        }
+        if (!QFileInfo(soundFont).isFile())
+            return fail(kMidiOutError, QLatin1String("soundfont not found: ") + soundFont, log);
+        const int id = fluid_synth_sfload(synth, QFile::encodeName(soundFont).constData(), 1);
+        if (id == FLUID_FAILED)
+            return fail(kMidiOutError, QLatin1String("soundfont could not be loaded: ") + soundFont, log);
+        fontId = id;
+        loadedFont = soundFont;
+        ++loads;
+        return kMidiOutOk;
+    }
+
+    int startAudio(const CollectErrors& log) {
+        // FluidSynth's own default here would be JACK, which desktops rarely
+        // run; PulseAudio also covers PipeWire through its Pulse server.
+        QStringList candidates;
+        if (!audioDriver.isEmpty()) {
+            candidates << audioDriver;
+        } else {
+            candidates << QStringLiteral("pulseaudio") << QStringLiteral("alsa") << QStringLiteral("jack");
+            // Probing JACK must not start a JACK server behind the user's back.
+            if (!qEnvironmentVariableIsSet("JACK_NO_START_SERVER")) qputenv("JACK_NO_START_SERVER", "1");
+        }
+        if (!audioFile.isEmpty())
+            fluid_settings_setstr(settings, "audio.file.name", QFile::encodeName(audioFile).constData());
+        for (const QString& name : candidates) {
+            fluid_settings_setstr(settings, "audio.driver", name.toUtf8().constData());
+            driver = new_fluid_audio_driver(settings, synth);
+            if (driver) return kMidiOutOk;
+        }
+        return fail(kMidiOutNoDevice,
+                    QLatin1String("no audio output (tried ") + candidates.join(QLatin1String(", ")) +
+                        QLatin1Char(')'),
+                    log);
+    }
+};
+
+FluidSynthOut::FluidSynthOut() : e_(std::make_unique<Engine>()) {
+    e_->soundFont = qEnvironmentVariable("LUMISCORE_SOUNDFONT");
+    if (e_->soundFont.isEmpty()) e_->soundFont = defaultSoundFont();
+    e_->audioDriver = qEnvironmentVariable("LUMISCORE_AUDIO_DRIVER");
+    e_->audioFile = qEnvironmentVariable("LUMISCORE_AUDIO_FILE");
+}
+
+FluidSynthOut::~FluidSynthOut() = default;
+
+QString FluidSynthOut::defaultSoundFont() { return QStringLiteral("/usr/share/sounds/sf2/FluidR3_GM.sf2"); }
+
+void FluidSynthOut::setSoundFont(const QString& path) { e_->soundFont = path; }
+QString FluidSynthOut::soundFont() const { return e_->soundFont; }
+void FluidSynthOut::setAudioDriver(const QString& name) { e_->audioDriver = name; }
+void FluidSynthOut::setAudioFile(const QString& path) { e_->audioFile = path; }
+int FluidSynthOut::soundFontLoads() const { return e_->loads; }
+bool FluidSynthOut::isOpen() const { return e_->driver != nullptr; }
+QString FluidSynthOut::lastError() const { return e_->error; }
+
+int FluidSynthOut::open() {
+    if (e_->driver) return kMidiOutOk;
+    installFluidLogging();
+    CollectErrors log;
+    e_->error.clear();
+    if (!e_->settings) {
+        e_->settings = new_fluid_settings();
+        if (!e_->settings) return e_->fail(kMidiOutNoMemory, QStringLiteral("FluidSynth settings"), log);
+    }
+    if (!e_->synth) {
+        e_->synth = new_fluid_synth(e_->settings);
+        if (!e_->synth) return e_->fail(kMidiOutNoMemory, QStringLiteral("FluidSynth synthesizer"), log);
+    }
+    if (int rc = e_->loadFont(log)) return rc;
+    return e_->startAudio(log);
+}
+
+void FluidSynthOut::close() {
+    if (!e_->driver) return;
+    delete_fluid_audio_driver(e_->driver);
+    e_->driver = nullptr;
+    // FluidSynth drops voice-off requests still queued when a system reset
+    // arrives, and all-sounds-off alone leaves the reverb and chorus ringing
+    // into the next open.  So: stop the voices, render (nobody hears it now
+    // that the driver is gone) so the stop takes effect, then reset, which
+    // also empties the effects and lets up the sustain pedal.
+    fluid_synth_all_sounds_off(e_->synth, -1);
+    e_->renderSilently(256);
+    fluid_synth_system_reset(e_->synth);
+    e_->renderSilently(64);
+}
+
+void FluidSynthOut::shortMsg(uint32_t msg) {
+    // Nothing may queue up in the synthesizer while closed, or it would sound
+    // at the next open.
+    if (!e_->driver) return;
+    fluid_synth_t* s = e_->synth;
+    const unsigned status = msgStatus(msg);
+    const int ch = int(status & 0x0F);
+    const int d1 = int(msgData1(msg));
+    const int d2 = int(msgData2(msg));
+    switch (status & 0xF0) {
+    case 0x80: fluid_synth_noteoff(s, ch, d1); break;
+    case 0x90:
+        if (d2 == 0)
+            fluid_synth_noteoff(s, ch, d1);
+        else
+            fluid_synth_noteon(s, ch, d1, d2);
+        break;
+    case 0xA0: fluid_synth_key_pressure(s, ch, d1, d2); break;
+    case 0xB0: fluid_synth_cc(s, ch, d1, d2); break;
+    case 0xC0: fluid_synth_program_change(s, ch, d1); break;
+    case 0xD0: fluid_synth_channel_pressure(s, ch, d1); break;
+    case 0xE0: fluid_synth_pitch_bend(s, ch, d1 | (d2 << 7)); break;
+    case 0xF0:
+        if (status == 0xFF) fluid_synth_system_reset(s);
+        break;
+    default: break;  // a data byte where a status belongs
+    }
+}
+
+void FluidSynthOut::allNotesOff() {
+    if (e_->driver) fluid_synth_all_notes_off(e_->synth, -1);
+}
+
+void FluidSynthOut::reset() {
+    if (e_->driver) fluid_synth_system_reset(e_->synth);
+}
+
+}  // namespace lumi

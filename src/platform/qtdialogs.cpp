@@ -1,0 +1,52 @@
+#include "qtdialogs.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace lumi {
+
+QtDialogs::QtDialogs(QWidget* parent) : parent_(parent) {}
+
+void QtDialogs::setParentWidget(QWidget* parent) { parent_ = parent; }
+
+std::optional<QString> QtDialogs::openFile(const QString& title, const QString& filter,
+                                           const QString& initialName) {
+    return run(false, title, filter, initialName);
+}
+
+std::optional<QString> QtDialogs::saveFile(const QString& title, const QString& filter,
+                                           const QString& initialName) {
+    return run(true, title, filter, initialName);
+}
+
+std::optional<QString> QtDialogs::run(bool save, const QString& title, const QString& filter,
+                                      const QString& initialName) {
+    QFileDialog dlg(parent_, title);
+    // Qt's own dialog: the desktop's native one matches patterns case-sensitively,
+    // so "SONG.MJP" from a Windows disk would be hidden by "*.mjp".
+    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    dlg.setFilter(dlg.filter() & ~QDir::CaseSensitive);
+    // The caller asks its own overwrite question.
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    const QStringList filters = qtNameFilters(filter);
+    if (!filters.isEmpty()) {
+        dlg.setNameFilters(filters);
+        dlg.selectNameFilter(filters.first());
+    }
+    const QString folder = !lastFolder_.isEmpty() && QDir(lastFolder_).exists() ? lastFolder_ : QDir::homePath();
+    dlg.setDirectory(folder);
+    // A name with wildcards was the Windows dialog's way of filtering; the name filter does that here.
+    const bool wildcard = initialName.contains(QLatin1Char('*')) || initialName.contains(QLatin1Char('?'));
+    if (!initialName.isEmpty() && !wildcard) dlg.selectFile(initialName);
+    if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList chosen = dlg.selectedFiles();
+    if (chosen.isEmpty() || chosen.first().isEmpty()) return std::nullopt;
+    const QString path = chosen.first();
+    lastFolder_ = QFileInfo(path).absolutePath();
+    return path;
+}
+
+}  // namespace lumi

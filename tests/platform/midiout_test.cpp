@@ -1,0 +1,415 @@
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+#include "platform/clock.h"
+#include "platform/midiout.h"
+
+namespace lumi {
+namespace {
+
+using Notes = std::vector<std::pair<int, int>>;
+
+constexpr uint32_t noteOn(unsigned ch, unsigned key, unsigned vel = 100) { return shortMessage(0x90 | ch, key, vel); }
+constexpr uint32_t noteOff(unsigned ch, unsigned key) { return shortMessage(0x80 | ch, key, 0); }
+constexpr uint32_t cc(unsigned ch, unsigned ctl, unsigned val) { return shortMessage(0xB0 | ch, ctl, val); }
+
+// Sets an environment variable for one scope and puts back what was there.
+class EnvGuard {
+public:
+    EnvGuard(const char* name, const QByteArray& value) : name_(name) {
+        if (qEnvironmentVariableIsSet(name)) old_ = qgetenv(name);
+        qputenv(name, value);
+    }
+    ~EnvGuard() {
+        if (old_)
+            qputenv(name_, *old_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<QByteArray> old_;
+};
+
+TEST(ShortMessage, PacksStatusAndDataBytesInTheOriginalLayout) {
+    const uint32_t m = shortMessage(0x93, 60, 100);
+    EXPECT_EQ(m, 0x00643C93u);
+    EXPECT_EQ(msgStatus(m), 0x93u);
+    EXPECT_EQ(msgData1(m), 60u);
+    EXPECT_EQ(msgData2(m), 100u);
+}
+
+TEST(ShortMessage, LengthFollowsTheStatusByte) {
+    const struct {
+        uint32_t msg;
+        int length;
+    } cases[] = {
+        {noteOn(0, 60), 3},     {shortMessage(0xC9, 35), 2}, {shortMessage(0xD2, 10), 2},
+        {shortMessage(0xE0, 0, 64), 3}, {shortMessage(0xF8), 1},     {shortMessage(0xFF), 1},
+        {shortMessage(0xF0), 0}, {shortMessage(0x3C, 100), 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(shortMessageLength(c.msg), c.length) << std::hex << c.msg;
+}
+
+TEST(SoundingNotes, FollowsNoteOnAndNoteOffPerChannelAndKey) {
+    const struct {
+        const char* what;
+        std::vector<uint32_t> msgs;
+        Notes sounding;
+    } cases[] = {
+        {"note-on sounds", {noteOn(0, 60)}, {{0, 60}}},
+        {"note-off releases", {noteOn(0, 60), noteOff(0, 60)}, {}},
+        {"velocity 0 releases", {noteOn(3, 64), noteOn(3, 64, 0)}, {}},
+        {"off on another channel leaves it", {noteOn(0, 60), noteOff(1, 60)}, {{0, 60}}},
+        {"off of another key leaves it", {noteOn(9, 36), noteOff(9, 38)}, {{9, 36}}},
+        {"controllers and programs are not notes", {cc(0, 64, 127), shortMessage(0xC0, 60)}, {}},
+        {"listed by channel then key", {noteOn(15, 1), noteOn(0, 127), noteOn(0, 2)}, {{0, 2}, {0, 127}, {15, 1}}},
+    };
+    for (const auto& c : cases) {
+        SoundingNotes notes;
+        for (uint32_t m : c.msgs) notes.track(m);
+        EXPECT_EQ(notes.list(), c.sounding) << c.what;
+        EXPECT_EQ(notes.empty(), c.sounding.empty()) << c.what;
+    }
+}
+
+TEST(RecordingOut, StampsEveryEventWithTheClock) {
+    ManualClock clock(100);
+    RecordingOut out(clock);
+    ASSERT_EQ(out.open(), kMidiOutOk);
+    out.shortMsg(noteOn(0, 60));
+    clock.advance(250);
+    out.shortMsg(noteOff(0, 60));
+    clock.advance(5);
+    out.close();
+
+    const std::vector<RecordingOut::Message> expected = {{100, noteOn(0, 60)}, {350, noteOff(0, 60)}};
+    EXPECT_EQ(out.messages(), expected);
+    ASSERT_EQ(out.events().size(), 4u);
+    EXPECT_EQ(out.events().front().kind, RecordingOut::Kind::Open);
+    EXPECT_EQ(out.events().back().kind, RecordingOut::Kind::Close);
+    EXPECT_EQ(out.events().back().ms, 355);
+}
+
+TEST(RecordingOut, CloseThenOpenLeavesNothingSounding) {
+    ManualClock clock;
+    RecordingOut out(clock);
+    out.open();
+    out.shortMsg(noteOn(0, 60));
+    out.shortMsg(noteOn(9, 36));
+    ASSERT_FALSE(out.sounding().empty());
+    out.reopen();
+    EXPECT_TRUE(out.isOpen());
+    EXPECT_TRUE(out.sounding().empty());
+}
+
+TEST(RecordingOut, AFailedOpenDropsMessagesUntilAnOpenSucceeds) {
+    ManualClock clock;
+    RecordingOut out(clock);
+    out.setOpenResult(kMidiOutNoDevice);
+    EXPECT_EQ(out.open(), kMidiOutNoDevice);
+    EXPECT_FALSE(out.isOpen());
+    out.shortMsg(noteOn(0, 60));
+    EXPECT_TRUE(out.messages().empty());
+    EXPECT_FALSE(out.events().back().delivered);
+    EXPECT_TRUE(out.sounding().empty());
+
+    out.setOpenResult(kMidiOutOk);
+    EXPECT_EQ(out.reopen(), kMidiOutOk);
+    out.shortMsg(noteOn(0, 62));
+    ASSERT_EQ(out.messages().size(), 1u);
+    EXPECT_EQ(out.messages()[0].msg, noteOn(0, 62));
+}
+
+TEST(ManualClock, NeverReadsZero) {
+    EXPECT_EQ(ManualClock(0).ms(), 1);
+    ManualClock c;
+    c.set(0);
+    EXPECT_EQ(c.ms(), 1);
+    EXPECT_GE(systemClock().ms(), 1);
+}
+
+// Records what AlsaSeqOut puts on the wire.
+class FakePort : public MidiPort {
+public:
+    struct Log {
+        std::vector<std::vector<unsigned char>> sent;
+        QString openedName;
+        int opens = 0, closes = 0;
+    };
+    explicit FakePort(Log* log, int openResult = kMidiOutOk) : log_(log), openResult_(openResult) {}
+    int open(const QString& name, QString* error) override {
+        ++log_->opens;
+        log_->openedName = name;
+        if (openResult_ != kMidiOutOk && error) *error = QStringLiteral("fake failure");
+        return openResult_;
+    }
+    void close() override { ++log_->closes; }
+    void send(const unsigned char* bytes, size_t n) override { log_->sent.emplace_back(bytes, bytes + n); }
+    QStringList portNames() override { return {}; }
+
+private:
+    Log* log_;
+    int openResult_;
+};
+
+std::vector<unsigned char> bytes(uint32_t msg) {
+    const unsigned char all[3] = {static_cast<unsigned char>(msgStatus(msg)),
+                                  static_cast<unsigned char>(msgData1(msg)),
+                                  static_cast<unsigned char>(msgData2(msg))};
+    return {all, all + shortMessageLength(msg)};
+}
+
+TEST(AlsaSeqOut, CloseReleasesSoundingNotesThenSilencesEveryChannel) {
+    FakePort::Log log;
+    AlsaSeqOut out(QStringLiteral("Synth"), std::make_unique<FakePort>(&log));
+    ASSERT_EQ(out.open(), kMidiOutOk);
+    EXPECT_EQ(log.openedName, QStringLiteral("Synth"));
+    out.shortMsg(noteOn(0, 60));
+    out.shortMsg(noteOn(9, 36));
+    out.shortMsg(noteOn(2, 67));
+    out.shortMsg(noteOn(2, 67, 0));  // already released: no second note-off
+    log.sent.clear();
+
+    out.close();
+    EXPECT_FALSE(out.isOpen());
+    EXPECT_EQ(log.closes, 1);
+
+    std::vector<std::vector<unsigned char>> expected = {bytes(noteOff(0, 60)), bytes(noteOff(9, 36))};
+    for (unsigned ch = 0; ch < 16; ++ch) {
+        expected.push_back(bytes(cc(ch, 64, 0)));
+        expected.push_back(bytes(cc(ch, 120, 0)));
+        expected.push_back(bytes(cc(ch, 123, 0)));
+    }
+    EXPECT_EQ(log.sent, expected);
+
+    // Nothing is left to release at the next close.
+    log.sent.clear();
+    out.open();
+    out.close();
+    EXPECT_EQ(log.sent.size(), 16u * 3);
+}
+
+TEST(AlsaSeqOut, MessagesWhileClosedAreNeitherSentNorTracked) {
+    FakePort::Log log;
+    AlsaSeqOut out(QStringLiteral("Synth"), std::make_unique<FakePort>(&log));
+    out.shortMsg(noteOn(0, 60));
+    EXPECT_TRUE(log.sent.empty());
+    out.open();
+    out.shortMsg(shortMessage(0xC9, 35));
+    ASSERT_EQ(log.sent.size(), 1u);
+    EXPECT_EQ(log.sent[0], (std::vector<unsigned char>{0xC9, 35}));
+    log.sent.clear();
+    out.close();
+    // Only the per-channel controllers: the note sent while closed never sounded.
+    EXPECT_EQ(log.sent.size(), 16u * 3);
+}
+
+TEST(AlsaSeqOut, AFailingPortGivesItsCodeAndStaysClosed) {
+    FakePort::Log log;
+    AlsaSeqOut out(QStringLiteral("Synth"), std::make_unique<FakePort>(&log, kMidiOutInUse));
+    EXPECT_EQ(out.open(), kMidiOutInUse);
+    EXPECT_FALSE(out.isOpen());
+    EXPECT_FALSE(out.lastError().isEmpty());
+    out.shortMsg(noteOn(0, 60));
+    out.close();
+    EXPECT_TRUE(log.sent.empty());
+    EXPECT_EQ(log.closes, 0);
+}
+
+TEST(AlsaSeqOut, OpenWithoutASequencerReturnsAnErrorCode) {
+    if (QFile::exists(QStringLiteral("/dev/snd/seq"))) GTEST_SKIP() << "this machine has an ALSA sequencer";
+    AlsaSeqOut out(QStringLiteral("no such port"));
+    const int rc = out.open();
+    EXPECT_NE(rc, kMidiOutOk);
+    EXPECT_FALSE(out.isOpen());
+    EXPECT_FALSE(out.lastError().isEmpty());
+    out.shortMsg(noteOn(0, 60));
+    out.close();
+    // A later open tries again and fails the same way.
+    EXPECT_EQ(out.open(), rc);
+}
+
+TEST(MidiOutFactory, NamesChooseTheOutput) {
+    EXPECT_NE(dynamic_cast<FluidSynthOut*>(makeMidiOutByName(QStringLiteral("fluidsynth")).get()), nullptr);
+    EXPECT_NE(dynamic_cast<NullOut*>(makeMidiOutByName(QStringLiteral("null")).get()), nullptr);
+    auto alsa = makeMidiOutByName(QStringLiteral("alsa:FLUID Synth (123)"));
+    auto* a = dynamic_cast<AlsaSeqOut*>(alsa.get());
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->portName(), QStringLiteral("FLUID Synth (123)"));
+    EXPECT_EQ(makeMidiOutByName(QStringLiteral("mapper")), nullptr);
+    EXPECT_EQ(makeMidiOutByName(QString()), nullptr);
+}
+
+TEST(MidiOutFactory, TheDefaultIsFluidSynthUnlessAPortIsNamed) {
+    {
+        EnvGuard env("LUMISCORE_MIDI_OUT", "");
+        EXPECT_NE(dynamic_cast<FluidSynthOut*>(makeDefaultMidiOut().get()), nullptr);
+    }
+    EnvGuard env("LUMISCORE_MIDI_OUT", "Keyboard");
+    auto out = makeDefaultMidiOut();
+    auto* a = dynamic_cast<AlsaSeqOut*>(out.get());
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->portName(), QStringLiteral("Keyboard"));
+}
+
+TEST(MidiOutCurrent, IsASilentNullOutUntilReplaced) {
+    EXPECT_NE(dynamic_cast<NullOut*>(&midiOut()), nullptr);
+    auto rec = std::make_unique<RecordingOut>();
+    RecordingOut* r = rec.get();
+    setMidiOut(std::move(rec));
+    midiOut().open();
+    midiOut().shortMsg(noteOn(0, 60));
+    EXPECT_EQ(r->messages().size(), 1u);
+    setMidiOut(nullptr);
+    EXPECT_NE(dynamic_cast<NullOut*>(&midiOut()), nullptr);
+}
+
+// The loudest sample of a PCM or float wav file, on a 0..1 scale.
+std::optional<double> peakOfWav(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray d = f.readAll();
+    if (d.size() < 12 || !d.startsWith("RIFF") || d.mid(8, 4) != "WAVE") return std::nullopt;
+    auto u16 = [&](qsizetype at) { return unsigned(uint8_t(d[at])) | unsigned(uint8_t(d[at + 1])) << 8; };
+    auto u32 = [&](qsizetype at) { return u16(at) | u16(at + 2) << 16; };
+    unsigned format = 0, bits = 0;
+    for (qsizetype at = 12; at + 8 <= d.size();) {
+        const QByteArray id = d.mid(at, 4);
+        qsizetype size = qsizetype(u32(at + 4));
+        const qsizetype body = at + 8;
+        if (id == "fmt ") {
+            format = u16(body);
+            bits = u16(body + 14);
+            if (format == 0xFFFE) format = u16(body + 24);  // extensible: the sub-format's first word
+        } else if (id == "data") {
+            if (size == 0 || body + size > d.size()) size = d.size() - body;
+            double peak = 0;
+            if (format == 1 && bits == 16) {
+                for (qsizetype i = body; i + 1 < body + size; i += 2)
+                    peak = std::max(peak, std::abs(double(int16_t(u16(i)))) / 32768.0);
+            } else if (format == 3 && bits == 32) {
+                for (qsizetype i = body; i + 3 < body + size; i += 4) {
+                    const uint32_t raw = u32(i);
+                    float v;
+                    std::memcpy(&v, &raw, 4);
+                    peak = std::max(peak, double(std::fabs(v)));
+                }
+            } else {
+                return std::nullopt;
+            }
+            return peak;
+        }
+        at = body + size + (size & 1);
+    }
+    return std::nullopt;
+}
+
+class FluidSynthOutTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!QFile::exists(FluidSynthOut::defaultSoundFont()))
+            GTEST_SKIP() << "no General MIDI soundfont (package fluid-soundfont-gm)";
+        ASSERT_TRUE(dir_.isValid());
+    }
+    QString wav(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
+
+    // Keeps the user's settings from steering the synthesizer under test.
+    EnvGuard font_{"LUMISCORE_SOUNDFONT", ""};
+    EnvGuard driver_{"LUMISCORE_AUDIO_DRIVER", ""};
+    EnvGuard file_{"LUMISCORE_AUDIO_FILE", ""};
+    QTemporaryDir dir_;
+};
+
+TEST_F(FluidSynthOutTest, ANoteRenderedThroughTheFileDriverIsAudible) {
+    const QString path = wav("note.wav");
+    EnvGuard driver("LUMISCORE_AUDIO_DRIVER", "file");
+    EnvGuard file("LUMISCORE_AUDIO_FILE", QFile::encodeName(path));
+    FluidSynthOut out;
+    ASSERT_EQ(out.open(), kMidiOutOk) << qPrintable(out.lastError());
+    EXPECT_TRUE(out.isOpen());
+    out.shortMsg(shortMessage(0xC0, 0));
+    out.shortMsg(noteOn(0, 60, 110));
+    QThread::msleep(300);
+    out.shortMsg(noteOff(0, 60));
+    out.close();
+    EXPECT_FALSE(out.isOpen());
+
+    const auto peak = peakOfWav(path);
+    ASSERT_TRUE(peak.has_value()) << "not a readable wav file";
+    EXPECT_GT(*peak, 0.02);
+}
+
+TEST_F(FluidSynthOutTest, CloseThenOpenSilencesAHeldNote) {
+    FluidSynthOut out;
+    out.setAudioDriver(QStringLiteral("file"));
+    out.setAudioFile(wav("held.wav"));
+    ASSERT_EQ(out.open(), kMidiOutOk) << qPrintable(out.lastError());
+    out.shortMsg(cc(0, 64, 127));  // sustain pedal down, and never let up
+    out.shortMsg(noteOn(0, 48, 120));
+    out.shortMsg(noteOn(9, 49, 120));  // crash cymbal: a long ring
+    QThread::msleep(200);
+    out.close();
+    // Sent while closed: must not be waiting in the synthesizer at the next open.
+    out.shortMsg(noteOn(0, 72, 120));
+
+    out.setAudioFile(wav("after.wav"));
+    ASSERT_EQ(out.open(), kMidiOutOk) << qPrintable(out.lastError());
+    QThread::msleep(300);
+    out.close();
+
+    const auto held = peakOfWav(wav("held.wav"));
+    const auto after = peakOfWav(wav("after.wav"));
+    ASSERT_TRUE(held && after);
+    EXPECT_GT(*held, 0.02);
+    EXPECT_LT(*after, 0.002);
+    EXPECT_EQ(out.soundFontLoads(), 1);
+}
+
+TEST_F(FluidSynthOutTest, AFailedAudioDriverKeepsTheSoundFontForTheNextTry) {
+    FluidSynthOut out;
+    out.setAudioDriver(QStringLiteral("no-such-driver"));
+    out.setAudioFile(wav("retry.wav"));
+    EXPECT_EQ(out.open(), kMidiOutNoDevice);
+    EXPECT_FALSE(out.isOpen());
+    EXPECT_FALSE(out.lastError().isEmpty());
+    out.shortMsg(noteOn(0, 60));  // no connection: silently dropped
+
+    out.setAudioDriver(QStringLiteral("file"));
+    EXPECT_EQ(out.open(), kMidiOutOk) << qPrintable(out.lastError());
+    EXPECT_TRUE(out.lastError().isEmpty());
+    out.close();
+    EXPECT_EQ(out.open(), kMidiOutOk);
+    out.close();
+    EXPECT_EQ(out.soundFontLoads(), 1);
+}
+
+TEST_F(FluidSynthOutTest, AMissingSoundFontIsAnOpenError) {
+    FluidSynthOut out;
+    out.setAudioDriver(QStringLiteral("file"));
+    out.setAudioFile(wav("none.wav"));
+    out.setSoundFont(dir_.filePath(QStringLiteral("missing.sf2")));
+    const int rc = out.open();
+    EXPECT_NE(rc, kMidiOutOk);
+    EXPECT_FALSE(out.isOpen());
+    EXPECT_EQ(out.soundFontLoads(), 0);
+    EXPECT_TRUE(out.lastError().contains(QStringLiteral("missing.sf2"))) << qPrintable(out.lastError());
+}
+
+TEST_F(FluidSynthOutTest, TheSoundFontEnvironmentVariableChoosesTheFile) {
+    EnvGuard font("LUMISCORE_SOUNDFONT", QFile::encodeName(wav("elsewhere.sf2")));
+    FluidSynthOut out;
+    EXPECT_EQ(out.soundFont(), wav("elsewhere.sf2"));
+}
+
+}  // namespace
+}  // namespace lumi
