@@ -74,34 +74,37 @@ static void windowGlyph(Surface& win, int code, double x, double y) {
     }
 }
 
+// On paper every sign is centred on its point, as on the window: the fixed
+// print offsets of the Windows-era fonts would put the digits half a digit
+// right of and below the dots and lines placed around them.
+static void printCentred(Surface& pr, int character, double x, double y) {
+    const QString ch(QChar(static_cast<char16_t>(character)));
+    pr.CurrentX = x - pr.textWidth(ch) / 2;
+    pr.CurrentY = y - pr.textHeight(ch) / 2;
+    pr.print(ch);
+}
+
 static void printerGlyph(Surface& pr, int code, double x, double y) {
     const Model& m = model();
     DrawingState& d = drawing();
     const double sx = 15 * d.GlyphShiftX, sy = 15 * d.GlyphShiftY;
-    auto printChar = [&](int ch) { pr.print(QString(QChar(static_cast<char16_t>(ch)))); };
     if (code >= 34 && code <= 43) {
         pr.FontName = m.FontTable[2].name;
         pr.FontBold = m.FontTable[2].bold != 0;
         pr.FontSize = 15;
-        pr.CurrentX = x - sx;
-        pr.CurrentY = y - sy;
-        printChar(code + 14);
+        printCentred(pr, code + 14, x - sx, y - sy);
         pr.FontBold = false;
     } else if (code >= 235 && code <= 242) {
         pr.FontSize = 7;
-        pr.CurrentX = x - sx;
-        pr.CurrentY = y - sy + 30;
         pr.FontName = m.TextFontName;
-        printChar(code - 187);
+        printCentred(pr, code - 187, x - sx, y - sy);
     } else if (code >= 50 && code <= 69) {
         pr.FontName = QStringLiteral("Lxfont1");
         pr.FontSize = 17;
-        pr.CurrentX = x - sx;
-        pr.CurrentY = y - sy - 345;
-        printChar(code);
+        printCentred(pr, code, x - sx, y - sy);
     } else if (code == 81) {
         if (IsPrinterTarget(&pr)) {
-            const int quality = static_cast<PrinterSurface*>(&pr) ? static_cast<int>(1440 / pr.twipsPerPixelX()) : 0;
+            const int quality = static_cast<int>(1440 / pr.twipsPerPixelX());
             pr.DrawWidth = quality >= 300 ? 2 * (quality / 300) : 2;
         }
         const int half = d.GlyphMetrics.DigitHalfWidth;
@@ -122,9 +125,7 @@ static void printerGlyph(Surface& pr, int code, double x, double y) {
         if (code < 0 || code > 255) throw VbError(VbErr::Subscript, "glyph code outside the font");
         pr.FontName = QStringLiteral("Lxfont1");
         pr.FontSize = 20;
-        pr.CurrentX = x - sx;
-        pr.CurrentY = y - sy - 420;
-        printChar(code);
+        printCentred(pr, code, x - sx, y - sy);
     } else {
         const int ch = code - 987;
         if (ch > 255) throw VbError(VbErr::Subscript, "palette glyph outside the font");

@@ -1,11 +1,207 @@
+// Note cells and the single-glyph marks around them: octave dots, duration
+// lines and dashes, accidentals, dot cells, articulation and key-offset marks.
 #include "repaint.h"
+
+#include "glyphs.h"
+#include "platform/vbnum.h"
+
+#include <array>
 
 namespace lumi {
 
-void chooseNoteDigit(const CellPoint&) {}
-void drawNoteCell(const CellPoint&) {}
-void drawOctaveOrDurationMark(const CellPoint&) {}
-void drawAccidentalOrMark(const CellPoint&) {}
-void drawSymbolMark(const CellPoint&) {}
+namespace {
+
+constexpr int kRestDegree = 128;
+constexpr int kGlyphRest = 34;        // the digit "0"
+constexpr int kGlyphDrumHit = 30;     // the letter "X" of the note-digit font
+constexpr int kGlyphLine = 81;        // a line as wide as the digit "1"
+constexpr int kGlyphOctaveDot = 93;
+constexpr int kGlyphDot = 96;
+constexpr int kGlyphFlat = 53;
+constexpr int kGlyphOffsetMark = 82;  // also one form of the octave-shift marks
+
+// Notes stand in the five bands 23, 17, 11, 5, -1; the repaint visits rows -3..35,
+// so 29 and 35 pass this test too and are drawn like a band.
+bool isNoteRow(int row) { return (row - Row::Melody) % 6 == 0; }
+
+bool isNoteCode(int code) { return code == -1 || (code >= 1 && code <= 3); }
+
+// The part's drum flag; only parts 0..20 have one.
+float drumFlag(const CellPoint& p) {
+    const int part = p.part();
+    if (part < 0 || part > 20) throw VbError(VbErr::Subscript, "part " + std::to_string(part) + " has no drum flag");
+    return model().Settings[S::DrumFlag(part)];
+}
+
+// The digit of a note.  A degree that is not a single bit still shows a
+// defined digit: that of its lowest bit, and "0" when no degree bit is set,
+// so a damaged cell never repeats whatever glyph was drawn before it.
+int noteGlyph(const CellPoint& p) {
+    const uint8_t degree = p.cell().Degree;
+    int glyph = kGlyphRest;
+    for (int bit = 0; bit < 7; ++bit) {
+        if (degree & (1u << bit)) {
+            glyph = kGlyphRest + 1 + bit;
+            break;
+        }
+    }
+    if (degree != kRestDegree && drumFlag(p) == 1.0f) glyph = kGlyphDrumHit;
+    return glyph;
+}
+
+void drawGlyphAt(const CellPoint& p, int glyph, double shiftX = 0, double shiftY = 0) {
+    DrawingState& d = drawing();
+    model().CursorGlyph = glyph;
+    d.GlyphShiftX = shiftX;
+    d.GlyphShiftY = shiftY;
+    DrawGlyph(p.x, p.y);
+}
+
+// A key-offset mark tells playback and note entry the key of its line; in a
+// percussion part it means nothing and is not even drawn.
+void keyOffsetMark(const CellPoint& p, int offset) {
+    if (drumFlag(p) != 0) return;
+    repaintStep([&] { model().KeyOffsets[p.line] = offset; });
+    drawGlyphAt(p, kGlyphOffsetMark);
+}
+
+struct SpanWord {
+    QString text;
+    int code;
+};
+const std::array<SpanWord, 6>& spanWords() {
+    // Tuplet, slur and tie heads and tails, as a note's Text names them.
+    static const std::array<SpanWord, 6> words{{{QStringLiteral("357头"), 16},
+                                                {QStringLiteral("357尾"), 17},
+                                                {QStringLiteral("圆滑头"), 30},
+                                                {QStringLiteral("圆滑尾"), 31},
+                                                {QStringLiteral("延音头"), 32},
+                                                {QStringLiteral("延音尾"), 33}}};
+    return words;
+}
+
+// Octave dots: distances from the note's centre in DigitHalfHeight, nearest first.
+constexpr std::array<double, 3> kDotsAbove{0.9, 1.2, 1.5};
+// Below the note, by the number of duration lines the dots must clear (0..3).
+constexpr std::array<double, 4> kFirstDotBelow{1.0, 1.25, 1.45, 1.65};
+constexpr double kDotStep = 0.3;
+// Duration lines below the note's centre, in DigitHalfHeight.
+constexpr std::array<double, 3> kDurationLines{0.9, 1.1, 1.3};
+
+bool isOctaveMarkRow(int row) { return row == 22 || row == 16 || row == 10 || row == 4 || row == -2; }
+
+void drawOctaveDots(const CellPoint& p, int code) {
+    const Model& m = model();
+    const double H = drawing().GlyphMetrics.DigitHalfHeight;
+    const double layer = m.LayerSpacing;
+    if (code <= CellCode::OctaveUp1) {
+        const int count = CellCode::OctaveUp1 - code + 1;
+        for (int i = 0; i < count; ++i)
+            repaintStep([&] { drawGlyphAt(p, kGlyphOctaveDot, -0.5, (kDotsAbove[static_cast<size_t>(i)] * H - layer) / 15); });
+        return;
+    }
+    // Only a melody note has duration lines below it to make room for.
+    int lines = 0;
+    if (p.row == Row::Melody - 1) {
+        const int below = m.ScoreGrid.code(p.column, Row::DurationMarks, p.line);
+        if (below >= CellCode::DurationLine1 && below <= CellCode::DurationLine3) lines = below - CellCode::DurationLine1 + 1;
+    }
+    const int count = code - CellCode::OctaveDown1 + 1;
+    for (int i = 0; i < count; ++i) {
+        const double k = kFirstDotBelow[static_cast<size_t>(lines)] + i * kDotStep;
+        repaintStep([&] { drawGlyphAt(p, kGlyphOctaveDot, -0.5, -(k * H + layer) / 15); });
+    }
+}
+
+}  // namespace
+
+void chooseNoteDigit(const CellPoint& p) {
+    if (!isNoteCode(p.cell().Code) || !isNoteRow(p.row)) return;
+    model().CursorGlyph = noteGlyph(p);
+}
+
+void drawNoteCell(const CellPoint& p) {
+    if (!isNoteRow(p.row)) return;
+    Model& m = model();
+    const ScoreCell& cell = p.cell();
+    repaintStep([&] { drawGlyphAt(p, noteGlyph(p)); });
+
+    // The last note of a joined group draws the group's joined duration lines.
+    if (cell.Code == CellCode::GroupLast) {
+        m.Settings[S::GroupEndColumn] = static_cast<float>(p.column);
+        m.Settings[S::GroupEndRow] = static_cast<float>(p.row);
+        m.Settings[S::GroupEndLine] = static_cast<float>(p.line);
+        repaintStep([&] { Lianyin(p.line, p.column, p.row, p.displayRow); });
+    }
+    repaintStep([&] { tieChain(p); });
+    for (const SpanWord& w : spanWords()) {
+        if (cell.Text == w.text) {
+            repaintStep([&] { drawSpanCell(p, w.code); });
+            break;
+        }
+    }
+
+    // The flat the note carries itself stands 9 pixels to its left.
+    if (cell.Accidental == 2) repaintStep([&] { drawGlyphAt(p, kGlyphFlat, 9, 0); });
+    // Its dots to the right; a double dot shows two, as playback gives it three quarters more.
+    if (cell.Dot == 1 || cell.Dot == 2) repaintStep([&] { drawGlyphAt(p, kGlyphDot, -10, 0); });
+    if (cell.Dot == 2) repaintStep([&] { drawGlyphAt(p, kGlyphDot, -17, 0); });
+}
+
+void drawOctaveOrDurationMark(const CellPoint& p) {
+    const Model& m = model();
+    const int code = p.cell().Code;
+    if (code >= CellCode::OctaveUp3 && code <= CellCode::OctaveDown3) {
+        if (isOctaveMarkRow(p.row)) drawOctaveDots(p, code);
+        return;
+    }
+    // Duration lines and dashes belong to the melody note above them only.
+    if (p.row != Row::DurationMarks) return;
+    const double H = drawing().GlyphMetrics.DigitHalfHeight;
+    if (code >= CellCode::DurationLine1 && code <= CellCode::DurationLine3) {
+        const int count = code - CellCode::DurationLine1 + 1;
+        for (int i = 0; i < count; ++i)
+            repaintStep([&] { drawGlyphAt(p, kGlyphLine, 0, -1 + kDurationLines[static_cast<size_t>(i)] * H / m.LayerSpacing); });
+    } else if (code >= CellCode::Dash1 && code <= CellCode::Dash3) {
+        const double spacing = m.Settings[S::DashSpacing];
+        const int count = code - CellCode::Dash1 + 1;
+        for (int n = 1; n <= count; ++n)
+            repaintStep([&] { drawGlyphAt(p, kGlyphLine, n * (spacing + 2) * m.ColumnWidth, -1); });
+    }
+}
+
+void drawAccidentalOrMark(const CellPoint& p) {
+    const int code = p.cell().Code;
+    switch (code) {
+        case CellCode::DotCell: return drawGlyphAt(p, kGlyphDot);
+        case CellCode::Sharp: return drawGlyphAt(p, 51);
+        case CellCode::Flat: return drawGlyphAt(p, kGlyphFlat);
+        case CellCode::DoubleFlat: return drawGlyphAt(p, 54);
+        case CellCode::Natural: return drawGlyphAt(p, 52);
+        case CellCode::DoubleSharp: return drawGlyphAt(p, 55);
+        case CellCode::KeyOffsetMarkA: return keyOffsetMark(p, 9);
+        case CellCode::KeyOffsetMarkB: return keyOffsetMark(p, 21);
+        // The octave-shift marks change their sign on row 16.
+        case CellCode::OctaveLower: return drawGlyphAt(p, p.row == Row::Volta ? 97 : kGlyphOffsetMark);
+        case CellCode::OctaveRaise: return drawGlyphAt(p, p.row == Row::Volta ? kGlyphOffsetMark : 98);
+        case 135: return drawGlyphAt(p, kGlyphOffsetMark);  // octave-up transposition
+        case 137: return drawGlyphAt(p, 97);                // octave-down transposition
+        case CellCode::Fermata: return drawGlyphAt(p, 56);
+        default: return;  // 11 and the rest: no mark
+    }
+}
+
+void drawSymbolMark(const CellPoint& p) {
+    switch (p.cell().Code) {
+        case 91: return drawGlyphAt(p, 78);  // the mark of toolbar key "a75"
+        case CellCode::MeasureRepeat: return drawGlyphAt(p, 109);
+        case 100: return drawGlyphAt(p, 88);  // accent
+        case 103: return drawGlyphAt(p, 90);  // staccato
+        case 105: return drawGlyphAt(p, 87);  // tenuto
+        // The offset follows from the row: 29 gives 9, 17 gives 21, as codes 14 and 15.
+        case CellCode::PitchOffsetMark: return keyOffsetMark(p, 38 - p.row);
+        default: return;
+    }
+}
 
 }  // namespace lumi

@@ -528,16 +528,15 @@ int atlasWidth187() { return drawing().GlyphAtlas[187].width(); }
 void graceGlyph(int g, double x, double y, double shiftPx) {
     Model& m = model();
     if (Surface* pr = printerSurface()) {
-        if (g >= 235 && g <= 242) {
+        // Centred on the point as on the window (see the printer path of DrawGlyph).
+        if (g >= 235 && g <= 242)
             pr->setFont(QStringLiteral("宋体"), 7);
-            pr->CurrentX = x;
-            pr->CurrentY = y + 30 + 15 * shiftPx;
-        } else {
+        else
             pr->setFont(QStringLiteral("Lxfont1"), 20);
-            pr->CurrentX = x;
-            pr->CurrentY = y - 420 + 15 * shiftPx;
-        }
-        pr->print(QString(QChar(static_cast<char16_t>(g >= 235 ? g - 187 : g))));
+        const QString ch(QChar(static_cast<char16_t>(g >= 235 ? g - 187 : g)));
+        pr->CurrentX = x - pr->textWidth(ch) / 2;
+        pr->CurrentY = y - pr->textHeight(ch) / 2 + 15 * shiftPx;
+        pr->print(ch);
         return;
     }
     Surface& win = windowSurface();

@@ -58,24 +58,33 @@ TEST(DrawGlyph, PaletteSignsAreCharactersOfTheSecondFont) {
     EXPECT_THROW(draw(1240 + 100, 0, 0), VbError);
 }
 
-TEST(DrawGlyph, PrinterPrintsCharactersAtTheirPositions) {
+TEST(DrawGlyph, PrinterCentresEverySignOnItsPoint) {
     startDrawing();
     RecordingSurface printer(800, 600, /*printer=*/true);
     drawing().OutputDevice = &printer;
     model().PrintMode = 1;
-    drawing().GlyphShiftX = 2;
-    draw(53, 3000, 4500);  // an accidental: 17 points, raised 345 twips
-    draw(88, 3000, 4500);  // any other sign: 20 points, raised 420
-    draw(36, 3000, 4500);  // a digit: top-left at the point
-    draw(240, 3000, 4500); // a small digit, 30 twips lower
+    const struct {
+        int code;
+        int character;
+        const char* font;
+        double size;
+    } cases[] = {{53, 53, "Lxfont1", 17}, {88, 88, "Lxfont1", 20}, {36, 50, "Arial", 15}, {240, 53, nullptr, 7}};
+    for (const auto& c : cases) {
+        printer.clearLog();
+        drawing().GlyphShiftX = 2;  // 30 twips to the left on paper
+        draw(c.code, 3000, 4500);
+        ASSERT_EQ(printer.log().size(), 1) << c.code;
+        const QString font = c.font ? QString::fromLatin1(c.font) : model().TextFontName;
+        EXPECT_TRUE(printer.log()[0].endsWith(QStringLiteral("font %1 %2").arg(font).arg(c.size))) << printer.log()[0].toStdString();
+        printer.setFont(font, c.size);
+        const QString ch(QChar(static_cast<char16_t>(c.character)));
+        const QStringList parts = printer.log()[0].split(' ');
+        const double left = parts[3].toDouble(), top = parts[4].toDouble();
+        EXPECT_NEAR(left + printer.textWidth(ch) / 2, 2970, 0.01) << c.code;
+        EXPECT_NEAR(top + printer.textHeight(ch) / 2, 4500, 0.01) << c.code;
+    }
     model().PrintMode = 0;
     drawing().OutputDevice = nullptr;
-    const QStringList& log = printer.log();
-    ASSERT_EQ(log.size(), 4);
-    EXPECT_EQ(log[0], QStringLiteral("print \"5\" at 2970 4155 font Lxfont1 17"));
-    EXPECT_EQ(log[1], QStringLiteral("print \"X\" at 3000 4080 font Lxfont1 20"));
-    EXPECT_EQ(log[2], QStringLiteral("print \"2\" at 3000 4500 font Arial 15"));
-    EXPECT_EQ(log[3], QStringLiteral("print \"5\" at 3000 4530 font %1 7").arg(model().TextFontName));
 }
 
 // A PDF page at 600 dots per inch: 2.4 twips per device pixel.
