@@ -149,6 +149,8 @@ static int render(const QString& in, const QString& out, int firstRow) {
     std::fprintf(stderr, "Load %s\n", resultName(r));
     if (r == LoadResult::Failed || r == LoadResult::UnknownVersion) return 1;
     Model& m = model();
+    // The header shows the score's file name, as it does for a score opened in the editor.
+    m.ScoreFileName = in;
     m.Settings[S::FirstVisibleRow] = static_cast<float>(firstRow);
     ImageSurface window(kRenderWidthPx, kRenderHeightPx);
     drawing().mainWindow = &window;
