@@ -10,6 +10,9 @@
 
 using namespace lumi;
 
+// Readable failures: gtest finds this through QString's (global) namespace.
+static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace {
 
 // Each test gets its own XDG tree; the user's own folders are never touched.
@@ -91,9 +94,11 @@ TEST_F(AssociationTest, FailuresAreReportedAndLeaveNoMarker) {
     }
     {
         // The data folder cannot be made: a file stands where it should be.
-        QFile blocker(tree.path() + "/data");
+        QFile blocker(tree.path() + "/blocked");
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
         blocker.close();
+        qputenv("XDG_DATA_HOME", blocker.fileName().toUtf8());
+        runs.clear();
         XdgAssociation a = recording(QStringLiteral("/bin/lumiscore"));
         const QString failure = a.registerFileType();
         EXPECT_TRUE(failure.contains(XdgAssociation::desktopEntryPath().section('/', 0, -2))) << failure.toStdString();
@@ -133,8 +138,9 @@ TEST_F(AssociationTest, RealToolsRunOnTheTemporaryTree) {
     XdgAssociation a(QStringLiteral("/bin/lumiscore"));
     EXPECT_EQ(a.registerFileType(), QString());
     EXPECT_TRUE(a.markerExists());
-    if (FileExists("/usr/bin/update-mime-database"))
+    if (FileExists("/usr/bin/update-mime-database")) {
         EXPECT_TRUE(FileExists(tree.path() + "/data/mime/mime.cache"));
+    }
     EXPECT_EQ(XdgAssociation::runTool(QStringLiteral("no-such-tool-here"), {}), QString());
 }
 

@@ -4,6 +4,9 @@
 
 using namespace lumi;
 
+// Readable failures: gtest finds this through QString's (global) namespace.
+static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace {
 
 TEST(Dialogs, WindowsFiltersBecomeQtNameFilters) {
