@@ -1,49 +1,31 @@
-// The editor's start: defaults, settings file, a new score, the main window.
+// The editor's entry point: the start routine, then the main window's message loop.
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
-#include <QStatusBar>
 
-#include "model/defaults.h"
-#include "model/inifile.h"
-#include "model/messages.h"
-#include "model/model.h"
-#include "model/newscore.h"
-#include "model/scorefile.h"
-#include "model/tips.h"
+#include "mainwindow.h"
+#include "startroutine.h"
+#include "timing.h"
+#include "editing/filecommands.h"
+#include "platform/qtdialogs.h"
 #include "platform/qtprompts.h"
 
 using namespace lumi;
 
 int main(int argc, char** argv) {
+    startTiming();
     QApplication app(argc, argv);
     setPrompts(std::make_shared<QtPrompts>());
-    InitMessageTable();
-    InitGlobals();
-    InitTips();
-    Loadini();
-    Saveini1();
-    Newclear();
+    // The window object exists from here on; its controls come with its load.
+    Form1 window;
+    setDialogs(std::make_shared<QtDialogs>(&window));
+    setServices(std::make_shared<MainWindowServices>(&window));
+    setMainWindowCloser([&window] { window.close(); });
 
-    QMainWindow win;
-    win.setWindowTitle(model().MessageTable[20]);
-    win.resize(1024, 768);
-    auto* page = new QLabel;
-    page->setAlignment(Qt::AlignCenter);
-    win.setCentralWidget(page);
-    win.statusBar()->showMessage(QStringLiteral("系統信息：歡迎使用。"));
-
-    const QStringList args = app.arguments();
-    if (args.size() > 1) {
-        QString path = args[1];
-        if (path.size() >= 2 && path.startsWith(QLatin1Char('"')) && path.endsWith(QLatin1Char('"')))
-            path = path.mid(1, path.size() - 2);
-        Newclear();
-        if (LoadMus(path) != LoadResult::Failed) model().ScoreFileName = path;
-    }
-    page->setText(model().ScoreFileName.isEmpty() ? model().MessageTable[47] : model().ScoreFileName);
-    win.show();
+    StartOptions options;
+    options.arguments = app.arguments().mid(1);
+    StartRoutine start(window, options);
+    if (start.run() == StartResult::Ended) return start.exitCode();
     const int rc = app.exec();
-    Saveini();
+    setMainWindowCloser({});
+    setServices(nullptr);
     return rc;
 }

@@ -1,5 +1,7 @@
 #include <QCoreApplication>
-#ifdef LUMI_TEST_GUI
+#if defined(LUMI_TEST_WIDGETS)
+#include <QApplication>
+#elif defined(LUMI_TEST_GUI)
 #include <QGuiApplication>
 #endif
 #include <QTemporaryDir>
@@ -11,7 +13,9 @@
 // so no test reads or writes the user's own settings.
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-#ifdef LUMI_TEST_GUI
+#if defined(LUMI_TEST_WIDGETS)
+    QApplication app(argc, argv);
+#elif defined(LUMI_TEST_GUI)
     QGuiApplication app(argc, argv);
 #else
     QCoreApplication app(argc, argv);

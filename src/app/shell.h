@@ -1,0 +1,108 @@
+// The main window's shell without the window: the status-bar texts, the
+// scroll bar that moves and grows the score, the panel that shortens it, the
+// timer's pass, the option marks, the close request and the exit.  The main
+// window calls these and applies what they return; tests call them with a
+// stand-in view.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+
+namespace lumi {
+
+class Clock;
+class MidiOut;
+
+// What the shell procedures touch of the main window.  Everything defaults
+// to nothing so a test overrides only what it looks at.
+class ShellView {
+public:
+    virtual ~ShellView() = default;
+    // The line-text boxes beside the four shown rows (Text1(0..3)).
+    virtual QString rowText(int k) const { return {}; }
+    virtual void setRowText(int k, const QString& text) {}
+    // Mirrors model().ScrollBarValue / ScrollBarMax on the scroll bar without running its handler.
+    virtual void showScrollBar() {}
+    virtual void setScrollPageStep(int step) {}
+    // Status-bar panels 1..6.
+    virtual void setStatusPanel(int panel, const QString& text) {}
+    virtual void setCaption(const QString& caption) {}
+    // The entry-cursor marker "V", twips of the window's client area.
+    virtual void placeEntryCursor(int leftTwips, int topTwips) {}
+};
+
+// State of the main window that outlives single events.
+struct ShellState {
+    // The tool DoNothing restores: the toolbar key and (CurrentTool, cursor glyph, two more, ToolMode).
+    QString SavedToolKey;
+    std::array<int32_t, 5> SavedToolState{};
+    // The tool cursor's hot-spot offsets and two further cursor values.
+    std::array<int32_t, 4> PanelValues{7, 17, 0, 0};
+    int32_t CurrentDegree = 0;
+    // The jianpu input mode and its entry cursor (column, display line).
+    bool InputModeOn = false;
+    int32_t InputCursorColumn = 0;
+    int32_t InputCursorLine = 0;
+    // Millisecond clock values of the timer.
+    int64_t TimerNow = 0;
+    int64_t MarqueeLastStep = 0;
+    // False while another running editor holds the program folder: this one
+    // then neither writes the automatic backup nor clears the running marker.
+    bool ownsProgramFolder = true;
+    // True while the MIDI import re-dimensions the grid: scrolling then does nothing.
+    bool GridBusy = false;
+    // The toolbar key pressed last (the command dispatcher comes later).
+    QString lastToolKey;
+};
+ShellState& shellState();
+void resetShellState();
+
+// Status-bar panels 2..6 in order: tempo, metre, parts, first shown row, rows.
+QStringList PrintyeTexts();
+void Printye(ShellView& view);
+
+// The scroll bar's change handler for a new value.
+void VScroll1_Change(ShellView& view, int value);
+// The status-bar panel click; panel is 1-based, key "TOTALPAGE" is panel 6.
+void StatusBar1_PanelClick(ShellView& view, int panel);
+// Why the panel refused to shorten the score (shown in status panel 1).
+QString shortenRefusedMessage();
+
+// The automatic backup "temp.mus" in the program folder, written quietly.
+QString backupPath();
+bool WriteBackup();
+
+// One pass of the 56 ms timer.
+struct TimerPass {
+    bool entryCursorBranch = false;
+    bool backupWritten = false;
+    bool noteOffSent = false;
+};
+TimerPass Timer1_Timer(ShellView& view, const Clock& clock, MidiOut& out);
+// The items "普通" (normal) and "停止" (stop) of the marquee menu; return the marquee interval set.
+void PTJS_Click(ShellView& view);
+void TZJS_Click(ShellView& view);
+// Which of "普通", "快速", "停止" is checked for a marquee interval.
+QString marqueeItemFor(float interval);
+
+// The option marks of the menus from Settings.
+struct OptionMarks {
+    // Menu item name -> checked, for every item the rules name.
+    std::map<QString, bool> checked;
+    bool kcxtEnabled = true;    // "扩充线条" is usable exactly when the guide dashes show
+    bool rulerVisible = false;  // the reference ruler picture
+};
+OptionMarks InitformMarks();
+
+// The close request: true when the window may close.  Refuses (with the
+// message) while a join point is picked, the score plays, live entry or the
+// cursor-key mode is on; otherwise asks to save a modified score.
+bool Form_QueryUnload();
+// The exit: MIDI output closed, settings file written back.
+void Form_Unload();
+
+}  // namespace lumi

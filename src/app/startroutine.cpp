@@ -1,0 +1,180 @@
+#include "startroutine.h"
+
+#include "shell.h"
+#include "editing/barlines.h"
+#include "editing/filecommands.h"
+#include "model/defaults.h"
+#include "model/geometry.h"
+#include "model/inifile.h"
+#include "model/messages.h"
+#include "model/model.h"
+#include "model/newscore.h"
+#include "model/scorefile.h"
+#include "model/tips.h"
+#include "platform/files.h"
+#include "platform/fonts.h"
+#include "platform/midiout.h"
+#include "platform/prompts.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QPrinter>
+
+namespace lumi {
+
+QString commandLineScorePath(const QStringList& arguments) {
+    QString text = arguments.join(QLatin1Char(' ')).trimmed();
+    // Quotes are dropped only as a pair: a Linux path has no drive letter to tell them by.
+    if (text.size() >= 2 && text.startsWith(QLatin1Char('"')) && text.endsWith(QLatin1Char('"')))
+        text = text.mid(1, text.size() - 2);
+    return text;
+}
+
+// ---------------------------------------------------------------------------
+
+ProgramFolderLock::ProgramFolderLock() = default;
+ProgramFolderLock::~ProgramFolderLock() { release(); }
+
+QString ProgramFolderLock::path() { return ProgramFolder() + QStringLiteral("lumiscore.lock"); }
+
+bool ProgramFolderLock::acquire() {
+    if (held_) return true;
+    lock_ = std::make_unique<QLockFile>(path());
+    // Age makes no lock stale: only a holder that is no longer running does.
+    lock_->setStaleLockTime(0);
+    held_ = lock_->tryLock(0);
+    return held_;
+}
+
+void ProgramFolderLock::release() {
+    if (lock_ && held_) lock_->unlock();
+    held_ = false;
+    lock_.reset();
+}
+
+// ---------------------------------------------------------------------------
+
+StartRoutine::StartRoutine(StartWindow& window, StartOptions options)
+    : window_(window), options_(std::move(options)) {}
+StartRoutine::~StartRoutine() = default;
+
+static bool defaultPrinterUsable() {
+    // Qt always has a printer object (a PDF file when no printer is installed),
+    // so this fails only when even that cannot be set up.
+    QPrinter printer;
+    return printer.isValid();
+}
+
+bool StartRoutine::firstStartAfterSetup() {
+    const QString marker = ProgramFolder() + QStringLiteral("setup.tmp");
+    if (!QFileInfo(marker).isFile()) return true;
+    // Deleted before asking, so the question comes only once whatever the answer.
+    removeFileQuietly(marker);
+    const auto& t = model().MessageTable;
+    prompts().ask(t[Msg::FirstStart], QString(), PromptButtons::Ok);
+    return prompts().ask(t[Msg::FirstStartQuestion], t[Msg::FirstStartTitle], PromptButtons::YesNo,
+                         PromptIcon::Information) == PromptAnswer::Yes;
+}
+
+bool StartRoutine::openMidiOutput() {
+    setMidiOut(options_.makeMidiOut ? options_.makeMidiOut() : makeDefaultMidiOut());
+    if (midiOut().open() == kMidiOutOk) return true;
+    const PromptAnswer a = prompts().ask(model().MessageTable[Msg::MidiOutUnavailable], QStringLiteral("系统检测信息"),
+                                         PromptButtons::YesNo, PromptIcon::Warning, 1);
+    midiOut().close();
+    if (a != PromptAnswer::Yes) return false;
+    // On without sound: every send goes nowhere.
+    setMidiOut(std::make_unique<NullOut>());
+    midiOut().open();
+    return true;
+}
+
+StartResult StartRoutine::run() {
+    Model& m = model();
+    SettingsArray& s = m.Settings;
+    InitMessageTable();
+    m.TextFontName = QStringLiteral("細明體");
+    m.FallbackFontName = QStringLiteral("Arial");
+
+    if (QDir(ProgramFolder()).isRoot()) prompts().ask(m.MessageTable[Msg::RootFolder], QString(), PromptButtons::Ok);
+    const bool printer = options_.printerUsable ? options_.printerUsable() : defaultPrinterUsable();
+    if (!printer) prompts().ask(m.MessageTable[Msg::NoPrinter], QString(), PromptButtons::Ok);
+    if (!firstStartAfterSetup()) return StartResult::Ended;
+
+    // Another editor running on the same folder owns its backup and running marker.
+    shellState().ownsProgramFolder = lock_.acquire();
+
+    if (!openMidiOutput()) return StartResult::Ended;
+
+    m.LeftMargin = 600;
+    m.TopOffset = 0;
+    m.ColumnWidth = 180;
+    m.ColumnWidth2 = 180;
+    m.LayerSpacing = 60;
+    m.ColumnLimit = 57;
+    m.FirstColumn = 2;
+    m.FirstNoteColumn = 3;
+    m.BarSpacingColumns = 18;
+    m.MouseDownOffset = 1200;
+    m.BandTop = 2580;
+    m.BandBottom = 3060;
+    m.HitOffset = 1020;
+    m.FirstLineTop = 2160;
+    m.DefaultLineHeight = 1440;
+    m.LinePitch = 1440;
+    m.ScoreGrid.create(0, 59, -15, 33);
+    s[S::JukeboxSongIndex] = 0;
+    shellState().PanelValues[0] = 7;
+    shellState().PanelValues[1] = 17;
+
+    Fonts::registerMusicFonts();
+    window_.yield();
+    InitGlobals();
+    InitTips();
+    Loadini();
+    window_.load();
+    window_.markPartCount();
+    Saveini1();
+    Newclear();
+    jxjx_Click();
+    ResetLineHeights();
+    window_.show();
+    window_.setTimerEnabled(true);
+    openStartScore();
+    return StartResult::Running;
+}
+
+void StartRoutine::openStartScore() {
+    Model& m = model();
+    SettingsArray& s = m.Settings;
+    const QString path = commandLineScorePath(options_.arguments);
+    if (!path.isEmpty()) {
+        Newclear();
+        const LoadResult r = LoadMus(path);
+        // As the open command does: only a score read whole is named after its
+        // file, so a plain save never writes a cut-short score over it.
+        m.ScoreFileName = r == LoadResult::Loaded ? QFileInfo(path).absoluteFilePath() : QString();
+        s[S::Modified] = r == LoadResult::Partial ? 1 : 0;
+        const QString problem = openProblemMessage(r, path);
+        if (!problem.isEmpty()) prompts().ask(problem, QString(), PromptButtons::Ok, PromptIcon::Warning);
+        services().Drawwn(0);
+        return;
+    }
+    if (s[S::RunningFlag] != 1 || s[S::SafetyOff] != 0 || !shellState().ownsProgramFolder) return;
+    // The previous run ended without its exit: its backup comes back, quietly
+    // skipped when there is none.
+    Newclear();
+    const LoadResult r = LoadMus(backupPath());
+    if (r == LoadResult::Failed || r == LoadResult::UnknownVersion) {
+        Newclear();
+        jxjx_Click();
+        return;
+    }
+    prompts().ask(m.MessageTable[Msg::CrashRecovery], QString(), PromptButtons::Ok);
+    // The restored score has no file of its own yet: leaving now must ask to save it.
+    s[S::Modified] = 1;
+    services().Drawwn(0);
+}
+
+}  // namespace lumi

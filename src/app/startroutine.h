@@ -1,0 +1,85 @@
+// The editor's start: environment checks, the MIDI output, the defaults and
+// the settings file, the main window's load, the first empty score, and the
+// score named on the command line or the automatic backup of a run that
+// did not end properly.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QLockFile;
+
+namespace lumi {
+
+class MidiOut;
+
+// What the start needs of the main window.
+class StartWindow {
+public:
+    virtual ~StartWindow() = default;
+    // The window's load sequence (controls, pictures, atlas, status bar, marks, timer).
+    virtual void load() = 0;
+    // Marks the part-count menu item (the first access to the window's controls).
+    virtual void markPartCount() = 0;
+    virtual void show() = 0;
+    virtual void setTimerEnabled(bool on) = 0;
+    // Lets the window system paint once.
+    virtual void yield() {}
+};
+
+struct StartOptions {
+    // The command line after the program name.
+    QStringList arguments;
+    // The MIDI output to open; the default output when not set.
+    std::function<std::unique_ptr<MidiOut>()> makeMidiOut;
+    // Whether a printer object can be had; QPrinter's answer when not set.
+    std::function<bool()> printerUsable;
+};
+
+enum class StartResult { Running, Ended };
+
+// The score path of the command line: one text (the arguments joined by
+// blanks), with its enclosing double quotes dropped when it has them as a pair.
+QString commandLineScorePath(const QStringList& arguments);
+
+// Holds the program folder for one running editor: a lock file with the
+// process id, stale only when that process is gone.
+class ProgramFolderLock {
+public:
+    ProgramFolderLock();
+    ~ProgramFolderLock();
+    // True when this process holds the folder; false when another running editor does.
+    bool acquire();
+    bool held() const { return held_; }
+    void release();
+    static QString path();
+
+private:
+    std::unique_ptr<QLockFile> lock_;
+    bool held_ = false;
+};
+
+class StartRoutine {
+public:
+    StartRoutine(StartWindow& window, StartOptions options);
+    ~StartRoutine();
+    // Runs the start to its end; Ended when the run must stop (a refused question).
+    StartResult run();
+    // Why the run ended, for the process exit code.
+    int exitCode() const { return exitCode_; }
+    ProgramFolderLock& folderLock() { return lock_; }
+
+private:
+    bool firstStartAfterSetup();
+    bool openMidiOutput();
+    void openStartScore();
+
+    StartWindow& window_;
+    StartOptions options_;
+    ProgramFolderLock lock_;
+    int exitCode_ = 0;
+};
+
+}  // namespace lumi

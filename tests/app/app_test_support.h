@@ -1,0 +1,60 @@
+#pragma once
+
+#include "app/shell.h"
+#include "model/defaults.h"
+#include "model/messages.h"
+#include "model/model.h"
+#include "model/newscore.h"
+#include "model/tips.h"
+#include "platform/files.h"
+#include "platform/prompts.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+// Each test starts from the model of a fresh start, scripted boxes, and an
+// empty program folder.
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QDir folder(lumi::ProgramFolder());
+        for (const QString& f : folder.entryList(QDir::Files)) folder.remove(f);
+        lumi::resetModel();
+        lumi::resetShellState();
+        lumi::setServices(nullptr);
+        boxes = std::make_shared<lumi::ScriptedPrompts>();
+        lumi::setPrompts(boxes);
+        lumi::InitMessageTable();
+        lumi::InitGlobals();
+        lumi::InitTips();
+        lumi::Newclear();
+    }
+    static QString inFolder(const QString& name) { return lumi::ProgramFolder() + name; }
+    static bool shownText(const lumi::ScriptedPrompts& p, const QString& text) {
+        for (const auto& s : p.shown())
+            if (s.text == text) return true;
+        return false;
+    }
+    std::shared_ptr<lumi::ScriptedPrompts> boxes;
+};
+
+// The main window as the shell procedures see it.
+struct FakeView : lumi::ShellView {
+    QString rows[4];
+    QString panels[7];
+    QString caption;
+    int pageStep = -1;
+    int scrollShown = 0;
+    int cursorLeft = -1, cursorTop = -1;
+    QString rowText(int k) const override { return rows[k]; }
+    void setRowText(int k, const QString& t) override { rows[k] = t; }
+    void showScrollBar() override { ++scrollShown; }
+    void setScrollPageStep(int s) override { pageStep = s; }
+    void setStatusPanel(int p, const QString& t) override { panels[p] = t; }
+    void setCaption(const QString& c) override { caption = c; }
+    void placeEntryCursor(int l, int t) override {
+        cursorLeft = l;
+        cursorTop = t;
+    }
+};

@@ -1,0 +1,70 @@
+#include "app_test_support.h"
+
+#include "app/mainwindow.h"
+#include "model/inifile.h"
+#include "platform/midiout.h"
+#include "platform/surface.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QToolBar>
+
+using namespace lumi;
+
+namespace {
+
+int darkPixels(const QImage& img) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) n += qGray(img.pixel(x, y)) < 100;
+    return n;
+}
+
+}  // namespace
+
+using MainWindowTest = AppTest;
+
+TEST_F(MainWindowTest, StartsDrawsScrollsAndCloses) {
+    // The first-start association writes into these, not the user's own folders.
+    QTemporaryDir xdg;
+    qputenv("XDG_CONFIG_HOME", (xdg.path() + QStringLiteral("/config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (xdg.path() + QStringLiteral("/data")).toLocal8Bit());
+
+    auto window = std::make_unique<Form1>();
+    setServices(std::make_shared<MainWindowServices>(window.get()));
+    StartOptions o;
+    o.makeMidiOut = [] { return std::make_unique<RecordingOut>(); };
+    o.printerUsable = [] { return true; };
+    StartRoutine start(*window, o);
+    ASSERT_EQ(start.run(), StartResult::Running);
+
+    EXPECT_TRUE(window->toolButton(QStringLiteral("a33"))->isChecked()) << "the note 3 is the starting tool";
+    EXPECT_FALSE(window->toolButton(QStringLiteral("a121"))->icon().isNull());
+    EXPECT_FALSE(window->toolButton(QStringLiteral("a101"))->icon().isNull());
+    EXPECT_TRUE(window->toolbar(3)->isVisibleTo(window.get()));
+    EXPECT_FALSE(window->toolbar(5)->isVisibleTo(window.get()));
+    EXPECT_TRUE(window->menuItem(QStringLiteral("XXSZ_1"))->isChecked());
+    EXPECT_FALSE(window->menuItem(QStringLiteral("undofh"))->isEnabled());
+    EXPECT_EQ(window->statusPanel(1)->text(), QStringLiteral("系統信息：歡迎使用。"));
+    EXPECT_EQ(window->statusPanel(6)->text(), QStringLiteral("共16行"));
+    EXPECT_EQ(window->scrollBar()->maximum(), 16);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Lumiscore"));
+    // The repaint drew the empty score's bar lines on the page.
+    ASSERT_NE(window->page(), nullptr);
+    EXPECT_GT(darkPixels(window->page()->finish()), 100);
+    window->page()->resume();
+
+    window->scrollBar()->setValue(13);
+    EXPECT_EQ(model().Settings.whole(S::FirstVisibleRow), 13);
+    EXPECT_EQ(window->scrollBar()->maximum(), 32);
+    EXPECT_EQ(window->statusPanel(6)->text(), QStringLiteral("共32行"));
+    EXPECT_EQ(window->statusPanel(5)->text(), QStringLiteral("第14行"));
+
+    EXPECT_TRUE(window->close());
+    resetModel();
+    Loadini();
+    EXPECT_EQ(model().Settings.whole(S::RunningFlag), 0);
+    setServices(nullptr);
+}
