@@ -1,5 +1,7 @@
 #include "shell.h"
 
+#include "playback/midiport.h"
+
 #include "editing/barlines.h"
 #include "editing/filecommands.h"
 #include "model/geometry.h"
@@ -299,7 +301,7 @@ bool Form_QueryUnload() {
 void Form_Unload() {
     Model& m = model();
     SettingsArray& s = m.Settings;
-    midiOut().close();
+    CloseMidiOut();
     if (s[S::DiscardRunSettings] != 0) {
         const float keep = s[S::DiscardRunSettings];
         Loadini();

@@ -1,5 +1,7 @@
 #include "startroutine.h"
 
+#include "playback/midiport.h"
+
 #include "shell.h"
 #include "editing/barlines.h"
 #include "editing/filecommands.h"
@@ -79,15 +81,13 @@ bool StartRoutine::firstStartAfterSetup() {
 
 bool StartRoutine::openMidiOutput() {
     setMidiOut(options_.makeMidiOut ? options_.makeMidiOut() : makeDefaultMidiOut());
-    if (midiOut().open() == kMidiOutOk) return true;
+    if (OpenMidiOut() == kMidiOutOk) return true;
     const PromptAnswer a = prompts().ask(model().MessageTable[Msg::MidiOutUnavailable], QStringLiteral("系统检测信息"),
                                          PromptButtons::YesNo, PromptIcon::Warning, 1);
-    midiOut().close();
-    if (a != PromptAnswer::Yes) return false;
-    // On without sound: every send goes nowhere.
-    setMidiOut(std::make_unique<NullOut>());
-    midiOut().open();
-    return true;
+    CloseMidiOut();
+    // On without sound: sends go nowhere while closed, and every later
+    // close-and-open pair tries the connection again.
+    return a == PromptAnswer::Yes;
 }
 
 StartResult StartRoutine::run() {

@@ -213,6 +213,8 @@ struct Model {
     int16_t BarNumberInterval = 0;
     SeZiClass SeZi;
     int32_t PlaySpeed = 4;
+    // 1 while the MIDI output connection is open.
+    int32_t MidiOutOpen = 0;
     int32_t CursorGlyph = 37;
 
     // Main window state the model drives.

@@ -112,7 +112,12 @@ TEST_F(StartTest, NoMidiOutputAsksWhetherToGoOnWithoutSound) {
     window.calls.clear();
     boxes->script(PromptAnswer::Yes);
     EXPECT_EQ(start(), StartResult::Running);
-    EXPECT_NE(dynamic_cast<NullOut*>(&midiOut()), nullptr) << "on without sound";
+    // On without sound: the output stays closed, and a later close-and-open
+    // pair connects once the device is there.
+    EXPECT_FALSE(midiOut().isOpen());
+    static_cast<RecordingOut&>(midiOut()).setOpenResult(kMidiOutOk);
+    CloseMidiOut();
+    EXPECT_EQ(OpenMidiOut(), kMidiOutOk);
     EXPECT_TRUE(midiOut().isOpen());
 }
 
