@@ -4,6 +4,7 @@
 #include "model/inifile.h"
 #include "model/scorefile.h"
 #include "platform/midiout.h"
+#include "playback/midiport.h"
 
 #include <QLockFile>
 
