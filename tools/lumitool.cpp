@@ -16,6 +16,8 @@
 #include "model/newscore.h"
 #include "model/scorefile.h"
 #include "model/tips.h"
+#include "model/linemaps.h"
+#include "playback/compiler.h"
 #include "platform/prompts.h"
 
 using namespace lumi;
@@ -34,7 +36,10 @@ static int usage() {
                  "       lumitool glyphs OUT.pdf   print every glyph of both music fonts with its code\n"
                  "       lumitool render IN OUT.png|OUT.pdf [--first-row N]\n"
                  "                                 draw the four display rows the main window shows\n"
-                 "                                 (a .pdf draws them through the printer path)\n");
+                 "                                 (a .pdf draws them through the printer path)\n"
+                 "       lumitool compile [--export] IN\n"
+                 "                                 compile for playback (or MIDI export) and print every\n"
+                 "                                 note's values and the repeat table\n");
     return 2;
 }
 
@@ -175,6 +180,52 @@ static int render(const QString& in, const QString& out, int firstRow) {
     return rc;
 }
 
+// The compiled values of every note and the repeat table entries the compile wrote.
+static int compile(const QString& in, bool forExport) {
+    const LoadResult r = LoadMus(in);
+    std::fprintf(stderr, "Load %s\n", resultName(r));
+    if (r == LoadResult::Failed || r == LoadResult::UnknownVersion) return 1;
+    Model& m = model();
+    // The markers are numbered by the repaint, which a window-free run has not done.
+    m.Settings[S::MarkerCount] = 0;
+    NumberSettingsMarkers();
+    if (forExport) CompileExport();
+    else CompilePlayback();
+    const int lastLine = std::min(m.Settings.whole(S::LastLine), m.ScoreGrid.lastLine());
+    std::printf("line column row key duration sound velocity\n");
+    for (int l = 0; l <= lastLine; ++l) {
+        if (!m.ScoreGrid.lineAllocated(l)) continue;
+        for (int c = m.FirstColumn; c < m.ColumnLimit; ++c) {
+            if (m.ScoreGrid.code(c, Row::FillCounter, l) == 0) continue;
+            for (int row : {-1, 5, 11, 17, 23}) {
+                const ScoreCell& n = m.ScoreGrid.get(c, row, l);
+                const int code = n.Code;
+                if (!(code == -6 || code == -5 || code == -3 || code == -2 || code == -1 || code == 1 || code == 2 ||
+                      code == 3 || code == 20))
+                    continue;
+                std::printf("note %d %d %d %d %g %d %d\n", l, c, row, n.Key, static_cast<double>(n.Duration),
+                            n.SoundLength, n.Velocity);
+            }
+        }
+    }
+    std::printf("repeat kind number part done column row line\n");
+    const int parts = std::clamp(m.Settings.whole(S::VoiceCount), 1, 16);
+    for (int kind = 0; kind <= 12; ++kind)
+        for (int number = 0; number <= kMaxSignsPerKind; ++number)
+            for (int part = 1; part <= parts; ++part) {
+                const RepeatEntry& e = m.repeatEntry(kind, number, 1, part);
+                const bool prefilled = kind <= 8 && number <= 32;
+                const RepeatEntry def{{0, static_cast<int16_t>(prefilled ? m.FirstColumn : 0), 0,
+                                       static_cast<int16_t>(prefilled ? part - 1 : 0)}};
+                if (e.v == def.v) continue;
+                std::printf("repeat %d %d %d %d %d %d %d\n", kind, number, part, e.v[0], e.v[1], e.v[2], e.v[3]);
+            }
+    for (const CompileWarning& w : CompileWarnings())
+        std::fprintf(stderr, "warning: part %d holds more than %d signs of kind %d; the one at line %d column %d is not numbered\n",
+                     w.part, kMaxSignsPerKind, w.kind, w.line, w.column);
+    return r == LoadResult::Loaded ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
@@ -199,6 +250,8 @@ int main(int argc, char** argv) {
     }
     if (cmd == QLatin1String("render") && (args.size() == 4 || (args.size() == 6 && args[4] == QLatin1String("--first-row"))))
         return render(args[2], args[3], args.size() == 6 ? args[5].toInt() : 0);
+    if (cmd == QLatin1String("compile") && (args.size() == 3 || (args.size() == 4 && args[2] == QLatin1String("--export"))))
+        return compile(args.last(), args.size() == 4);
     if (cmd == QLatin1String("atlas") && args.size() == 3) return writeAtlas(args[2]);
     if (cmd == QLatin1String("icons") && args.size() == 3) return writeIcons(args[2]);
     if (cmd == QLatin1String("glyphs") && args.size() == 3) return writeGlyphSheet(args[2]);

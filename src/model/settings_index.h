@@ -203,4 +203,12 @@ constexpr int TipsDownloaded = 1125;
 constexpr int RunningFlag = 1127;
 constexpr int AutosaveTicks = 1128;
 
+// Playback and export compilers.
+constexpr int PickupState = 453;   // 1 no bar sign met yet in the part, 2 compile the line again, 0 done
+constexpr int PickupStart = 454;   // the beat position at which the line is compiled again
+constexpr int SegnoState = 465;    // the live player's and the MIDI writer's segno state
+constexpr int StartJumpCount = 1226;  // jumps back to the start of the score, kept by the player and writer
+constexpr int DsJumpCount = 1227;
+constexpr int DcJumpCount = 1228;
+
 }  // namespace lumi::S

@@ -26,6 +26,9 @@ int16_t ApplySettingsMarker(int column, int row, int line, int mode) {
         s[S::PartWait(i)] = static_cast<float>(r.PartWaits(i));
         s[S::PartLevel(i)] = static_cast<float>(r.PartLevels(i));
     }
+    // The program table's entry 20 lies on the octave register: the record's own
+    // register field has the last word.
+    s[S::OctaveRegister] = static_cast<float>(r.OctaveRegister());
     if (mode == 0) services().SendProgramChanges(line % voices);
     return 1;
 }
@@ -46,6 +49,7 @@ void ApplyInitialSettings(int mode) {
         s[S::PartWait(i)] = static_cast<float>(r.PartWaits(i));
         s[S::PartLevel(i)] = static_cast<float>(r.PartLevels(i));
     }
+    s[S::OctaveRegister] = static_cast<float>(r.OctaveRegister());
     if (mode == 0) services().SendProgramChanges(1);
 }
 

@@ -1,0 +1,823 @@
+#include "compiler.h"
+
+#include "markers.h"
+#include "model/model.h"
+
+#include <QString>
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace lumi {
+
+namespace {
+
+// Positions in the bar are counted in whole ticks, so that a bar of triplets,
+// quintuplets and dotted notes adds up exactly.  One beat is 53760 ticks: every
+// duration mark (1/8 .. 4 quarters), tuplet factor (3/2, 2/3, 3/4, 4/5, 4/7)
+// and dot (1/2, 3/4) is a whole number of them.
+constexpr int64_t kTicksPerBeat = 53760;
+// Ticks of one quarter note's advance per unit of the beat unit, divided by 8:
+// a note of N8 eighths advances by BeatUnit * N8 * kTicksPerEighthUnit ticks.
+constexpr int64_t kTicksPerEighthUnit = kTicksPerBeat / 32;
+
+constexpr int kRowLo = -5;
+constexpr int kRowHi = 39;
+constexpr int kRows = kRowHi - kRowLo + 1;
+constexpr int kMaxParts = 16;
+constexpr int kVelocityBeats = 17;
+
+using RowInts = std::array<int32_t, kRows>;
+
+inline int rowSlot(int row) {
+    if (row < kRowLo || row > kRowHi) throw VbError(VbErr::Subscript, "compiler row " + std::to_string(row));
+    return row - kRowLo;
+}
+
+struct TieRecord {
+    int32_t column = 0, row = 0, line = 0;
+    int64_t duration = 0;
+    int64_t sound = 0;
+    uint8_t velocity = 0;
+};
+
+// The state that a compile carries from line to line of a part.  Each compiler
+// has its own; the pitch memos outlive a compile (they are read only while the
+// accidental of their kind is in force).
+struct CompilerState {
+    int64_t BeatPosition = 0;    // ticks since the last bar sign
+    int64_t BarEndPosition = 0;  // unwrapped position after the last note
+    int64_t PickupStartTicks = 0;
+    int32_t CurrentRegister = 0, RegisterOffset = 0, SavedRegister = 0;
+    int32_t TupletOn = 0, TupletNumber = 0;
+    int32_t SlurOn = 0, LegatoOnce = 0, StaccatoOnce = 0, FermataOnce = 0;
+    RowInts HeadSharp{}, HeadDoubleSharp{}, HeadFlat{}, HeadDoubleFlat{}, HeadNatural{};
+    RowInts BarSharp{}, BarDoubleSharp{}, BarFlat{}, BarDoubleFlat{}, BarNatural{};
+    RowInts SharpPitch{}, FlatPitch{}, HeadFlatPitch{}, NaturalPitch{};
+    RowInts TieState{};
+    std::array<TieRecord, kRows> TieSum{};
+    std::array<std::array<int32_t, kMaxParts + 1>, 12> SignCounter{};
+
+    void eraseRowTables() {
+        for (RowInts* a : {&HeadSharp, &HeadDoubleSharp, &HeadFlat, &HeadDoubleFlat, &HeadNatural, &BarSharp,
+                           &BarDoubleSharp, &BarFlat, &BarDoubleFlat, &BarNatural, &TieState})
+            a->fill(0);
+        TieSum.fill(TieRecord{});
+        for (auto& k : SignCounter) k.fill(0);
+    }
+    void clearRowFlags() {
+        for (int r = 0; r <= 39; ++r) {
+            const int i = rowSlot(r);
+            HeadSharp[i] = HeadDoubleSharp[i] = HeadFlat[i] = HeadDoubleFlat[i] = 0;
+        }
+    }
+    void clearRowMark(int row) {
+        const int i = rowSlot(row);
+        BarDoubleSharp[i] = BarSharp[i] = BarFlat[i] = BarDoubleFlat[i] = BarNatural[i] = 0;
+    }
+    void clearRowMarks() {
+        for (int r = -3; r <= 34; ++r) clearRowMark(r);
+    }
+};
+
+CompilerState& playbackState() {
+    static CompilerState s;
+    return s;
+}
+CompilerState& exportState() {
+    static CompilerState s;
+    return s;
+}
+std::vector<CompileWarning>& warnings() {
+    static std::vector<CompileWarning> w;
+    return w;
+}
+
+const QString& tupletHead() { static const QString s = QStringLiteral("357头"); return s; }
+const QString& tupletTail() { static const QString s = QStringLiteral("357尾"); return s; }
+const QString& slurHead() { static const QString s = QStringLiteral("圆滑头"); return s; }
+const QString& slurTail() { static const QString s = QStringLiteral("圆滑尾"); return s; }
+const QString& tieHead() { static const QString s = QStringLiteral("延音头"); return s; }
+const QString& tieTail() { static const QString s = QStringLiteral("延音尾"); return s; }
+
+constexpr bool isNoteCode(int code) {
+    return code == -6 || code == -5 || code == -3 || code == -2 || code == -1 || code == 1 || code == 2 ||
+           code == 3 || code == 20;
+}
+constexpr bool isBandRow(int row) { return row == 23 || row == 17 || row == 11 || row == 5 || row == -1; }
+
+// A duration mark as eighths of a quarter note's value: N = eighths / 8.
+constexpr int markEighths(int code) {
+    switch (code) {
+        case 64: return 4;
+        case 65: return 2;
+        case 66: return 1;
+        case 67: return 16;
+        case 68: return 24;
+        case 69: return 32;
+        default: return 8;
+    }
+}
+
+struct Tuplet {
+    float factor = 1.0f;
+    int num = 1, den = 1;
+    bool valid = false;
+};
+Tuplet tupletOf(int number) {
+    switch (number) {
+        case 2: return {1.5f, 3, 2, true};
+        case 3: return {2.0f / 3.0f, 2, 3, true};
+        case 4: return {0.75f, 3, 4, true};
+        case 5: return {4.0f / 5.0f, 4, 5, true};
+        case 6: return {4.0f / 6.0f, 2, 3, true};
+        case 7: return {4.0f / 7.0f, 4, 7, true};
+        default: return {};
+    }
+}
+
+int16_t clamp16(double v) {
+    if (std::isnan(v)) return 0;
+    return static_cast<int16_t>(std::clamp(roundHalfEven(v), -32768.0, 32767.0));
+}
+int64_t clampSum(double v) {
+    if (std::isnan(v)) return 0;
+    return static_cast<int64_t>(std::clamp(roundHalfEven(v), -2147483648.0, 2147483647.0));
+}
+uint8_t clampKey(int key) { return static_cast<uint8_t>(std::clamp(key, 0, 127)); }
+
+class Compiler {
+public:
+    Compiler(CompilerState& st, bool forExport)
+        : m_(model()), s_(m_.Settings), g_(m_.ScoreGrid), st_(st), export_(forExport) {}
+
+    void compileAll();
+    void compileLine(int part, int line);
+
+private:
+    // --- cell access, bounded: cells outside the grid read as empty and take no writes.
+    const ScoreCell& at(int c, int r, int l) const {
+        static const ScoreCell none{};
+        return g_.contains(c, r, l) ? g_.get(c, r, l) : none;
+    }
+    ScoreCell* ref(int c, int r, int l) { return g_.contains(c, r, l) ? &g_(c, r, l) : nullptr; }
+    int16_t codeAt(int c, int r, int l) const { return at(c, r, l).Code; }
+
+    int voices() const { return std::clamp(s_.whole(S::VoiceCount), 1, kMaxParts); }
+    int64_t barTicks() const { return std::llround(static_cast<double>(s_[S::BeatsPerBar]) * kTicksPerBeat); }
+    // The advance of a note of the given tick unit, scaled (1, 0.5, 0.75).
+    int64_t advance(int64_t unit, double scale) const {
+        return std::llround(static_cast<double>(s_[S::BeatUnit]) * static_cast<double>(unit) * scale);
+    }
+    float tempo() const { return std::max(1.0f, s_[S::Tempo]); }
+    void setRegister() { st_.CurrentRegister = toInt32(static_cast<double>(s_[S::OctaveRegister]) + st_.RegisterOffset); }
+
+    bool scanLine(int part, int line);
+    bool dispatch(int code, int c, int r, int l, int part);
+    void noteRule(ScoreCell& cell, int c, int r, int l, int part);
+    int pitch(const ScoreCell& cell, int c, int r, int l, int part);
+    void velocity(ScoreCell& cell, int part);
+    void accidentalCell(int code, int c, int r);
+    void dotCell(int c, int r, int l);
+    void tieStep(ScoreCell& cell, int c, int r, int l);
+    void endTie(int r);
+    bool barSign(int code, int c, int r, int l, int part);
+    void applyMarker(int c, int r, int l);
+    void record(int kind, int number, int part, int c, int r, int l, bool clearDone);
+    int nextNumber(int kind, int part, int c, int r, int l);
+    bool matchRepeatEnd(ScoreCell& sign, int part, bool intoDuration);
+    // The dots that follow a note in its row, as a share of its length.
+    double dotShare(const ScoreCell& cell, int c, int r, int l, bool withOwnDot) const;
+    void wrapPosition() {
+        const int64_t bar = barTicks();
+        if (st_.BeatPosition >= bar) st_.BeatPosition -= bar;
+        if (!export_ && st_.BeatPosition >= bar) st_.BeatPosition -= bar;
+    }
+
+    Model& m_;
+    SettingsArray& s_;
+    ScoreGridArray& g_;
+    CompilerState& st_;
+    const bool export_;
+
+    // Line-pass variables: they start empty for every line.
+    int prevColumn_ = 0, prevLine_ = 0;
+    int64_t prevPosition_ = 0;
+    // The last note's advance per unit of the beat unit, in ticks (0: no note yet).
+    int64_t unit_ = 0;
+    // Per row, the column of the last tied continuation note of this pass, so that
+    // a dot cell after it still moves the position.
+    RowInts continuation_{};
+};
+
+void Compiler::compileAll() {
+    warnings().clear();
+    st_.eraseRowTables();
+    std::fill(m_.RepeatTable.begin(), m_.RepeatTable.end(), RepeatEntry{});
+    s_[S::StartJumpCount] = 0;
+    s_[S::DsJumpCount] = 0;
+    s_[S::DcJumpCount] = 0;
+    st_.RegisterOffset = 0;
+    ApplyInitialSettings(0);
+    for (int kind = 0; kind <= 8; ++kind)
+        for (int number = 0; number <= 32; ++number)
+            for (int copy = 0; copy <= 2; ++copy)
+                for (int part = 1; part <= kMaxParts; ++part) {
+                    RepeatEntry& e = m_.repeatEntry(kind, number, copy, part);
+                    e.v[1] = static_cast<int16_t>(m_.FirstColumn);
+                    e.v[3] = static_cast<int16_t>(part - 1);
+                }
+    setRegister();
+    s_[S::OctaveShift] = 0;
+    st_.SavedRegister = st_.CurrentRegister;
+    st_.BeatPosition = 0;
+
+    const int parts = voices();
+    const int lastLine = s_.whole(S::LastLine);
+    for (int part = 1; part <= parts; ++part) {
+        m_.KeyOffsets[0] = 0;
+        st_.CurrentRegister = st_.SavedRegister;
+        st_.RegisterOffset = 0;
+        if (!export_) ApplyInitialSettings(1);
+        s_[S::OctaveShift] = 0;
+        st_.BeatPosition = 0;
+        st_.BarEndPosition = 0;
+        s_[S::PickupState] = 1;
+        st_.TupletOn = st_.SlurOn = st_.LegatoOnce = st_.FermataOnce = st_.StaccatoOnce = 0;
+        // A tie left open at the end of one part must not silence the notes of the next.
+        st_.TieState.fill(0);
+        st_.clearRowFlags();
+        st_.clearRowMarks();
+        for (int l = 0; l <= lastLine; l += parts) compileLine(part, l + part - 1);
+    }
+}
+
+void Compiler::compileLine(int part, int line) {
+    if (part < 1 || part > kMaxParts) return;
+    if (line < g_.firstLine() || line > g_.lastLine()) return;
+    prevColumn_ = prevLine_ = 0;
+    prevPosition_ = 0;
+    unit_ = 0;
+    continuation_.fill(-1);
+    for (;;) {
+        if (s_.whole(S::PickupState) == 2) {
+            st_.eraseRowTables();
+            st_.RegisterOffset = 0;
+            st_.CurrentRegister = st_.SavedRegister;
+            prevColumn_ = prevLine_ = 0;
+            prevPosition_ = 0;
+            continuation_.fill(-1);
+            st_.BeatPosition = st_.PickupStartTicks;
+            s_[S::PickupState] = 0;
+        }
+        if (!scanLine(part, line)) return;
+    }
+}
+
+// Returns true when a pickup restart asks for the line to be compiled again.
+bool Compiler::scanLine(int part, int line) {
+    if (!g_.lineAllocated(line)) return false;
+    const int limit = m_.ColumnLimit;
+    for (int c = m_.FirstColumn; c < limit; ++c) {
+        if (!g_.contains(c, Row::Lowest, line)) continue;
+        // The rows of a column lie side by side in the grid: one look-up per column.
+        ScoreCell* column = &g_(c, Row::Lowest, line);
+        const bool contiguous = &g_(c, Row::Highest, line) == column + (Row::Highest - Row::Lowest);
+        auto cellOf = [&](int r) -> ScoreCell& { return contiguous ? column[r - Row::Lowest] : g_(c, r, line); };
+        if (cellOf(Row::FillCounter).Code == 0) continue;
+        for (int r = -3; r <= 35; ++r) {
+            const int code = cellOf(r).Code;
+            if (code == 0) continue;
+            if (dispatch(code, c, r, line, part)) return true;
+            if (!isNoteCode(code) && r != Row::BarRow) {
+                ScoreCell& cell = cellOf(r);
+                cell.Key = 0;
+                cell.Duration = 0;
+            }
+        }
+    }
+    return false;
+}
+
+bool Compiler::dispatch(int code, int c, int r, int l, int part) {
+    if (isNoteCode(code)) {
+        if (isBandRow(r)) noteRule(g_(c, r, l), c, r, l, part);
+        return false;
+    }
+    switch (code) {
+        case 4:
+        case 241: case 242: case 243: case 244: case 245: case 246: case 247:
+        case 248: case 249: case 250: case 251: case 253:
+            return barSign(code, c, r, l, part);
+        case 7: dotCell(c, r, l); break;
+        case 8: case 9: case 10: case 12: case 13: accidentalCell(code, c, r); break;
+        case 16:
+            st_.TupletOn = 1;
+            st_.TupletNumber = at(c, r, l).Aux;
+            break;
+        case 17: st_.TupletOn = 0; break;
+        case 19:
+            m_.KeyOffsets[0] = at(c, r, l).Degree - 2;
+            st_.clearRowFlags();
+            break;
+        case 30: st_.SlurOn = 1; break;
+        case 31: st_.SlurOn = 0; break;
+        case 32: st_.TieState[rowSlot(r)] = 1; break;
+        case 33: endTie(r); break;
+        case 34: {
+            const int n = nextNumber(9, part, c, r, l);
+            if (ScoreCell* bar = ref(c, Row::BarRow, l)) bar->Degree = static_cast<uint8_t>(n);
+            if (n > 0) record(9, n, part, c, r, l, true);
+            break;
+        }
+        case 35: {
+            const int n = nextNumber(10, part, c, r, l);
+            if (ScoreCell* bar = ref(c, Row::BarRow, l)) {
+                bar->Aux = static_cast<uint8_t>(n);
+                bar->Degree = 0;
+            }
+            if (n > 0) record(10, n, part, c, r, l, false);
+            break;
+        }
+        case 96: {
+            const RepeatEntry& before = m_.repeatEntry(12, 2, 1, part);
+            ScoreCell& cell = g_(c, r, l);
+            cell.Aux = 1;
+            cell.Velocity = static_cast<uint8_t>(before.v[1]);
+            cell.SoundLength = before.v[3];
+            break;
+        }
+        case 100: s_[S::VelocityFactor] = export_ ? 1.1f : s_[S::AccentAdjust]; break;
+        case 103:
+            st_.StaccatoOnce = 1;
+            st_.LegatoOnce = 0;
+            break;
+        case 105:
+            st_.LegatoOnce = 1;
+            st_.StaccatoOnce = 0;
+            break;
+        case 127:
+            st_.RegisterOffset -= 1;
+            setRegister();
+            if (export_) st_.CurrentRegister = std::clamp(st_.CurrentRegister, -3, 4);
+            else if (st_.RegisterOffset < -3) st_.RegisterOffset = -3;
+            break;
+        case 129:
+            st_.RegisterOffset += 1;
+            setRegister();
+            if (export_) st_.CurrentRegister = std::clamp(st_.CurrentRegister, -3, 4);
+            else if (st_.RegisterOffset > 4) st_.RegisterOffset = 4;
+            break;
+        case 135: s_[S::OctaveShift] = 1; break;
+        case 137: s_[S::OctaveShift] = -1; break;
+        case 141: st_.FermataOnce = 1; break;
+        default: break;
+    }
+    return false;
+}
+
+void Compiler::accidentalCell(int code, int c, int r) {
+    st_.clearRowMark(r);
+    if (c < m_.FirstNoteColumn) {
+        RowInts* head = code == 8    ? &st_.HeadSharp
+                        : code == 9  ? &st_.HeadFlat
+                        : code == 10 ? &st_.HeadDoubleFlat
+                        : code == 12 ? &st_.HeadNatural
+                                     : &st_.HeadDoubleSharp;
+        for (int k = r - 21; k <= r + 21; k += 7)
+            if (k >= -3 && k <= 34) (*head)[rowSlot(k)] = 1;
+    } else {
+        RowInts* bar = code == 8    ? &st_.BarSharp
+                       : code == 9  ? &st_.BarFlat
+                       : code == 10 ? &st_.BarDoubleFlat
+                       : code == 12 ? &st_.BarNatural
+                                    : &st_.BarDoubleSharp;
+        (*bar)[rowSlot(r)] = 1;
+    }
+}
+
+int Compiler::pitch(const ScoreCell& cell, int c, int r, int l, int part) {
+    const int keyOffset = m_.KeyOffsets[0];
+    const int base = 12 * st_.CurrentRegister + 59;
+    int s;
+    switch (cell.Degree) {
+        case 1: s = 1; break;
+        case 2: s = 3; break;
+        case 4: s = 5; break;
+        case 8: s = 6; break;
+        case 16: s = 8; break;
+        case 32: s = 10; break;
+        case 64: s = 12; break;
+        case 128: s = 0; break;
+        default: {
+            const int d = (r + keyOffset) % 7;
+            s = 2 * d - (d >= 3 ? 1 : 0);
+        }
+    }
+    switch (codeAt(c, r - 1, l)) {
+        case 58: s += 36; break;
+        case 59: s += 24; break;
+        case 60: s += 12; break;
+        case 61: s -= 12; break;
+        case 62: s -= 24; break;
+        case 63: s -= 36; break;
+        default: break;
+    }
+    const bool drum = s_.whole(S::DrumFlag(part - 1)) == 1;
+    const int t = drum ? base + s : base + keyOffset + s;
+    const int shifted = t + 12 * s_.whole(S::OctaveShift);
+    const int i = rowSlot(r);
+    const int left = codeAt(c - 1, r, l);
+    int key = shifted;
+    if (st_.HeadDoubleSharp[i]) key = shifted + 2;
+    if (st_.HeadSharp[i]) key = shifted + 1;
+    if (st_.BarDoubleSharp[i]) key = shifted + 2;
+    if (st_.BarSharp[i]) {
+        if (left == 8) st_.SharpPitch[i] = t;
+        if (st_.SharpPitch[i] == t) key = shifted + 1;
+    }
+    if (st_.HeadFlat[i]) {
+        if (left == 9) st_.HeadFlatPitch[i] = t;
+        if (st_.HeadFlatPitch[i] == t) key = shifted - 1;
+    }
+    if (st_.HeadDoubleFlat[i]) key = shifted - 2;
+    if (st_.BarFlat[i]) {
+        if (left == 9) st_.FlatPitch[i] = t;
+        if (st_.FlatPitch[i] == t) key = shifted - 1;
+    }
+    if (st_.BarDoubleFlat[i]) key = shifted - 2;
+    if (st_.BarNatural[i]) {
+        if (left == 12) st_.NaturalPitch[i] = t;
+        if (st_.NaturalPitch[i] == t) key = shifted;
+    }
+    s_[S::OctaveShift] = 0;
+    return key;
+}
+
+void Compiler::velocity(ScoreCell& cell, int part) {
+    const int64_t pos = st_.BeatPosition;
+    if (pos < 0 || pos >= kVelocityBeats * kTicksPerBeat) return;
+    const int k = static_cast<int>(pos / kTicksPerBeat);
+    const float v = s_[S::BeatAccent(k)] * s_[S::PartLevel(part - 1)] / 120.0f * s_[S::VelocityFactor];
+    const double r = std::isnan(v) ? 0.0 : roundHalfEven(v);
+    cell.Velocity = static_cast<uint8_t>(std::clamp(r, 0.0, 127.0));
+}
+
+double Compiler::dotShare(const ScoreCell& cell, int c, int r, int l, bool withOwnDot) const {
+    double share = 0;
+    if (codeAt(c + 1, r, l) == 7) share = codeAt(c + 2, r, l) == 7 ? 0.75 : 0.5;
+    if (withOwnDot) share += cell.Dot == 1 ? 0.5 : cell.Dot == 2 ? 0.75 : 0.0;
+    return share;
+}
+
+void Compiler::noteRule(ScoreCell& cell, int c, int r, int l, int part) {
+    const int i = rowSlot(r);
+    const QString& text = cell.Text.str();
+    const bool hasText = !cell.Text.isEmpty();
+    // 1. Span openings: the note is the first of its span.
+    if (hasText) {
+        if (text == tupletHead()) {
+            st_.TupletOn = 1;
+            st_.TupletNumber = cell.Aux;
+        } else if (text == slurHead()) {
+            st_.SlurOn = 1;
+        } else if (text == tieHead()) {
+            st_.TieState[i] = 1;
+        }
+    }
+    // 2. Pitch.
+    int key = pitch(cell, c, r, l, part);
+    cell.Key = clampKey(key);
+
+    // 3..8. Written length and sounding length.
+    const int eighths = markEighths(codeAt(c, r + 1, l));
+    const float n = static_cast<float>(eighths) / 8.0f;
+    const int64_t plainUnit = kTicksPerEighthUnit * eighths;
+    int64_t unit = plainUnit;
+    float duration;
+    int16_t sound;
+    if (!export_) {
+        duration = n / 4.0f * 240000.0f / tempo();
+        sound = clamp16(s_[S::GateFactor] * duration);
+    } else {
+        duration = 1000.0f;
+        sound = clamp16(s_[S::GateAdjust]);
+    }
+    if (st_.TupletOn == 1) {
+        // A tuplet number the table does not know plays its notes plainly.
+        const Tuplet tp = tupletOf(st_.TupletNumber);
+        if (tp.valid) {
+            unit = kTicksPerEighthUnit / tp.den * eighths * tp.num;
+            if (!export_) {
+                duration = tp.factor * 60000.0f * n / tempo();
+                sound = clamp16(tp.factor * 240000.0f * (n / 4.0f) * s_[S::GateFactor] / tempo());
+            } else {
+                duration = 1000.0f * tp.factor;
+            }
+        }
+    }
+    if (st_.FermataOnce == 1) {
+        if (!export_) {
+            sound = clamp16(static_cast<float>(sound) * s_[S::FermataAdjust]);
+            duration *= s_[S::FermataAdjust];
+        } else {
+            duration = s_[S::FermataAdjust] * 1000.0f;
+            unit = plainUnit;
+        }
+        st_.FermataOnce = 0;
+    }
+    if (st_.SlurOn == 1) sound = export_ ? 8 : clamp16(duration);
+    if (st_.LegatoOnce == 1) {
+        sound = export_ ? 8 : clamp16(duration);
+        st_.LegatoOnce = 0;
+        if (export_) st_.StaccatoOnce = 0;
+    }
+    if (st_.StaccatoOnce == 1) {
+        sound = export_ ? clamp16(s_[S::StaccatoAdjust]) : clamp16(s_[S::StaccatoFactor] * duration);
+        st_.StaccatoOnce = 0;
+        if (export_) st_.LegatoOnce = 0;
+    }
+    cell.Duration = duration;
+    cell.SoundLength = sound;
+    unit_ = unit;
+
+    // 9. The notes of a chord all start where the column starts.
+    if (c == prevColumn_ && l == prevLine_) st_.BeatPosition = prevPosition_;
+    prevColumn_ = c;
+    prevLine_ = l;
+    prevPosition_ = st_.BeatPosition;
+
+    // 10..12. Velocity, position, one-note accent.
+    velocity(cell, part);
+    st_.BeatPosition += advance(unit, 1.0);
+    st_.BarEndPosition = st_.BeatPosition;
+    wrapPosition();
+    s_[S::VelocityFactor] = 1;
+    if (cell.Degree == 128) cell.Velocity = 0;
+
+    // 13. Ties.
+    tieStep(cell, c, r, l);
+
+    // 14. Span closings: the note is the last of its span.
+    if (hasText) {
+        if (text == tupletTail()) st_.TupletOn = 0;
+        else if (text == slurTail()) st_.SlurOn = 0;
+        else if (text == tieTail()) endTie(r);
+    }
+
+    // 15. The note's own augmentation dot.
+    if (cell.Dot == 1 || cell.Dot == 2) {
+        const bool one = cell.Dot == 1;
+        if (!export_) {
+            const float f = one ? 1.5f : 1.75f;
+            cell.Duration *= f;
+            cell.SoundLength = clamp16(static_cast<float>(cell.SoundLength) * f);
+        } else if (cell.Duration != 0) {
+            // A tied continuation keeps its 0: its time is counted in the tie's start note.
+            cell.Duration = one ? 1500.0f : 1750.0f;
+        }
+        st_.BeatPosition += advance(unit_, one ? 0.5 : 0.75);
+        st_.BarEndPosition = st_.BeatPosition;
+    }
+
+    // 16. An Accidental byte of 2 lowers the note and ends the in-bar accidental of its row.
+    if (cell.Accidental == 2) {
+        st_.clearRowMark(r);
+        if (c >= m_.FirstNoteColumn) cell.Key = clampKey(static_cast<int>(cell.Key) - 1);
+    }
+}
+
+void Compiler::tieStep(ScoreCell& cell, int c, int r, int l) {
+    const int i = rowSlot(r);
+    TieRecord& sum = st_.TieSum[i];
+    const bool closes = !cell.Text.isEmpty() && cell.Text.str() == tieTail();
+    if (st_.TieState[i] == 2) {
+        // The continuation's own dot counts in the tie, like the dot cells after it.
+        const double share = dotShare(cell, c, r, l, true);
+        if (!export_) {
+            sum.duration = clampSum(static_cast<double>(sum.duration) + cell.Duration);
+            sum.sound = clampSum(static_cast<double>(sum.sound) + cell.SoundLength);
+            if (share > 0) {
+                sum.duration = clampSum(static_cast<double>(sum.duration) + cell.Duration * share);
+                sum.sound = clampSum(static_cast<double>(sum.sound) + cell.SoundLength * share);
+            }
+        } else {
+            const float ratio = DurationRatio(c, r, l, sum.column, sum.row, sum.line);
+            sum.duration = std::min<int64_t>(32000, clampSum(static_cast<double>(sum.duration) + cell.Duration / ratio));
+            if (share > 0)
+                sum.duration =
+                    std::min<int64_t>(32000, clampSum(static_cast<double>(sum.duration) + cell.Duration * share / ratio));
+        }
+        sum.velocity = std::max(sum.velocity, cell.Velocity);
+        cell.Duration = 0;
+        cell.SoundLength = 0;
+        cell.Velocity = 0;
+        continuation_[i] = c;
+    }
+    if (st_.TieState[i] == 1) {
+        sum = TieRecord{c, r, l, clampSum(cell.Duration), export_ ? 0 : cell.SoundLength, cell.Velocity};
+        st_.TieState[i] = 2;
+        // The start's own dot is added when the tie goes on past it; a note that
+        // opens and closes its tie keeps its dot through step 15.
+        const double share = dotShare(cell, c, r, l, !closes);
+        if (share > 0) {
+            if (!export_) {
+                sum.duration = clampSum(static_cast<double>(sum.duration) + cell.Duration * share);
+                sum.sound = clampSum(static_cast<double>(sum.sound) + cell.SoundLength * share);
+            } else {
+                sum.duration = std::min<int64_t>(32000, clampSum(static_cast<double>(sum.duration) + 1000.0 * share));
+            }
+        }
+    }
+}
+
+void Compiler::endTie(int r) {
+    const int i = rowSlot(r);
+    st_.TieState[i] = 0;
+    const TieRecord& sum = st_.TieSum[i];
+    if (sum.column == 0 || sum.row == 0) return;
+    ScoreCell* start = ref(sum.column, sum.row, sum.line);
+    if (!start) return;
+    start->Duration = static_cast<float>(sum.duration);
+    if (!export_) start->SoundLength = clamp16(static_cast<double>(sum.sound));
+    start->Velocity = sum.velocity;
+}
+
+void Compiler::dotCell(int c, int r, int l) {
+    if (c - 1 < m_.FirstColumn) return;
+    ScoreCell* note = ref(c - 1, r, l);
+    if (!note) return;
+    const bool two = codeAt(c + 1, r, l) == 7;
+    const double share = two ? 0.75 : 0.5;
+    if (note->Duration != 0) {
+        if (!export_) {
+            const float f = two ? 1.75f : 1.5f;
+            note->Duration *= f;
+            note->SoundLength = clamp16(static_cast<float>(note->SoundLength) * f);
+        } else {
+            note->Duration = two ? 1750.0f : 1500.0f;
+        }
+    } else if (continuation_[rowSlot(r)] != c - 1) {
+        return;
+    }
+    // A dot after a tied continuation adds no sound of its own (the tie's start
+    // note holds it) but still takes its time in the bar.
+    st_.BeatPosition += advance(unit_, share);
+    st_.BarEndPosition = st_.BeatPosition;
+}
+
+void Compiler::applyMarker(int c, int r, int l) {
+    // Numbers past the last settings record name no record.
+    if (!(c == m_.FirstColumn && r == Row::BarRow && l == 0)) {
+        const double n = roundHalfEven(at(c, r, l).Duration);
+        if (!(n >= 0 && n <= kMarkerLast)) return;
+    }
+    ApplySettingsMarker(c, r, l, 1);
+}
+
+void Compiler::record(int kind, int number, int part, int c, int r, int l, bool clearDone) {
+    RepeatEntry& e = m_.repeatEntry(kind, number, 1, part);
+    if (clearDone) e.v[0] = 0;
+    e.v[1] = static_cast<int16_t>(c);
+    e.v[2] = static_cast<int16_t>(r);
+    e.v[3] = static_cast<int16_t>(std::clamp(l, -32768, 32767));
+}
+
+// The next number of a counted sign kind in the part, or 0 when the table is full.
+int Compiler::nextNumber(int kind, int part, int c, int r, int l) {
+    int32_t& n = st_.SignCounter[static_cast<size_t>(kind)][static_cast<size_t>(part)];
+    if (n >= kMaxSignsPerKind) {
+        warnings().push_back(CompileWarning{kind, part, c, r, l});
+        if (kind == 2) {
+            // An unnumbered repeat end names entry 0; marking it taken lets the player pass it.
+            m_.repeatEntry(2, 0, 1, part).v[0] = 1;
+        }
+        return 0;
+    }
+    return ++n;
+}
+
+bool Compiler::matchRepeatEnd(ScoreCell& sign, int part, bool intoDuration) {
+    for (int k = st_.SignCounter[1][static_cast<size_t>(part)]; k >= 1; --k) {
+        const RepeatEntry& start = m_.repeatEntry(1, k, 1, part);
+        const int c = start.v[1], l = start.v[3];
+        if (!g_.contains(c, Row::BarRow, l) || at(c, Row::BarRow, l).Degree != 0) continue;
+        g_(c, Row::BarRow, l).Degree = 1;
+        if (intoDuration) sign.Duration = static_cast<float>(k);
+        else sign.Degree = static_cast<uint8_t>(k);
+        return true;
+    }
+    return false;
+}
+
+// Returns true when the sign starts the pickup restart.
+bool Compiler::barSign(int code, int c, int r, int l, int part) {
+    const bool restartCode = code == 4 || code == 241 || code == 244 || code == 247 || code == 248 ||
+                             code == 250 || code == 251 || (code == 249 && !export_);
+    if (restartCode && s_.whole(S::PickupState) == 1) {
+        const int64_t bar = barTicks();
+        int64_t start = bar - st_.BeatPosition;
+        if (start >= bar) start -= bar;
+        st_.PickupStartTicks = start;
+        s_[S::PickupStart] = static_cast<float>(static_cast<double>(start) / kTicksPerBeat);
+        s_[S::PickupState] = 2;
+        return true;
+    }
+    ScoreCell& sign = g_(c, r, l);
+    const bool endsBar = code == 4 || code == 241 || code == 242 || (code >= 244 && code <= 251);
+    if (endsBar) {
+        if (!export_) sign.Velocity = st_.BarEndPosition == barTicks() ? 0 : 1;
+        st_.BarEndPosition = 0;
+        st_.BeatPosition = 0;
+        st_.clearRowMarks();
+    }
+    const bool pickupDone = s_.whole(S::PickupState) == 0;
+    switch (code) {
+        case 4: {
+            RepeatEntry& last = m_.repeatEntry(12, 1, 1, part);
+            RepeatEntry& before = m_.repeatEntry(12, 2, 1, part);
+            before.v[1] = last.v[1];
+            before.v[3] = last.v[3];
+            last.v[1] = static_cast<int16_t>(c);
+            last.v[3] = static_cast<int16_t>(l);
+            break;
+        }
+        case 241:
+            if (pickupDone) {
+                const int n = nextNumber(1, part, c, r, l);
+                sign.Aux = static_cast<uint8_t>(n);
+                sign.Degree = 0;
+                if (n > 0) record(1, n, part, c, r, l, false);
+            }
+            break;
+        case 242:
+            if (pickupDone) {
+                const int n = nextNumber(2, part, c, r, l);
+                if (n > 0) {
+                    matchRepeatEnd(sign, part, false);
+                    record(2, n, part, c, r, l, true);
+                } else {
+                    sign.Degree = 0;
+                }
+                sign.Aux = static_cast<uint8_t>(n);
+            }
+            break;
+        case 243:
+            if (!export_) {
+                const int64_t end = st_.BarEndPosition;
+                sign.Velocity = end != barTicks() && end != 0 ? 1 : 0;
+                st_.BarEndPosition = 0;
+                st_.clearRowMarks();
+            }
+            record(3, 0, part, c, r, l, false);
+            return false;  // no settings marker, and the register stays
+        case 244: record(4, 0, part, c, r, l, false); break;
+        case 245: record(5, 0, part, c, r, l, true); break;
+        case 246: record(6, 0, part, c, r, l, true); break;
+        case 247:
+            record(7, 0, part, c, r, l, false);
+            s_[S::SegnoState] = 0;
+            break;
+        default: break;
+    }
+    applyMarker(c, r, l);
+    if (code == 249 && pickupDone) {
+        const int n = nextNumber(2, part, c, r, l);
+        // Without a start to return to, the sign would keep its settings-marker number
+        // as the start's: it goes back to the start of the part instead.
+        if (n == 0 || !matchRepeatEnd(sign, part, true)) sign.Duration = 0;
+        if (n > 0) record(2, n, part, c, r, l, true);
+        sign.Velocity = static_cast<uint8_t>(n);
+        const int k = nextNumber(1, part, c, r, l);
+        sign.Aux = static_cast<uint8_t>(k);
+        sign.Degree = 0;
+        if (k > 0) record(1, k, part, c, r, l, false);
+    }
+    setRegister();
+    return false;
+}
+
+}  // namespace
+
+void CompilePlayback() { Compiler(playbackState(), false).compileAll(); }
+void CompilePlaybackLine(int part, int line) { Compiler(playbackState(), false).compileLine(part, line); }
+void CompileExport() { Compiler(exportState(), true).compileAll(); }
+void CompileExportLine(int part, int line) { Compiler(exportState(), true).compileLine(part, line); }
+
+float DurationRatio(int column, int row, int line, int startColumn, int startRow, int startLine) {
+    const ScoreGridArray& g = model().ScoreGrid;
+    auto eighths = [&](int c, int r, int l) { return markEighths(g.contains(c, r, l) ? g.get(c, r, l).Code : 0); };
+    return static_cast<float>(eighths(startColumn, startRow + 1, startLine)) /
+           static_cast<float>(eighths(column, row + 1, line));
+}
+
+void ClearRowFlags() { playbackState().clearRowFlags(); }
+void ClearRowMarks() { playbackState().clearRowMarks(); }
+void ClearRowMark(int row) { playbackState().clearRowMark(row); }
+void ClearExportRowFlags() { exportState().clearRowFlags(); }
+void ClearExportRowMarks() { exportState().clearRowMarks(); }
+void ClearExportRowMark(int row) { exportState().clearRowMark(row); }
+
+const std::vector<CompileWarning>& CompileWarnings() { return warnings(); }
+
+}  // namespace lumi
