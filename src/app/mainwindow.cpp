@@ -1,5 +1,7 @@
 #include "mainwindow.h"
 
+#include "articulation_dialog.h"
+
 #include "timing.h"
 #include "drawing/drawing.h"
 #include "editing/barlines.h"
@@ -286,10 +288,11 @@ void Form1::buildMenus() {
     }
     item(crsc, "yihh", "一行", "Ctrl+H", Checkable);
     QMenu* qtxx = sub(xtxx, "QTXX", "其 它 选 项");
-    item(qtxx, "zytj", "重音调节");
-    item(qtxx, "yctz", "延长调整");
-    item(qtxx, "dyjh", "断音记号");
-    item(qtxx, "yfsm", "音符时门");
+    // The articulation values: accent, fermata, staccato, ordinary sounding length.
+    on(item(qtxx, "zytj", "重音调节"), [this] { openArticulationWindow(1, this); });
+    on(item(qtxx, "yctz", "延长调整"), [this] { openArticulationWindow(2, this); });
+    on(item(qtxx, "dyjh", "断音记号"), [this] { openArticulationWindow(3, this); });
+    on(item(qtxx, "yfsm", "音符时门"), [this] { openArticulationWindow(4, this); });
     sub(xtxx, "sccr", "插入删除", Hidden);
     item(xtxx, "aqbh", "安全保护", nullptr, Checked);
     item(xtxx, "xjxh", "小节序号风格");

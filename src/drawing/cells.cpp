@@ -1,6 +1,6 @@
 // Cells drawn as text or single signs: key cells, free text cells, palette
-// symbols, the bar-row cells with their bar numbers, and (at the end of this
-// file) the stand-in for the bar-row sign drawing.
+// symbols, and the bar-row cells with their bar numbers (the signs
+// themselves are drawn in src/signs).
 #include "repaint.h"
 
 #include "glyphs.h"
@@ -27,11 +27,6 @@ int voiceCount() { return std::max(1, model().Settings.whole(S::VoiceCount)); }
 
 // Basic's integer division of a line by the parts per system (towards zero).
 int systemOf(int line) { return line / voiceCount(); }
-
-int partOf(int line) {
-    const int n = voiceCount();
-    return ((line % n) + n) % n;
-}
 
 // A number the way Basic prints it: a blank in the sign position of a positive one.
 QString basicNumber(int n) { return n < 0 ? QString::number(n) : QStringLiteral(" ") + QString::number(n); }
@@ -235,128 +230,6 @@ void DrawBarNumber(double x, double y, int line, int /*displayRow*/, int column)
     const double w = out.textWidth(QStringLiteral("1"));
     if (m.BarNumberNoBox != 0) return;
     out.box(x + w / 2, y, x + w / 2 + w * s.size(), y + 2 * w, false);
-}
-
-// The staff group a line is joined by: its own when it overrides the part's.
-int 计算连谱属性(int line) {
-    Model& m = model();
-    if (decltype(m.LineSettings)::inRange(line)) {
-        const LineRecord& r = m.LineSettings[line];
-        if (r.GroupOverride == 1 && repaintState().LineOverrideOff != 1) return r.LineStaffGroup;
-    }
-    return m.Settings.whole(S::StaffGroup(partOf(line)));
-}
-
-// ===========================================================================
-// Bar-row signs, plain form.
-//
-// Every sign is drawn as a plain bar line through the band of its line; the
-// start-of-system bar stands at the head of each line of a system of several
-// parts and, in the system-bar mode, joins the shown parts.  Besides the
-// picture this keeps what the rest of the repaint relies on: the drum flags and
-// part settings of the sign's settings marker, the instrument name at a marker
-// with settings of its own, the y of each sign for the bar numbers, and the
-// bar numbers themselves.  The full set of sign shapes replaces this section.
-
-namespace {
-
-// The band a bar line runs through: from above the note digits to below the
-// duration lines of the note row.
-double barTop(int displayRow) { return LayerToY(18, displayRow); }
-double barBottom(int displayRow) { return LayerToY(26, displayRow); }
-
-void barLine(Surface& out, double x, double top, double bottom) {
-    const int keepWidth = out.DrawWidth;
-    const QColor keepColour = out.ForeColor;
-    if (IsPrinterTarget(&out)) {
-        const int quality = static_cast<int>(1440 / out.twipsPerPixelX());
-        out.DrawWidth = quality >= 300 ? 2 * (quality / 300) : 2;
-    } else {
-        out.DrawWidth = 1;
-    }
-    out.ForeColor = Qt::black;
-    out.line(x, top, x, bottom);
-    out.DrawWidth = keepWidth;
-    out.ForeColor = keepColour;
-}
-
-void recordSignY(int column, int displayRow, double top, double bottom) {
-    RepaintState& rs = repaintState();
-    const int k = displayRow - model().Settings.whole(S::FirstVisibleRow);
-    if (column < 0 || column >= static_cast<int>(rs.FanfuTopY.size()) || k < 0 || k > 6) return;
-    rs.FanfuTopY[static_cast<size_t>(column)][static_cast<size_t>(k)] = toInt32(top);
-    rs.FanfuBottomY[static_cast<size_t>(column)][static_cast<size_t>(k)] = toInt32(bottom);
-}
-
-int lineOfRow(int displayRow) {
-    return decltype(model().DisplayLineMap)::inRange(displayRow) ? model().DisplayLineMap[displayRow] : -1;
-}
-
-// The bar at the head of a system that joins a shown part to the next shown one.
-void systemJoinBar(int column, int line, int displayRow) {
-    Model& m = model();
-    const int last = m.Settings.whole(S::FirstVisibleRow) + 3;
-    if (displayRow >= last) return;
-    const int next = lineOfRow(displayRow + 1);
-    if (next < 0 || systemOf(next) != systemOf(line)) return;
-    if (计算连谱属性(line) == 0 || 计算连谱属性(next) == 0) return;
-    barLine(outputSurface(), ColumnToX(column, line), barTop(displayRow), barBottom(displayRow + 1));
-}
-
-}  // namespace
-
-void Fanfudraw(int mode, int leftMargin, int /*topOffset*/, int column, int row, double /*x*/, int /*column2*/,
-               double /*y*/, int line, int displayRow, int code, int value) {
-    Model& m = model();
-    SettingsArray& s = m.Settings;
-    const int voices = voiceCount();
-    const int part = partOf(line);
-
-    if (mode == 3 && code == CellCode::SystemStartBar) {
-        systemJoinBar(column, line, displayRow);
-        return;
-    }
-
-    // The sign's settings marker: a marker without settings of its own takes
-    // the drum flag of the record it follows.
-    bool ownSettings = false;
-    repaintStep([&] {
-        const int n = toInt32(m.ScoreGrid.get(column, row, line).Duration);
-        SettingsRecord& rec = m.SettingsMarkers[n];
-        if (rec.OwnSettings() == 1) {
-            ownSettings = true;
-        } else {
-            s[S::DrumFlag(part)] = static_cast<float>(m.SettingsMarkers[rec.LinkedRecord()].DrumFlags(part));
-        }
-    });
-
-    const double top = barTop(displayRow), bottom = barBottom(displayRow);
-    const double signX = ColumnToX(column, line);
-    if (code != CellCode::SystemStartBar || voices > 1) {
-        repaintStep([&] { barLine(outputSurface(), signX, top, bottom); });
-        recordSignY(column, displayRow, top, bottom);
-    }
-
-    const bool firstSystem = line < voices;
-    if (ownSettings && (code != CellCode::SystemStartBar || firstSystem)) {
-        repaintStep([&] { ApplySettingsMarker(column, row, line, 3); });
-        // The repaint itself names the instruments at the head of the first
-        // system; a second name at the start bar would overprint it.
-        if (code != CellCode::SystemStartBar) repaintStep([&] { 打印音色(column, leftMargin, displayRow, line); });
-    }
-
-    if (s[S::EmptyBarFilterOff] == 1 && value == 2) value = 0;
-    if (code == CellCode::SystemStartBar) return;
-    const bool printerSkip = printerSurface() != nullptr && s[S::DurationCheck] == 1 && value == 2;
-    if (printerSkip || s[S::HideBarNumbers] != 0 || m.BarNumbersShown != 1) return;
-    const int above = lineOfRow(displayRow - 1);
-    if (displayRow != 0 && systemOf(line) != systemOf(above) + 1) return;
-    const RepaintState& rs = repaintState();
-    const int k = displayRow - s.whole(S::FirstVisibleRow);
-    int32_t topRef = 0;
-    if (column >= 0 && column < static_cast<int>(rs.FanfuTopY.size()) && k >= 0 && k <= 6)
-        topRef = rs.FanfuTopY[static_cast<size_t>(column)][static_cast<size_t>(k)];
-    repaintStep([&] { DrawBarNumber(ColumnToX(column, line) - 160, topRef - 315, line, displayRow, column); });
 }
 
 }  // namespace lumi

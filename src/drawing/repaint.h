@@ -136,13 +136,20 @@ void Fanfudraw(int mode, int leftMargin, int topOffset, int column, int row, dou
                int line, int displayRow, int code, int value);
 void Lianyin(int line, int column, int row, int displayRow);
 void Lianyin2(int line);
+// What a span figure hands back: 3 when the two columns differ (0 otherwise),
+// the rise of an arc's apex above its ends in layers, and the start column as
+// the figure used it (moved half a column right when it lay left of
+// FirstNoteColumn, i.e. a span carried over from the row above).
 struct CircleResult {
     int32_t flag = 0;
     float rise = 0;
+    double startColumn = 0;
 };
 CircleResult Drawwcircle(double startColumn, int startRow, double endColumn, int endRow, int displayRow, int kind);
-// The staff-group attribute of a line (Chinese name: "compute the joined-staff attribute").
-int 计算连谱属性(int line);
+// The group value (0 none, 1 and 2 instrument groups, 3 piano-type joined staff)
+// of the line shown in a display row; rows outside the map show no line and
+// give 0 (Chinese name: "compute the joined-staff attribute").
+int 计算连谱属性(int displayRow);
 // Span steps for the codes 16, 17, 20, 30..39 and the notes of the second group kind.
 void drawSpanCell(const CellPoint& p, int code);
 void tieChain(const CellPoint& p);

@@ -1,5 +1,6 @@
 // Span marks (slurs, ties, tuplets, voltas, wedges), the row start and end
-// that carry them across display rows, their line work, and grace notes.
+// that carry them across display rows, and grace notes.  The arcs and lines
+// of the spans are drawn in src/signs.
 #include "repaint.h"
 
 #include "glyphs.h"
@@ -7,7 +8,6 @@
 #include "platform/vbnum.h"
 
 #include <cmath>
-#include <numbers>
 
 namespace lumi {
 
@@ -424,93 +424,6 @@ void rowEnd(int d, int line) {
         repaintStep([&] { Lianyin2(line); });
     }
 }
-
-// --- line work ------------------------------------------------------------------
-
-namespace {
-
-// One stroke on the window and, while printing, the same on the printer.
-template <typename F>
-void onBoth(F&& draw) {
-    Surface& win = windowSurface();
-    const QColor keep = win.ForeColor;
-    const int keepWidth = win.DrawWidth;
-    win.ForeColor = model().Settings[S::BeamColourOption] == 1 ? QColor(0, 0x80, 0xC0) : QColor(Qt::black);
-    win.DrawWidth = 1;
-    draw(win);
-    win.ForeColor = keep;
-    win.DrawWidth = keepWidth;
-    if (Surface* pr = printerSurface()) {
-        pr->ForeColor = Qt::black;
-        pr->DrawWidth = std::max(2, static_cast<int>(2 * std::floor((1440 / pr->twipsPerPixelX()) / 300)));
-        draw(*pr);
-    }
-}
-
-// An arc over two points, as a smooth polyline so both surfaces draw it alike.
-void arcStroke(Surface& target, double x1, double y1, double x2, double y2, double rise) {
-    constexpr int kSteps = 24;
-    double px = x1, py = y1;
-    for (int i = 1; i <= kSteps; ++i) {
-        const double t = static_cast<double>(i) / kSteps;
-        const double x = x1 + (x2 - x1) * t;
-        const double y = y1 + (y2 - y1) * t - rise * std::sin(std::numbers::pi * t);
-        target.line(px, py, x, y);
-        px = x;
-        py = y;
-    }
-}
-
-}  // namespace
-
-CircleResult Drawwcircle(double startColumn, int startRow, double endColumn, int endRow, int displayRow, int kind) {
-    Model& m = model();
-    RepaintState& rs = repaintState();
-    if (rs.recordCircles) rs.circleCalls.push_back({startColumn, startRow, endColumn, endRow, displayRow, kind});
-    CircleResult result;
-    if (startColumn == endColumn) return result;
-    const int line = displayRow >= -1 && displayRow <= 1999 ? m.DisplayLineMap[displayRow] : 0;
-    const double x1 = FractionalColumnToX(startColumn, line), x2 = FractionalColumnToX(endColumn, line);
-    const double y1 = LayerToY(startRow, displayRow), y2 = LayerToY(endRow, displayRow);
-    const double width = std::fabs(x2 - x1);
-    double rise = 0;
-    switch (kind) {
-        case 0: case 1: case 2: {
-            // Arcs sit above the digits; their height grows with their width, within bounds.
-            rise = std::clamp(width * 0.12, 60.0, 240.0);
-            const double lift = kind == 1 ? 150 : 190;
-            onBoth([&](Surface& s) { arcStroke(s, x1, y1 - lift, x2, y2 - lift, rise); });
-            rise += lift - 150;
-            break;
-        }
-        case 3: case 4: {
-            const double top = std::min(y1, y2) - 50;
-            onBoth([&](Surface& s) {
-                s.line(x1, top, x2, top);
-                if (startColumn != m.FirstColumn) s.line(x1, top, x1, top + 90);
-                if (kind == 3) s.line(x2, top, x2, top + 90);
-            });
-            break;
-        }
-        case 5:
-            onBoth([&](Surface& s) { s.line(x1, y1 - 15, x2, y2 - 15); });
-            break;
-        case 6:
-            onBoth([&](Surface& s) { s.line(x1, y1, x2, y2); });
-            break;
-        default:
-            break;
-    }
-    result.flag = 3;
-    result.rise = static_cast<float>(rise / m.LayerSpacing);
-    return result;
-}
-
-// Joined duration lines of note groups arrive with the bar-row sign drawing.
-void Lianyin(int, int, int, int) {}
-void Lianyin2(int) {}
-
-void 清除乐组标志() { repaintState().StaffGroupCounters.fill(0); }
 
 // --- grace notes ------------------------------------------------------------------
 

@@ -342,7 +342,8 @@ TEST(BarNumber, OnlyTheFirstShownPartOfASystemIsNumbered) {
     EXPECT_EQ(barNumbersOf(win), (QStringList{"1", "2"}));
     const QStringList numbers = startingWith(prints(win.log()), QStringLiteral("print \" 2\""));
     ASSERT_EQ(numbers.size(), 1);
-    const int top = toInt32(LayerToY(18, 2));
+    // Over the top of the bar, which starts 240 twips above the note row.
+    const int top = toInt32(LayerToY(23, 2) - 240);
     EXPECT_TRUE(numbers[0].contains(at(ColumnToX(20, 2) - 160, top - 315))) << numbers[0].toStdString();
     EXPECT_EQ(repaintState().FanfuTopY[20][2], top);
 
@@ -362,83 +363,6 @@ TEST(BarNumber, OnlyTheFirstShownPartOfASystemIsNumbered) {
     }
 }
 
-// --- the bar-row sign drawing's bookkeeping ---------------------------------------------
-
-TEST(BarRowSigns, DrawABarAndApplyAMarkerWithOwnSettings) {
-    RecordingSurface& win = startDrawing();
-    Model& m = model();
-    put(20, 35, 0, 4);
-    put(30, 35, 0, 4);
-    // Marker 2 has settings of its own.
-    SettingsRecord& r2 = m.SettingsMarkers[2];
-    r2 = m.SettingsMarkers[0];
-    r2.Tempo() = 90;
-    Drawwn(0);
-    EXPECT_EQ(m.ScoreGrid.get(30, 35, 0).Duration, 2);
-    EXPECT_EQ(m.Settings[S::Tempo], 90);
-
-    const QStringList bars = startingWith(win.log(), QStringLiteral("line %1 ").arg(ColumnToX(30, 0)));
-    ASSERT_EQ(bars.size(), 1);
-    const int top = toInt32(LayerToY(18, 0)), bottom = toInt32(LayerToY(26, 0));
-    EXPECT_TRUE(bars[0].startsWith(QStringLiteral("line %1 %2 %1 %3 ").arg(ColumnToX(30, 0)).arg(top).arg(bottom)));
-    EXPECT_EQ(repaintState().FanfuTopY[30][0], top);
-    EXPECT_EQ(repaintState().FanfuBottomY[30][0], bottom);
-    // One part: no start-of-system bar.
-    EXPECT_TRUE(startingWith(win.log(), QStringLiteral("line %1 ").arg(ColumnToX(1, 0))).isEmpty());
-}
-
-TEST(BarRowSigns, MarkerWithoutSettingsTakesTheLinkedDrumFlag) {
-    startDrawing();
-    Model& m = model();
-    m.Settings[S::VoiceCount] = 2;
-    BuildLineMaps();
-    m.SettingsMarkers[4].OwnSettings() = 1;
-    m.SettingsMarkers[4].DrumFlags(1) = 1;
-    m.SettingsMarkers[6].OwnSettings() = 0;
-    m.SettingsMarkers[6].LinkedRecord() = 4;
-    put(20, 35, 3, 4).Duration = 6;
-    const CellPoint p = pointOf(20, 35, 3, 3);
-    Fanfudraw(0, m.LeftMargin, m.TopOffset, 20, 35, p.x, 20, p.y, 3, 3, 4, 0);
-    EXPECT_EQ(m.Settings[S::DrumFlag(1)], 1);
-    EXPECT_EQ(m.Settings[S::DrumFlag(0)], 0);
-    // A marker number outside the records draws the bar all the same.
-    put(22, 35, 3, 4).Duration = 9999;
-    RecordingSurface& win = static_cast<RecordingSurface&>(windowSurface());
-    win.clearLog();
-    Fanfudraw(0, m.LeftMargin, m.TopOffset, 22, 35, p.x, 22, p.y, 3, 3, 4, 0);
-    EXPECT_EQ(startingWith(win.log(), QStringLiteral("line %1 ").arg(ColumnToX(22, 3))).size(), 1);
-}
-
-TEST(BarRowSigns, SystemBarJoinsTheShownParts) {
-    RecordingSurface& win = startDrawing();
-    Model& m = model();
-    m.Settings[S::VoiceCount] = 2;
-    m.Settings[S::StaffGroup(0)] = 1;
-    m.Settings[S::StaffGroup(1)] = 1;
-    BuildLineMaps();
-    const double x = ColumnToX(1, 0);
-    Fanfudraw(3, m.LeftMargin, m.TopOffset, 1, 35, 1, 1, 1, 0, 0, 252, 2);
-    EXPECT_EQ(startingWith(win.log(), QStringLiteral("line ")),
-              (QStringList{QStringLiteral("line %1 %2 %1 %3 w1 c#000000").arg(x).arg(LayerToY(18, 0)).arg(LayerToY(26, 1))}));
-    // The last part of a system joins nothing below it.
-    win.clearLog();
-    Fanfudraw(3, m.LeftMargin, m.TopOffset, 1, 35, 1, 1, 1, 1, 1, 252, 2);
-    EXPECT_TRUE(win.log().isEmpty());
-}
-
-TEST(StaffGroupOfALine, OwnGroupUnlessOverridesAreOff) {
-    startDrawing();
-    Model& m = model();
-    m.Settings[S::VoiceCount] = 3;
-    m.Settings[S::StaffGroup(1)] = 2;
-    m.LineSettings[7].LineStaffGroup = 3;
-    m.LineSettings[7].GroupOverride = 1;
-    EXPECT_EQ(计算连谱属性(4), 2);
-    EXPECT_EQ(计算连谱属性(7), 3);
-    repaintState().LineOverrideOff = 1;
-    EXPECT_EQ(计算连谱属性(7), 2);
-    repaintState().LineOverrideOff = 0;
-    EXPECT_EQ(计算连谱属性(5000), 0);  // beyond the line records: the part's group
-}
+// The bar-row signs themselves are tested in signs_test.cpp.
 
 }  // namespace
