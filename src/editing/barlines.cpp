@@ -2,6 +2,8 @@
 
 #include "model/model.h"
 
+#include <algorithm>
+
 namespace lumi {
 
 namespace {
@@ -45,6 +47,30 @@ void jxjxsub() {
 
 void jxjx_Click() {
     jxjxsub();
+    services().Drawwn(0);
+}
+
+void kusjcu_Click() {
+    Model& m = model();
+    SettingsArray& s = m.Settings;
+    if (s[S::ClearSelectionPending] != 1) return;
+    ScoreGridArray& g = m.ScoreGrid;
+    const bool onePart = s.whole(S::ClipKind) == 2;
+    const int voices = std::max(1, s.whole(S::VoiceCount));
+    const int systems = static_cast<int>(vbFix(s[S::LastLine] / voices));
+    const int lastColumn = std::min(m.ColumnLimit - 1, g.lastColumn());
+    for (int sys = 0; sys <= systems; ++sys) {
+        for (int j = sys * voices; j < (sys + 1) * voices; ++j) {
+            if (j > g.lastLine()) break;
+            if (!g.lineAllocated(j)) continue;  // an empty line has no marks
+            for (int c = std::max(m.FirstColumn, g.firstColumn()); c <= lastColumn; ++c) {
+                if (g.code(c, Row::Selection, j) != 1) continue;
+                // Copying one part leaves the bar-row signs to the whole system.
+                if (onePart && g.code(c, Row::BarRow, j) != 0) continue;
+                for (int k = Row::FirstStored; k <= Row::FillCounter; ++k) ClearCell(c, k, j);
+            }
+        }
+    }
     services().Drawwn(0);
 }
 

@@ -1,4 +1,5 @@
-// Automatic bar lines for the lines of a score that hold no symbol yet.
+// Automatic bar lines for the lines of a score that hold no symbol yet, and
+// the block delete of the columns marked by the last block selection.
 #pragma once
 
 namespace lumi {
@@ -7,5 +8,7 @@ namespace lumi {
 void jxjxsub();
 // The bar-line command: jxjxsub, then a repaint.
 void jxjx_Click();
+// Block delete ("塊刪除"): empties every cell of the marked columns, then repaints.
+void kusjcu_Click();
 
 }  // namespace lumi

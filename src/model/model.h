@@ -113,21 +113,34 @@ struct FontSpec {
     bool operator==(const FontSpec&) const = default;
 };
 
-// One saved cell of an undo step.
-struct SavedCell {
-    int32_t column = 0, row = 0, line = 0;
-    uint8_t Aux = 0, Degree = 0;
+// One saved cell of an undo step: where it was, the top display row shown
+// when it was saved, and the four fields an undo gives back.
+struct UndoRecord {
+    uint8_t Column = 0;
+    int16_t Row = 0;
+    int16_t Line = 0;
+    int16_t TopRow = 0;
+    uint8_t Degree = 0;
     int16_t Code = 0;
+    uint8_t Aux = 0;
     QString Text;
-    int32_t firstShownLine = 0;
 };
+using SavedCell = UndoRecord;
 
-// One undo or redo step.
+// One undo or redo step.  Join and Back live with the undo rings
+// (src/restructure/undo.cpp); whoever calls them links lumi_restructure.
 struct Ctrlz {
     int32_t Count = 0;
     // How the next Back replays the step: 1 as undo, 2 as redo, 0 none.
     int32_t Ctrlbz = 0;
-    std::vector<SavedCell> cells;
+    std::vector<UndoRecord> cells;
+
+    // Appends the cell (x, y, Line) as it is now: its Aux (yingl), Degree
+    // (简谱音符, "jianpu note"), Code (主符号, "main symbol") and Text (文本串, "text string").
+    void Join(int x, int y, int Line, uint8_t yingl, uint8_t 简谱音符, int16_t 主符号, const QString& 文本串);
+    // Writes the saved cells back, last first, scrolls to the saved top row
+    // when the last one lies outside the view, and repaints.
+    void Back();
 };
 
 // The colour holder of the extension lines.
@@ -223,8 +236,11 @@ struct Model {
     // Captions of the five recent-score menu items.
     OffsetArray<QString, 0, 4> RecentMenuCaptions;
 
+    // The undo and redo rings, 31 slots each, and whether the undo command
+    // ("a53", undofh) and the redo command ("a54", redofh) are enabled.
     std::vector<Ctrlz> UndoRing, RedoRing;
     bool undoButtonsEnabled = false;
+    bool redoButtonEnabled = false;
 };
 
 // The process-wide model.

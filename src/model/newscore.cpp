@@ -13,6 +13,7 @@ void ClearUNDO() {
     m.UndoRing.assign(31, Ctrlz{});
     m.RedoRing.assign(31, Ctrlz{});
     m.undoButtonsEnabled = false;
+    m.redoButtonEnabled = false;
     services().undoButtonsChanged(false);
 }
 
