@@ -11,6 +11,7 @@
 #include "model/messages.h"
 #include "model/model.h"
 #include "model/newscore.h"
+#include "largest_score.h"
 #include "platform/files.h"
 #include "playback/compiler.h"
 
@@ -19,30 +20,8 @@ using namespace lumi;
 namespace {
 
 void buildLargestScore() {
-    resetModel();
-    InitMessageTable();
-    InitGlobals();
-    Newclear();
+    bench::buildLargestScore({.texts = false, .barEvery = 8});
     Model& m = model();
-    m.Settings[S::VoiceCount] = 16;
-    m.Settings[S::LastLine] = kLastLineMax;
-    ensureGridLines(kLastLineMax + 16);
-    for (int l = 0; l <= kLastLineMax; ++l) {
-        for (int c = m.FirstColumn; c < m.ColumnLimit; ++c) {
-            ScoreCell& n = m.ScoreGrid(c, Row::Melody, l);
-            n.Code = CellCode::Note;
-            n.Degree = static_cast<uint8_t>(1u << (c % 7));
-            n.Aux = static_cast<uint8_t>(60 + c % 12);
-            m.ScoreGrid(c, Row::Melody - 1, l).Code = CellCode::OctaveUp1;
-            m.ScoreGrid(c, Row::DurationMarks, l).Code = CellCode::DurationLine1;
-            int filled = 3;
-            if (c % 8 == 0) {
-                m.ScoreGrid(c, Row::BarRow, l).Code = CellCode::BarLine;
-                ++filled;
-            }
-            m.ScoreGrid(c, Row::FillCounter, l).Code = static_cast<int16_t>(filled);
-        }
-    }
     m.Settings[S::MarkerCount] = 0;
     NumberSettingsMarkers();
 }

@@ -19,6 +19,7 @@
 #include "model/newscore.h"
 #include "model/scorefile.h"
 #include "platform/codepage.h"
+#include "largest_score.h"
 #include "platform/files.h"
 
 using namespace lumi;
@@ -29,36 +30,7 @@ QTemporaryDir* tmp;
 QString bigPath;
 QByteArray bigBytes;
 
-void buildLargestScore() {
-    resetModel();
-    InitMessageTable();
-    InitGlobals();
-    Newclear();
-    Model& m = model();
-    m.Settings[S::VoiceCount] = 16;
-    m.Settings[S::LastLine] = kLastLineMax;
-    ensureGridLines(kLastLineMax + 16);
-    for (int l = 0; l <= kLastLineMax; ++l) {
-        m.lineText(l) = QStringLiteral("歌詞 第%1行").arg(l);
-        for (int c = m.FirstColumn; c < m.ColumnLimit; ++c) {
-            ScoreCell& n = m.ScoreGrid(c, Row::Melody, l);
-            n.Code = CellCode::Note;
-            n.Degree = static_cast<uint8_t>(1u << (c % 7));
-            n.Aux = static_cast<uint8_t>(60 + c % 12);
-            m.ScoreGrid(c, Row::Melody - 1, l).Code = CellCode::OctaveUp1;
-            m.ScoreGrid(c, Row::DurationMarks, l).Code = CellCode::DurationLine1;
-            int filled = 3;
-            if (c % 10 == 0) {
-                ScoreCell& t = m.ScoreGrid(c, 28, l);
-                t.Code = CellCode::TextCell;
-                t.Text = QStringLiteral("漸強~細明體~False~False~");
-                t.Aux = 10;
-                ++filled;
-            }
-            m.ScoreGrid(c, Row::FillCounter, l).Code = static_cast<int16_t>(filled);
-        }
-    }
-}
+void buildLargestScore() { bench::buildLargestScore({.texts = true, .barEvery = 0}); }
 
 long peakRssKb() {
     rusage u{};

@@ -16,6 +16,17 @@ RepaintState& repaintState() {
 int CellPoint::part() const { return line % std::max(1, model().Settings.whole(S::VoiceCount)); }
 ScoreCell& CellPoint::cell() const { return model().ScoreGrid(column, row, line); }
 
+CellPoint CellPoint::of(int column, int row, int line, int displayRow) {
+    CellPoint p;
+    p.column = column;
+    p.row = row;
+    p.line = line;
+    p.displayRow = displayRow;
+    p.x = ColumnToX(column, line);
+    p.y = toInt32(LayerToY(row, displayRow));
+    return p;
+}
+
 Surface& windowSurface() { return mainWindowSurface(); }
 
 Surface* printerSurface() { return model().PrintMode == 1 ? drawing().OutputDevice : nullptr; }
@@ -196,13 +207,7 @@ void drawRow(int d, int redrawColumn) {
             for (int r = Row::FirstStored; r <= Row::BarRow; ++r) {
                 const int code = g.code(col, r, L);
                 if (code == 0) continue;
-                CellPoint p;
-                p.column = col;
-                p.row = r;
-                p.line = L;
-                p.displayRow = d;
-                p.x = ColumnToX(col, L);
-                p.y = toInt32(LayerToY(r, d));
+                const CellPoint p = CellPoint::of(col, r, L, d);
                 repaintStep([&] { chooseNoteDigit(p); });
                 if (code >= 1000) repaintStep([&] { preparePaletteSymbol(p); });
                 if (code >= 70 && code <= 80) repaintStep([&] { drawControlMarker(p, code); });

@@ -26,6 +26,8 @@ struct CellPoint {
     double y = 0;
     int part() const;
     ScoreCell& cell() const;
+    // The cell point the repaint works out for a cell shown in a display row.
+    static CellPoint of(int column, int row, int line, int displayRow);
 };
 
 // A span mark in progress along a row (ties, slurs and the like).

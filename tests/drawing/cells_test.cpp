@@ -12,25 +12,11 @@ using namespace lumi;
 namespace {
 
 ScoreCell& put(int col, int row, int line, int code, uint8_t degree = 0, const QString& text = {}, uint8_t aux = 0) {
-    ScoreGridArray& g = model().ScoreGrid;
-    ScoreCell& c = g(col, row, line);
-    if (c.Code == 0) g(col, Row::FillCounter, line).Code += 1;
-    c.Code = static_cast<int16_t>(code);
-    c.Degree = degree;
-    c.Text = text;
-    c.Aux = aux;
-    return c;
+    return putCell(col, row, line, code, degree, text, aux);
 }
 
 CellPoint pointOf(int col, int row, int line, int displayRow) {
-    CellPoint p;
-    p.column = col;
-    p.row = row;
-    p.line = line;
-    p.displayRow = displayRow;
-    p.x = ColumnToX(col, line);
-    p.y = toInt32(LayerToY(row, displayRow));
-    return p;
+    return CellPoint::of(col, row, line, displayRow);
 }
 
 QStringList startingWith(const QStringList& log, const QString& prefix) {

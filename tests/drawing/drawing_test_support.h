@@ -1,6 +1,7 @@
 #pragma once
 
 #include "drawing/drawing.h"
+#include "model/geometry.h"
 #include "model/defaults.h"
 #include "model/messages.h"
 #include "model/newscore.h"
@@ -23,4 +24,18 @@ inline lumi::RecordingSurface& startDrawing() {
     BuildGlyphAtlas();
     window->clearLog();
     return *window;
+}
+
+// Writes a cell as the editor does, counting it in its column's fill counter once.
+inline lumi::ScoreCell& putCell(int col, int row, int line, int code, uint8_t degree = 0, const QString& text = {},
+                                uint8_t aux = 0) {
+    using namespace lumi;
+    ScoreGridArray& g = model().ScoreGrid;
+    ScoreCell& c = g(col, row, line);
+    if (c.Code == 0) g(col, Row::FillCounter, line).Code += 1;
+    c.Code = static_cast<int16_t>(code);
+    c.Degree = degree;
+    c.Text = text;
+    c.Aux = aux;
+    return c;
 }

@@ -53,24 +53,11 @@ std::vector<Line> linesIn(const QStringList& log) {
 }
 
 ScoreCell& put(int col, int row, int line, int code, uint8_t degree = 0, const QString& text = {}) {
-    ScoreGridArray& g = model().ScoreGrid;
-    ScoreCell& c = g(col, row, line);
-    if (c.Code == 0) g(col, Row::FillCounter, line).Code += 1;
-    c.Code = static_cast<int16_t>(code);
-    c.Degree = degree;
-    c.Text = text;
-    return c;
+    return putCell(col, row, line, code, degree, text);
 }
 
 CellPoint at(int col, int row, int line = 0) {
-    CellPoint p;
-    p.column = col;
-    p.row = row;
-    p.line = line;
-    p.displayRow = line;
-    p.x = ColumnToX(col, line);
-    p.y = toInt32(LayerToY(row, line));
-    return p;
+    return CellPoint::of(col, row, line, line);
 }
 
 // A started model with no span left open by an earlier test.

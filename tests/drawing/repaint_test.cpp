@@ -8,12 +8,7 @@ using namespace lumi;
 namespace {
 
 void put(int col, int row, int line, int code, uint8_t degree = 0, const QString& text = {}) {
-    ScoreGridArray& g = model().ScoreGrid;
-    ScoreCell& c = g(col, row, line);
-    if (c.Code == 0) g(col, Row::FillCounter, line).Code += 1;
-    c.Code = static_cast<int16_t>(code);
-    c.Degree = degree;
-    c.Text = text;
+    putCell(col, row, line, code, degree, text);
 }
 
 int countStartingWith(const QStringList& log, const QString& prefix) {
