@@ -18,6 +18,8 @@
 #include "model/tips.h"
 #include "model/linemaps.h"
 #include "playback/compiler.h"
+#include "playback/exportcommand.h"
+#include "playback/smfwriter.h"
 #include "platform/prompts.h"
 
 using namespace lumi;
@@ -39,7 +41,8 @@ static int usage() {
                  "                                 (a .pdf draws them through the printer path)\n"
                  "       lumitool compile [--export] IN\n"
                  "                                 compile for playback (or MIDI export) and print every\n"
-                 "                                 note's values and the repeat table\n");
+                 "                                 note's values and the repeat table\n"
+                 "       lumitool export IN OUT.mid  write the score as a Standard MIDI File\n");
     return 2;
 }
 
@@ -226,6 +229,29 @@ static int compile(const QString& in, bool forExport) {
     return r == LoadResult::Loaded ? 0 : 1;
 }
 
+// The Standard MIDI File the export command writes, without its windows.
+static int exportMidi(const QString& in, const QString& out) {
+    const LoadResult r = LoadMus(in);
+    std::fprintf(stderr, "Load %s\n", resultName(r));
+    if (r == LoadResult::Failed || r == LoadResult::UnknownVersion) return 1;
+    // The writer's error box goes to stderr.
+    struct ErrorsToStderr : Prompts {
+        PromptAnswer ask(const QString& text, const QString&, PromptButtons, PromptIcon, int) override {
+            std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+            return PromptAnswer::Ok;
+        }
+    };
+    setPrompts(std::make_shared<ErrorsToStderr>());
+    model().Settings[S::MarkerCount] = 0;
+    NumberSettingsMarkers();
+    try {
+        return WriteMidiFile(out) ? 0 : 3;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", ExportErrorDescription(e).toLocal8Bit().constData());
+        return 3;
+    }
+}
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
@@ -252,6 +278,7 @@ int main(int argc, char** argv) {
         return render(args[2], args[3], args.size() == 6 ? args[5].toInt() : 0);
     if (cmd == QLatin1String("compile") && (args.size() == 3 || (args.size() == 4 && args[2] == QLatin1String("--export"))))
         return compile(args.last(), args.size() == 4);
+    if (cmd == QLatin1String("export") && args.size() == 4) return exportMidi(args[2], args[3]);
     if (cmd == QLatin1String("atlas") && args.size() == 3) return writeAtlas(args[2]);
     if (cmd == QLatin1String("icons") && args.size() == 3) return writeIcons(args[2]);
     if (cmd == QLatin1String("glyphs") && args.size() == 3) return writeGlyphSheet(args[2]);

@@ -6,6 +6,7 @@
 #include "drawing/drawing.h"
 #include "editing/barlines.h"
 #include "editing/filecommands.h"
+#include "editing/toolcommands.h"
 #include "model/geometry.h"
 #include "model/inifile.h"
 #include "model/messages.h"
@@ -15,9 +16,10 @@
 #include "platform/files.h"
 #include "platform/fonts.h"
 #include "platform/midiout.h"
+#include "restructure/partcount.h"
+#include "restructure/tidy.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -140,6 +142,7 @@ Form1::Form1() {
 
 Form1::~Form1() {
     if (drawing().mainWindow == page_.get()) drawing().mainWindow = nullptr;
+    if (loaded_) unwireTools();
 }
 
 QRect Form1::twips(int x, int y, int w, int h) const { return QRect(x / 15, y / 15, w / 15, h / 15); }
@@ -223,7 +226,8 @@ void Form1::buildMenus() {
 
     QMenu* m4 = top("M4", "可心工具");
     item(m4, "zhrtf", "转换为rtf", nullptr, Hidden);
-    item(m4, "zlyp", "整理乐谱", nullptr, Hidden | Disabled);
+    // The tidy-score command stays hidden and disabled, as the design has it.
+    on(item(m4, "zlyp", "整理乐谱", nullptr, Hidden | Disabled), [] { zlyp_Click(); });
     item(m4, "jccw", "检测错误");
     item(m4, "kusjcu", "块删除", "Ctrl+G");
     item(m4, "jpzysr", "简谱专用输入", "Ctrl+Shift+F7");
@@ -253,7 +257,13 @@ void Form1::buildMenus() {
         QAction* a = addMenuItem(xxsz, "XXSZ", caption, nullptr, Checkable);
         a->setObjectName(QStringLiteral("XXSZ_%1").arg(n));
         menuItems_.insert(a->objectName(), a);
+        // The click has toggled the item's own mark: the marks follow the count, asked or declined.
+        on(a, [this, n] {
+            设置多声部(n);
+            XXSZ_Click();
+        });
     }
+    connect(xxsz, &QMenu::aboutToShow, this, [this] { XXSZ_Click(); });
     item(xxsz, "BMSZ", "页 面 设 置", nullptr, Hidden | Disabled);
     item(xxsz, "xzmdsrsb", "选择MIDI输入设备");
     item(xxsz, "szysbj", "设置音色标记");
@@ -338,7 +348,12 @@ void Form1::buildMenus() {
         QAction* a = addMenuItem(nxzh, "nxzh", u("转换到") + u(kCountWords[n - 1]) + u("个声部"), nullptr, 0);
         a->setObjectName(QStringLiteral("nxzh_%1").arg(n));
         menuItems_.insert(a->objectName(), a);
+        on(a, [n] { Changesfbu(model().Settings[S::VoiceCount], static_cast<int16_t>(n)); });
     }
+    // nxzh_Click: only conversions to more parts are offered.
+    connect(nxzh, &QMenu::aboutToShow, this, [this] {
+        for (int n = 2; n <= 16; ++n) menuItem(QStringLiteral("nxzh_%1").arg(n))->setEnabled(conversionEnabled(n));
+    });
 
     QMenu* axbz = top("AXBZ", "热心帮助");
     item(axbz, "ZQXTBZ", "系统帮助纵览");
@@ -364,24 +379,21 @@ void Form1::buildToolbars() {
         toolbars_[static_cast<size_t>(index)] = t;
         return t;
     };
-    auto* tools = new QActionGroup(this);
-    tools->setExclusive(true);
-    auto addButton = [&](QToolBar* t, int key, bool check) {
+    // Every button can show a pressed state; which ones are pressed is the
+    // tool command dispatcher's business, not the toolbar's.
+    auto addButton = [&](QToolBar* t, int index, int key) {
         const QString k = QStringLiteral("a%1").arg(key);
         QAction* a = t->addAction(k);
         a->setObjectName(k);
         a->setToolTip(k);
-        if (check) {
-            a->setCheckable(true);
-            tools->addAction(a);
-        }
-        connect(a, &QAction::triggered, this, [this, k] { toolButtonPressed(k); });
+        a->setCheckable(true);
+        connect(a, &QAction::triggered, this, [this, index, a] { toolButtonPressed(index, a); });
         toolButtons_.insert(k, a);
         return a;
     };
     for (int t = 0; t < 3; ++t) {
         QToolBar* bar = make(t, twips(0, 360 * t, 12015, 360), Qt::Horizontal);
-        for (int key : kToolbarKeys[static_cast<size_t>(t)]) addButton(bar, key, key >= 30 && key <= 37);
+        for (int key : kToolbarKeys[static_cast<size_t>(t)]) addButton(bar, t, key);
     }
     for (int t = 3; t <= 14; ++t) {
         int x = 11430;
@@ -389,7 +401,7 @@ void Form1::buildToolbars() {
         if (t == 5 || t == 10) x = 10710;
         const int h = t == 11 ? 7260 : t == 12 ? 1320 : 7590;
         QToolBar* bar = make(t, twips(x, 1080, 360, h), Qt::Vertical);
-        for (int n = 101 + 20 * (t - 3); n <= 120 + 20 * (t - 3); ++n) addButton(bar, n, true);
+        for (int n = 101 + 20 * (t - 3); n <= 120 + 20 * (t - 3); ++n) addButton(bar, t, n);
         bar->setVisible(t == 3 || t == 4);
     }
 }
@@ -568,15 +580,20 @@ void Form1::load() {
     loaded_ = true;
     yield();
 
+    buildToolWiring();
+    V1true();
+    V2true();
     Model& m = model();
     ShellState& st = shellState();
     m.Settings[S::CurrentTool] = 1;
     st.CurrentDegree = 4;
     toolButtons_.value(QStringLiteral("a33"))->setChecked(true);
     st.PanelValues = {5, 17, 3, 55};
+    toolState().CursorHotspotX = 5;
+    toolState().CursorHotspotY = 17;
     m.CursorGlyph = 37;
-    st.SavedToolKey = QStringLiteral("a33");
-    st.SavedToolState = {1, 37, 0, 0, 0};
+    toolState().Saved = SavedTool{QStringLiteral("a33"), m.Settings.whole(S::CurrentTool), m.CursorGlyph,
+                                  m.Settings.whole(S::ToolMode)};
 
     Printye();
     Savefilelist();
@@ -649,21 +666,19 @@ void Form1::loadBackgroundPicture(const QString& path) {
     drawing().backgroundPicture = QImage(path);
 }
 
-void Form1::DoNothing() {
-    const ShellState& st = shellState();
-    if (QAction* a = toolButton(st.SavedToolKey)) a->setChecked(true);
-    model().Settings[S::CurrentTool] = static_cast<float>(st.SavedToolState[0]);
-    model().CursorGlyph = st.SavedToolState[1];
-    model().Settings[S::ToolMode] = static_cast<float>(st.SavedToolState[4]);
-}
+void Form1::DoNothing() { lumi::DoNothing(); }
 
 void Form1::pageChanged() {
     if (pageView_) pageView_->update();
 }
 
-void Form1::toolButtonPressed(const QString& key) {
-    // The tool command dispatcher takes the key over when it comes.
-    shellState().lastToolKey = key;
+void Form1::toolButtonPressed(int toolbar, QAction* button) {
+    // The click has toggled the button already; the dispatcher sets the state itself.
+    {
+        const QSignalBlocker block(button);
+        button->setChecked(!button->isChecked());
+    }
+    Toolbar1_ButtonClick(toolbar, button->objectName());
 }
 
 void Form1::TabStrip1_Click(int index) {
@@ -755,9 +770,7 @@ void MainWindowServices::placeRowControls() {
     if (Form1* w = window()) w->placeRowControls();
 }
 
-void MainWindowServices::DoNothing() {
-    if (Form1* w = window()) w->DoNothing();
-}
+void MainWindowServices::DoNothing() { lumi::DoNothing(); }
 
 void MainWindowServices::Printye() {
     if (Form1* w = window()) w->Printye();

@@ -75,6 +75,15 @@ public:
     QScrollBar* scrollBar() const { return vscroll1_; }
     QLabel* statusPanel(int panel) const;
     ImageSurface* page() const { return page_.get(); }
+    QSlider* slider() const { return slider1_; }
+    QLabel* entryMarker() const { return label1_; }
+    QPlainTextEdit* rowTextBox(int k) const { return k >= 0 && k < 4 ? text1_[static_cast<size_t>(k)] : nullptr; }
+    QPushButton* lineButton(int k) const { return k >= 0 && k < 4 ? command1_[static_cast<size_t>(k)] : nullptr; }
+    // Toolbar2, the entry-cursor toolbar, and Toolbar3, the line-drawing toolbar.
+    QToolBar* cursorToolbar() const { return toolbar2_; }
+    QToolBar* lineToolbar() const { return toolbar3_; }
+    // The "弧线" and "直线" buttons of Toolbar3.
+    QAction* lineToolButton(const QString& key) const { return lineToolButtons_.value(key); }
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -87,7 +96,10 @@ private:
     void buildControls();
     void setPalettePictures(bool atlasGlyphs);
     void refreshRecentCaptions();
-    void toolButtonPressed(const QString& key);
+    void toolButtonPressed(int toolbar, QAction* button);
+    void buildToolWiring();
+    // Takes the window's hosts out of the editing procedures again.
+    void unwireTools();
     void TabStrip1_Click(int index);
     QAction* addMenuItem(QMenu* menu, const char* name, const QString& caption, const char* shortcut, int flags);
     QRect twips(int x, int y, int w, int h) const;
@@ -97,6 +109,9 @@ private:
     QWidget* pageView_ = nullptr;
     std::unique_ptr<ImageSurface> page_;
     std::array<QToolBar*, 15> toolbars_{};
+    QToolBar* toolbar2_ = nullptr;
+    QToolBar* toolbar3_ = nullptr;
+    QHash<QString, QAction*> lineToolButtons_;
     QHash<QString, QAction*> toolButtons_;
     QHash<QString, QAction*> menuItems_;
     QMenu* recentMenu_ = nullptr;

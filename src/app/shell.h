@@ -37,11 +37,10 @@ public:
 
 // State of the main window that outlives single events.
 struct ShellState {
-    // The tool DoNothing restores: the toolbar key and (CurrentTool, cursor glyph, two more, ToolMode).
-    QString SavedToolKey;
-    std::array<int32_t, 5> SavedToolState{};
-    // The tool cursor's hot-spot offsets and two further cursor values.
+    // Four cursor values of the main window; the first two mirror the sprite's
+    // offsets, which the tool commands keep in toolState().
     std::array<int32_t, 4> PanelValues{7, 17, 0, 0};
+    // CurrentDegree: the degree bit of the note tool (1..64 for degrees 1..7, 128 the rest).
     int32_t CurrentDegree = 0;
     // The jianpu input mode and its entry cursor (column, display line).
     bool InputModeOn = false;
@@ -55,8 +54,6 @@ struct ShellState {
     bool ownsProgramFolder = true;
     // True while the MIDI import re-dimensions the grid: scrolling then does nothing.
     bool GridBusy = false;
-    // The toolbar key pressed last (the command dispatcher comes later).
-    QString lastToolKey;
 };
 ShellState& shellState();
 void resetShellState();

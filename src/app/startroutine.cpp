@@ -5,6 +5,7 @@
 #include "shell.h"
 #include "editing/barlines.h"
 #include "editing/filecommands.h"
+#include "editing/toolcommands.h"
 #include "model/defaults.h"
 #include "model/geometry.h"
 #include "model/inifile.h"
@@ -127,6 +128,8 @@ StartResult StartRoutine::run() {
     s[S::JukeboxSongIndex] = 0;
     shellState().PanelValues[0] = 7;
     shellState().PanelValues[1] = 17;
+    toolState().CursorHotspotX = 7;
+    toolState().CursorHotspotY = 17;
 
     Fonts::registerMusicFonts();
     window_.yield();

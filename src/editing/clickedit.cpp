@@ -1,6 +1,7 @@
 #include "clickedit.h"
 
 #include "clickedit_internal.h"
+#include "clickmodes.h"
 #include "edithost.h"
 #include "model/geometry.h"
 #include "platform/midiout.h"
@@ -26,7 +27,7 @@ int16_t codeAt(int column, int row, int line) { return model().ScoreGrid.code(co
 namespace {
 
 std::shared_ptr<ClickModes>& modesStore() {
-    static std::shared_ptr<ClickModes> m = std::make_shared<ClickModes>();
+    static std::shared_ptr<ClickModes> m = std::make_shared<StandardClickModes>();
     return m;
 }
 
@@ -151,7 +152,9 @@ EditClick& editClick() {
 
 bool ClickModes::handle(int branch, int, int, int) { return branch != 2 || setting(E::InsertMode) != 1; }
 ClickModes& clickModes() { return *modesStore(); }
-void setClickModes(std::shared_ptr<ClickModes> m) { modesStore() = m ? std::move(m) : std::make_shared<ClickModes>(); }
+void setClickModes(std::shared_ptr<ClickModes> m) {
+    modesStore() = m ? std::move(m) : std::make_shared<StandardClickModes>();
+}
 
 bool isBandRow(int row) { return row == 23 || row == 17 || row == 11 || row == 5 || row == -1; }
 bool isNoteCode(int code) { return code == -1 || code == 1 || code == 2 || code == 3; }

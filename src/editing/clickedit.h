@@ -32,8 +32,10 @@ void Edittt(int32_t& flag);
 // insert mode), 3 delete columns in all parts, 4 insert in or beyond the bar,
 // 5 delete in or beyond the bar, 6 paste into all parts, 7 into one part,
 // 8 and 9 the block-selection corners, 10 and 11 the beaming-range corners.
-// Returns true when the click ends there.  The default handles none of them
-// and only ends the click, except in the insert mode, which goes on to edit.
+// Returns true when the click ends there.  This base handles none of them and
+// only ends the click, except in the insert mode, which goes on to edit; the
+// modes themselves are StandardClickModes (clickmodes.h), installed by
+// default and again by setClickModes(nullptr).
 class ClickModes {
 public:
     virtual ~ClickModes() = default;

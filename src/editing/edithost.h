@@ -88,6 +88,11 @@ public:
     virtual void showGraceNotes() {}
     // The jump-number picker, shown modeless.
     virtual void showJumpPicker() {}
+    // Form8, the key chooser ("選擇調性"), shown modally: the key code chosen
+    // when it closes (the semitones above C plus 2); it opens on 2, the key of C.
+    virtual int chooseKey() { return 2; }
+    // Command1_Click(Index): the line-settings dialog for the line shown in visible row Index (0..3).
+    virtual void showLineSettings(int visibleRow) {}
 };
 ToolDialogs& toolDialogs();
 void setToolDialogs(std::shared_ptr<ToolDialogs> d);

@@ -1,11 +1,16 @@
 #include "tooldialogs_qt.h"
 
+#include "restructure/graceentry.h"
+
+#include <QComboBox>
 #include <QDialog>
 #include <QEvent>
 #include <QFontDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 
 namespace lumi {
 
@@ -68,12 +73,66 @@ void QtToolDialogs::showTextEntry(int leftTwips, int topTwips) {
 }
 
 void QtToolDialogs::showGraceNotes() {
-    // The grace notes themselves are entered in the full grace-note window;
-    // until it exists the marker stays as the tool wrote it.
-    QDialog dialog(parent_);
+    GraceEntryForm& f = form9();
+    QDialog dialog(parent_, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                                Qt::WindowCloseButtonHint);
     dialog.setWindowTitle(QStringLiteral("添加倚音"));
-    dialog.resize(320, 160);
+    dialog.setFixedSize(px(5880), px(4440));
+    // Small choice buttons and the wide command buttons; the three at 6990
+    // and beyond lie outside the window, as they always have.
+    auto button = [&dialog](const QString& caption, int left, int top, bool wide, auto&& click) {
+        auto* b = new QPushButton(caption, &dialog);
+        b->setGeometry(px(left), px(top), px(wide ? 1215 : 375), px(wide ? 495 : 375));
+        b->setAutoDefault(false);
+        QObject::connect(b, &QPushButton::clicked, &dialog, click);
+        return b;
+    };
+    const struct {
+        int index;
+        const char* caption;
+        int left, top;
+    } octaves[] = {{0, ".", 1020, 120}, {1, ":", 1380, 120}, {3, ".", 3150, 120},
+                   {4, ":", 3510, 120}, {2, "", 6990, 1860}, {5, ": .", 7080, 900}};
+    for (const auto& o : octaves) {
+        const int index = o.index;
+        button(QString::fromUtf8(o.caption), o.left, o.top, false, [&f, index] { f.Command8_Click(index); });
+    }
+    button(QStringLiteral("清除"), 4140, 120, false, [&f] { f.Command10_Click(); });
+    const char* digits[8] = {"1", "2", "3", "4", "5", "6", "7", "0"};
+    for (int i = 0; i < 8; ++i)
+        button(QString::fromLatin1(digits[i]), 1020 + 360 * i, 600, false, [&f, i] { f.Command7_Click(i); });
+    button(QStringLiteral("清除"), 4140, 600, false, [&f] { f.Command12_Click(); });
+    button(QStringLiteral("-"), 1020, 1080, false, [&f] { f.Command9_Click(0); });
+    button(QStringLiteral("="), 1380, 1080, false, [&f] { f.Command9_Click(1); });
+    button(QStringLiteral("= -"), 7050, 2610, false, [&f] { f.Command9_Click(2); });
+    button(QStringLiteral("清除"), 4140, 1080, false, [&f] { f.Command11_Click(); });
+    button(QStringLiteral("輸入第一音"), 180, 1680, true, [&f] { f.Command1_Click(); });
+    button(QStringLiteral("輸入第二音"), 1560, 1680, true, [&f] { f.Command2_Click(); });
+    button(QStringLiteral("输入第三音"), 2970, 1680, true, [&f] { f.Command16_Click(); });
+    button(QStringLiteral("输入第四音"), 4380, 1680, true, [&f] { f.Command18_Click(); });
+    button(QStringLiteral("清除一二音"), 180, 2280, true, [&f] { f.Command3_Click(); });
+    button(QStringLiteral("清除第二音"), 1560, 2280, true, [&f] { f.Command4_Click(); });
+    button(QStringLiteral("清除第三音"), 2970, 2280, true, [&f] { f.Command15_Click(); });
+    button(QStringLiteral("清除第四音"), 4380, 2280, true, [&f] { f.Command17_Click(); });
+    button(QStringLiteral("前倚音"), 1350, 2970, true, [&f] { f.Command13_Click(); });
+    button(QStringLiteral("後倚音"), 3090, 2940, true, [&f] { f.Command14_Click(); });
+    button(QStringLiteral("確 定"), 1770, 3780, true, [&f, &dialog] {
+        f.Command5_Click();
+        dialog.accept();
+    });
+    button(QStringLiteral("取 消"), 2970, 3780, true, [&f, &dialog] {
+        f.Command6_Click();
+        dialog.reject();
+    });
+    if (QWidget* screenOwner = parent_ ? parent_->window() : nullptr) {
+        if (QScreen* screen = screenOwner->screen())
+            dialog.move(screen->availableGeometry().center() - dialog.rect().center());
+    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        dialog.move(screen->availableGeometry().center() - dialog.rect().center());
+    }
     dialog.exec();
+    // Every close, the buttons' and the title bar's, checks the group once more.
+    f.Form_Unload();
 }
 
 void QtToolDialogs::showJumpPicker() {
@@ -105,6 +164,25 @@ void QtToolDialogs::showJumpPicker() {
     jumpPicker_->show();
     jumpPicker_->raise();
     jumpPicker_->activateWindow();
+}
+
+int QtToolDialogs::chooseKey() {
+    // Key codes 2..13: the key's semitones above C, plus 2.
+    static const char* const kKeys[12] = {"1=C", "1=#C", "1=D", "1=bE", "1=E", "1=F",
+                                          "1=#F", "1=G", "1=bA", "1=A", "1=bB", "1=B"};
+    QDialog dialog(parent_);
+    dialog.setWindowTitle(QStringLiteral("選擇調性"));
+    dialog.setFixedSize(200, 80);
+    auto* keys = new QComboBox(&dialog);
+    keys->setObjectName(QStringLiteral("Keys"));
+    keys->setGeometry(10, 10, 180, 24);
+    for (const char* k : kKeys) keys->addItem(QString::fromLatin1(k));
+    auto* ok = new QPushButton(QStringLiteral("確 定"), &dialog);
+    ok->setGeometry(60, 44, 80, 26);
+    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    dialog.exec();
+    // Closing the window keeps the key shown, as the OK button does.
+    return keys->currentIndex() + 2;
 }
 
 }  // namespace lumi

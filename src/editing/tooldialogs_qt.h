@@ -19,6 +19,7 @@ public:
     void showTextEntry(int leftTwips, int topTwips) override;
     void showGraceNotes() override;
     void showJumpPicker() override;
+    int chooseKey() override;
 
 private:
     QPointer<QWidget> parent_;

@@ -154,6 +154,14 @@ constexpr int AutoBeamStartColumn = 1013;
 constexpr int AutoBeamLine = 1015;
 constexpr int AutoBeamEndColumn = 1016;
 constexpr int AutoBeamEndLine = 1018;
+constexpr int AutoBeamStartRow = 1014;
+constexpr int AutoBeamEndRow = 1017;
+// The live converter's join point, picked by a click: column, row, line.
+constexpr int JoinPointColumn = 912;
+constexpr int JoinPointRow = 911;
+constexpr int JoinPointLine = 910;
+// 1: every click first makes room with the all-parts insert, then edits.
+constexpr int InsertMode = 1246;
 constexpr int ExitRequested = 1022;
 constexpr int ToolMode = 1031;
 constexpr int ShiftVariant = 1138;

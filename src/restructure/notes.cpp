@@ -2,11 +2,45 @@
 
 #include "undo.h"
 
+#include "model/messages.h"
+
 namespace lumi {
 
 namespace {
 
 constexpr int kBands[] = {-1, 5, 11, 17, 23};
+
+std::shared_ptr<GroupingStatus>& statusStore() {
+    static std::shared_ptr<GroupingStatus> s = std::make_shared<GroupingStatus>();
+    return s;
+}
+
+bool isBarRowSignCode(int code) { return code == CellCode::BarLine || (code >= 241 && code <= 252); }
+
+bool columnHoldsBarSign(int column, int line) {
+    const ScoreGridArray& g = model().ScoreGrid;
+    for (int r = Row::FirstStored; r <= Row::BarRow; ++r)
+        if (isBarRowSignCode(g.code(column, r, line))) return true;
+    return false;
+}
+
+int fillCount(int column, int line) { return model().ScoreGrid.code(column, Row::FillCounter, line); }
+
+// A row-23 code that holds a note or rest for the beat count.
+bool countsInBeat(int code) { return isBeamCountedNote(code) || code == CellCode::GlyphNote; }
+
+// A note's value in 64ths of a whole note, from its duration mark.
+int noteValue64(int durationMark) {
+    switch (durationMark) {
+    case CellCode::DurationLine1: return 8;
+    case CellCode::DurationLine2: return 4;
+    case CellCode::DurationLine3: return 2;
+    case CellCode::Dash1: return 32;
+    case CellCode::Dash2: return 48;
+    case CellCode::Dash3: return 64;
+    default: return 16;
+    }
+}
 
 }  // namespace
 
@@ -80,6 +114,86 @@ void 多音符整理(int32_t& column, int32_t& row, int32_t& line) {
     }
 }
 
-void AutoGroupNotes(int32_t&, int32_t&, int32_t&) {}
+GroupingStatus& groupingStatus() { return *statusStore(); }
+void setGroupingStatus(std::shared_ptr<GroupingStatus> s) {
+    statusStore() = s ? std::move(s) : std::make_shared<GroupingStatus>();
+}
+
+int32_t FindGroupStart(int32_t& column, int32_t&, int32_t& line) {
+    const Model& m = model();
+    const int x = column;
+    if (line < m.ScoreGrid.firstLine() || line > m.ScoreGrid.lastLine()) return x;
+    for (int i = x; i >= x - 35; --i) {
+        if (i > m.ColumnLimit) return x;
+        if (i < m.FirstColumn) return m.FirstNoteColumn;
+        if (i != m.FirstColumn && fillCount(i, line) == 0) continue;
+        if (i == m.FirstColumn) return i;
+        if (columnHoldsBarSign(i, line)) return i;
+    }
+    return x;
+}
+
+int32_t FindGroupEnd(int32_t& column, int32_t&, int32_t& line) {
+    const Model& m = model();
+    const int x = column;
+    if (line < m.ScoreGrid.firstLine() || line > m.ScoreGrid.lastLine()) return x;
+    for (int i = x; i <= x + 35; ++i) {
+        if (i > m.ColumnLimit) return m.ColumnLimit;
+        if (i < m.FirstColumn) return x;
+        if (i != m.ColumnLimit && fillCount(i, line) == 0) continue;
+        if (i == m.ColumnLimit) return i;
+        if (columnHoldsBarSign(i, line)) return i;
+    }
+    return x;
+}
+
+void AutoGroupNotes(int32_t& column, int32_t& row, int32_t& line) {
+    Model& m = model();
+    SettingsArray& s = m.Settings;
+    const ScoreGridArray& g = m.ScoreGrid;
+    if (line < g.firstLine() || line > g.lastLine()) return;
+    const int start = std::max(FindGroupStart(column, row, line), g.firstColumn());
+    const int end = std::min(FindGroupEnd(column, row, line), g.lastColumn());
+    // Sums are kept in 64ths of a whole note times the beat unit, so that a
+    // beat is 64 and every comparison is exact whatever the unit.
+    const int unit = std::max(1, s.whole(S::BeatUnit));
+    const int64_t beat = 64;
+    int64_t inBeat = 0, inBar = 0;
+    bool carry = false;
+    for (int i = start; i <= end; ++i) {
+        if (fillCount(i, line) == 0 || !countsInBeat(g.code(i, Row::Melody, line))) continue;
+        if (inBeat == 0) {
+            s[S::AutoBeamStartColumn] = static_cast<float>(i);
+            s[S::AutoBeamStartRow] = Row::Melody;
+            s[S::AutoBeamLine] = static_cast<float>(line);
+        }
+        int64_t v = noteValue64(g.code(i, Row::DurationMarks, line)) * unit;
+        if (g.contains(i + 1, Row::Melody, line) && g.code(i + 1, Row::Melody, line) == CellCode::DotCell) v = v * 3 / 2;
+        inBeat += v;
+        inBar += v;
+        if (inBeat == beat) {
+            s[S::AutoBeamEndColumn] = static_cast<float>(i);
+            s[S::AutoBeamEndRow] = Row::Melody;
+            s[S::AutoBeamEndLine] = static_cast<float>(line);
+            if (!carry) AutoLianXian();
+        }
+        // A beat that begins inside a note belongs partly to the note before
+        // and is never grouped.
+        if (inBeat >= beat) {
+            inBeat -= beat;
+            carry = inBeat != 0;
+        }
+    }
+    if (s.whole(S::BarDurationCheck) != 0) return;
+    const int64_t bar = static_cast<int64_t>(s.whole(S::BeatsPerBar)) * beat;
+    if (bar > inBar) {
+        groupingStatus().showStatus(m.MessageTable[Msg::BarTooShort]);
+    } else if (bar == inBar) {
+        groupingStatus().showStatus(m.MessageTable[Msg::BarComplete]);
+    } else {
+        groupingStatus().beep();
+        groupingStatus().showStatus(m.MessageTable[Msg::BarTooLong]);
+    }
+}
 
 }  // namespace lumi

@@ -3,7 +3,9 @@
 // chord and the grouping of notes after entry.
 #pragma once
 
+#include <QString>
 #include <cstdint>
+#include <memory>
 
 namespace lumi {
 
@@ -22,9 +24,33 @@ void AutoLianXian();
 // "arrange several notes".)
 void 多音符整理(int32_t& column, int32_t& row, int32_t& line);
 
-// Groups the notes around the column into beamed groups of one beat after an
-// entry.  The grouping walk is not built yet: it changes nothing, and its
-// callers already call it where it belongs.  It may overwrite `row`.
+// The ends of the bar around `column` on `line`: the nearest bar-row sign
+// (or the line's first column) at most 35 columns to the left, and the
+// nearest bar-row sign (or ColumnLimit) at most 35 columns to the right; the
+// column itself when none lies that near.  `row` is not used.
+int32_t FindGroupStart(int32_t& column, int32_t& row, int32_t& line);
+int32_t FindGroupEnd(int32_t& column, int32_t& row, int32_t& line);
+
+// Groups the notes of band 23 in the bar around the column after an entry:
+// each beat that its notes fill exactly, starting on a note, is beamed with
+// AutoLianXian (recorded in the current undo step).  While Settings[1600] is 0
+// the status bar then tells whether the bar falls short of the metre, fills
+// it or exceeds it.  `row` is not read; no repaint.
 void AutoGroupNotes(int32_t& column, int32_t& row, int32_t& line);
+
+// The main window's side of the grouping: the first panel of its status bar
+// and the system beep.  The default keeps the last text for whoever asks.
+class GroupingStatus {
+public:
+    virtual ~GroupingStatus() = default;
+    virtual void showStatus(const QString& text) { last_ = text; }
+    virtual void beep() {}
+    const QString& lastStatus() const { return last_; }
+
+private:
+    QString last_;
+};
+GroupingStatus& groupingStatus();
+void setGroupingStatus(std::shared_ptr<GroupingStatus> s);
 
 }  // namespace lumi

@@ -1,0 +1,163 @@
+#include "transport.h"
+
+#include "compiler.h"
+#include "midiport.h"
+#include "model/model.h"
+#include "player.h"
+
+namespace lumi {
+
+namespace {
+
+constexpr int kPlayKey = 3, kFollowKey = 4, kPauseKey = 5, kJumpBackKey = 6, kDurationCheckKey = 20;
+
+QString statusText(const char* what) { return QStringLiteral("系统信息：") + QString::fromUtf8(what); }
+
+// truebuttons: the toolbars work again; the play state is idle.
+void unlock() {
+    playerView().unlockButtons();
+    model().Settings[S::PlayState] = 0;
+}
+
+void idleButtons(PlayerView& v) {
+    v.setPlayButton(false, QStringLiteral("演奏乐曲"));
+    v.setTimerEnabled(true);
+    v.setButtonEnabled(kFollowKey, true);
+    v.setButtonEnabled(kPauseKey, false);
+    v.setButtonEnabled(kJumpBackKey, false);
+}
+
+void endOfScore(bool fromPause) {
+    SettingsArray& s = model().Settings;
+    if (s[S::PlayState] != 1) return;
+    PlayerView& v = playerView();
+    // The run is over: nothing keeps the menus locked any longer.
+    s[TS::MenusStayLocked] = 0;
+    unlock();
+    idleButtons(v);
+    if (fromPause) v.setPauseTooltip(QStringLiteral("暂停演奏"));
+    s[S::PlayState] = 0;
+}
+
+void runPlayer() {
+    SettingsArray& s = model().Settings;
+    s[S::PlayerRunning] = 1;
+    PlayScore();
+    s[S::PlayerRunning] = 0;
+}
+
+}  // namespace
+
+void PlayCommand() {
+    SettingsArray& s = model().Settings;
+    PlayerView& v = playerView();
+    s[TS::OneShotCommand] = 1;
+    v.LineCls();
+    s[S::PlaySnapshotCount] = 0;
+    if (s[S::PlayStarted] == 1) {
+        s[S::PlayStarted] = 0;
+        s[S::PauseState] = 1;
+        v.showPlayCursors(false);
+        s[TS::MenusStayLocked] = 0;
+        unlock();
+        s[S::FirstVisibleRow] = 0;
+        v.setScrollValue(0);
+        idleButtons(v);
+        v.setPauseTooltip(QStringLiteral("暂停演奏"));
+        return;
+    }
+    const bool follow = s[S::FollowOff] == 0;
+    if (follow) s[S::FirstVisibleRow] = 0;
+    services().Drawwn(0);
+    s[S::PauseState] = 0;
+    s[S::PlayStepCounter] = 0;
+    s[S::SnapshotSlot] = 0;
+    v.showPlayCursors(follow);
+    CompilePlayback();
+    s[S::PlayStarted] = 1;
+    if (!follow) v.setAutoRedraw(false);
+    s[S::PlayState] = 2;
+    v.lockButtons();
+    v.setStatus(statusText("正在演奏"));
+    v.setButtonEnabled(kPlayKey, true);
+    v.setButtonEnabled(kPauseKey, true);
+    v.setPlayButton(true, QStringLiteral("停止演奏"));
+    v.setTimerEnabled(false);
+    v.setButtonEnabled(kFollowKey, false);
+    if (follow) v.setButtonEnabled(kJumpBackKey, false);
+    runPlayer();
+    if (follow) services().Drawwn(0);
+    endOfScore(false);
+}
+
+void FollowCommand() {
+    SettingsArray& s = model().Settings;
+    PlayerView& v = playerView();
+    s[TS::OneShotCommand] = 1;
+    s[S::FollowOff] = 1 - s[S::FollowOff];
+    if (s[S::FollowOff] == 1) {
+        if (s[S::PlayStarted] == 1) {
+            v.setButtonEnabled(kPauseKey, true);
+            v.setButtonEnabled(kJumpBackKey, true);
+        }
+        v.setFollowPressed(true);
+    } else {
+        v.setButtonEnabled(kPauseKey, false);
+        v.setButtonEnabled(kJumpBackKey, false);
+        v.setFollowPressed(false);
+    }
+}
+
+void PauseCommand() {
+    SettingsArray& s = model().Settings;
+    PlayerView& v = playerView();
+    s[TS::OneShotCommand] = 1;
+    CloseMidiOut();
+    OpenMidiOut();
+    if (s[S::PlayStarted] == 1) {
+        if (s[S::PauseState] == 5) {
+            s[S::PauseState] = 2;
+            s[S::PlayState] = 2;
+            v.lockButtons();
+            v.setStatus(statusText("正在演奏"));
+            v.setButtonEnabled(kPlayKey, true);
+            v.setButtonEnabled(kPauseKey, true);
+            v.setButtonEnabled(kJumpBackKey, false);
+            CompilePlayback();
+            v.setPauseTooltip(QStringLiteral("暂停演奏"));
+            v.setTimerEnabled(false);
+            runPlayer();
+        } else if (s[S::PauseState] == 0 && s[S::PlayState] == 2) {
+            s[S::PauseState] = 1;
+            s[TS::MenusStayLocked] = 1;
+            unlock();
+            v.setButtonEnabled(kJumpBackKey, true);
+            v.setButtonEnabled(kDurationCheckKey, false);
+            v.setStatus(statusText("演奏暂停"));
+            v.setTimerEnabled(true);
+            v.setPauseTooltip(QStringLiteral("继续演奏"));
+        }
+    }
+    endOfScore(true);
+}
+
+void JumpBackCommand() {
+    SettingsArray& s = model().Settings;
+    s[TS::OneShotCommand] = 1;
+    if (s[S::PlayStarted] != 1 || s[S::PauseState] != 5) return;
+    s[S::RestoreRequest] = 1;
+    playerView().LineCls();
+    RestorePlayState();
+    if (s[S::PlaySnapshotCount] != 1) s[S::SnapshotSlot] = 1 - s[S::SnapshotSlot];
+}
+
+bool TransportKey(const QString& key) {
+    if (key == QLatin1String("a3")) PlayCommand();
+    else if (key == QLatin1String("a4")) FollowCommand();
+    else if (key == QLatin1String("a5")) PauseCommand();
+    else if (key == QLatin1String("a6")) JumpBackCommand();
+    else return false;
+    return true;
+}
+
+}  // namespace lumi

@@ -1,0 +1,26 @@
+// The transport keys of the top toolbar: play or stop (a3), the follow switch
+// (a4), pause or resume (a5) and jump back (a6).  They act through the
+// PlayerView of player.h.  Stop and pause pressed while the player runs are
+// nested calls inside the running play or resume; they only set flags, and
+// the player ends at its next pass.
+#pragma once
+
+#include <QString>
+
+namespace lumi {
+
+// Settings the transport keeps besides the player's.
+namespace TS {
+constexpr int OneShotCommand = 1032;  // 1 while a command (not a tool) runs
+constexpr int MenusStayLocked = 1029;
+}  // namespace TS
+
+void PlayCommand();        // a3
+void FollowCommand();      // a4
+void PauseCommand();       // a5
+void JumpBackCommand();    // a6
+
+// Runs the transport command of a toolbar key; false for any other key.
+bool TransportKey(const QString& key);
+
+}  // namespace lumi

@@ -1,0 +1,104 @@
+#include "app_test_support.h"
+
+#include "app/mainwindow.h"
+#include "editing/toolcommands.h"
+#include "platform/midiout.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QToolBar>
+
+using namespace lumi;
+
+namespace {
+
+class ToolbarTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        qputenv("XDG_CONFIG_HOME", (xdg.path() + QStringLiteral("/config")).toLocal8Bit());
+        qputenv("XDG_DATA_HOME", (xdg.path() + QStringLiteral("/data")).toLocal8Bit());
+        window = std::make_unique<Form1>();
+        setServices(std::make_shared<MainWindowServices>(window.get()));
+        StartOptions o;
+        o.makeMidiOut = [] { return std::make_unique<RecordingOut>(); };
+        o.printerUsable = [] { return true; };
+        StartRoutine start(*window, o);
+        ASSERT_EQ(start.run(), StartResult::Running);
+    }
+    void TearDown() override {
+        window.reset();
+        setServices(nullptr);
+    }
+    QAction* button(const char* key) const { return window->toolButton(QString::fromLatin1(key)); }
+    int tool() const { return model().Settings.whole(S::CurrentTool); }
+
+    QTemporaryDir xdg;
+    std::unique_ptr<Form1> window;
+};
+
+TEST_F(ToolbarTest, PressingButtonsChangesTheToolAndTheirPressedStates) {
+    ASSERT_EQ(tool(), 1);
+    button("a13")->trigger();
+    EXPECT_EQ(tool(), 52);
+    EXPECT_EQ(model().CursorGlyph, 114);
+    EXPECT_TRUE(button("a13")->isChecked());
+    EXPECT_FALSE(button("a33")->isChecked());
+
+    button("a31")->trigger();
+    EXPECT_EQ(tool(), 1);
+    EXPECT_EQ(shellState().CurrentDegree, 1);
+    EXPECT_TRUE(button("a31")->isChecked());
+    EXPECT_FALSE(button("a13")->isChecked());
+    // Clicking the pressed tool again keeps it pressed.
+    button("a31")->trigger();
+    EXPECT_TRUE(button("a31")->isChecked());
+
+    // A command button does not stay pressed and leaves the tool.
+    button("a48")->trigger();
+    EXPECT_FALSE(button("a48")->isChecked());
+    EXPECT_TRUE(button("a31")->isChecked());
+    EXPECT_EQ(model().Settings.whole(S::BeatsPerBar), 3);
+
+    // Palette strips: a symbol of the open page, then another page.
+    button("a105")->trigger();
+    EXPECT_EQ(tool(), 1005);
+    button("a98")->trigger();
+    EXPECT_TRUE(button("a98")->isChecked());
+    EXPECT_FALSE(button("a100")->isChecked());
+    EXPECT_TRUE(window->toolbar(8)->isVisibleTo(window.get()));
+    EXPECT_FALSE(window->toolbar(3)->isVisibleTo(window.get()));
+
+    // The one-shot edit returns to the remembered palette tool.
+    button("a49")->trigger();
+    EXPECT_EQ(model().Settings.whole(S::ToolMode), 9);
+    services().DoNothing();
+    EXPECT_EQ(tool(), 1005);
+    EXPECT_TRUE(button("a105")->isChecked());
+}
+
+TEST_F(ToolbarTest, KeyboardEntryLocksTheToolbarsAndTheMenuShowsTheEntryCursor) {
+    button("a20")->trigger();
+    EXPECT_TRUE(button("a20")->isChecked());
+    EXPECT_TRUE(button("a20")->isEnabled());
+    EXPECT_FALSE(button("a33")->isEnabled());
+    EXPECT_FALSE(window->menuItem(QStringLiteral("m1"))->isEnabled());
+    EXPECT_TRUE(window->cursorToolbar()->isVisibleTo(window.get()));
+    EXPECT_TRUE(window->entryMarker()->isVisibleTo(window.get()));
+    button("a20")->trigger();
+    EXPECT_FALSE(button("a20")->isChecked());
+    EXPECT_TRUE(button("a33")->isEnabled());
+    EXPECT_TRUE(window->menuItem(QStringLiteral("m1"))->isEnabled());
+    EXPECT_FALSE(window->entryMarker()->isVisibleTo(window.get()));
+    EXPECT_TRUE(window->toolbar(3)->isVisibleTo(window.get())) << "the page closed by the lock is open again";
+
+    window->menuItem(QStringLiteral("jpzysr"))->trigger();
+    EXPECT_TRUE(shellState().InputModeOn);
+    EXPECT_EQ(shellState().InputCursorColumn, model().FirstNoteColumn);
+    EXPECT_TRUE(window->entryMarker()->isVisibleTo(window.get()));
+    EXPECT_FALSE(window->slider()->isEnabled());
+}
+
+}  // namespace
