@@ -1,11 +1,14 @@
 #include "mainwindow.h"
 
 #include "articulation_dialog.h"
+#include "playerwiring.h"
 
+#include "input.h"
 #include "timing.h"
 #include "drawing/drawing.h"
 #include "editing/barlines.h"
 #include "editing/filecommands.h"
+#include "editing/input.h"
 #include "editing/toolcommands.h"
 #include "model/geometry.h"
 #include "model/inifile.h"
@@ -142,6 +145,7 @@ Form1::Form1() {
 
 Form1::~Form1() {
     if (drawing().mainWindow == page_.get()) drawing().mainWindow = nullptr;
+    if (loaded_) installPlayerView(nullptr);
     if (loaded_) unwireTools();
 }
 
@@ -264,6 +268,10 @@ void Form1::buildMenus() {
         });
     }
     connect(xxsz, &QMenu::aboutToShow, this, [this] { XXSZ_Click(); });
+    // A set-up ends in the playback-settings window, which hides this one until it closes.
+    setPartCountHost(std::make_shared<CallbackPartCountHost>(nullptr, [w = QPointer<Form1>(this)] {
+        if (w) showVoiceSettings(w);
+    }));
     item(xxsz, "BMSZ", "页 面 设 置", nullptr, Hidden | Disabled);
     item(xxsz, "xzmdsrsb", "选择MIDI输入设备");
     item(xxsz, "szysbj", "设置音色标记");
@@ -578,9 +586,11 @@ void Form1::load() {
 
     timer1_->stop();
     loaded_ = true;
+    installPlayerView(this);
     yield();
 
     buildToolWiring();
+    installPageInput(*this, pageView_);
     V1true();
     V2true();
     Model& m = model();
@@ -600,6 +610,8 @@ void Form1::load() {
     refreshRecentCaptions();
     Initform();
     timer1_->start();
+    // Starts the pointer sprite's bookkeeping; this first move draws nothing.
+    Form_MouseMove(2, 0, 1111, 1111);
 
     XdgAssociation association;
     CheckFirstRun(association);

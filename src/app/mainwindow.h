@@ -75,6 +75,8 @@ public:
     QScrollBar* scrollBar() const { return vscroll1_; }
     QLabel* statusPanel(int panel) const;
     ImageSurface* page() const { return page_.get(); }
+    // The play-cursor lines Line1(0..3).
+    QFrame* playCursor(int k) const { return k >= 0 && k < 4 ? line1_[static_cast<size_t>(k)] : nullptr; }
     QSlider* slider() const { return slider1_; }
     QLabel* entryMarker() const { return label1_; }
     QPlainTextEdit* rowTextBox(int k) const { return k >= 0 && k < 4 ? text1_[static_cast<size_t>(k)] : nullptr; }
@@ -141,6 +143,7 @@ public:
     void placeRowControls() override;
     void DoNothing() override;
     void Printye() override;
+    void SendProgramChanges(int part) override;
 
 private:
     Form1* window() const { return w_ && w_->loaded() ? w_.data() : nullptr; }

@@ -37,8 +37,9 @@ public:
 
 // State of the main window that outlives single events.
 struct ShellState {
-    // Four cursor values of the main window; the first two mirror the sprite's
-    // offsets, which the tool commands keep in toolState().
+    // Four cursor values of the main window as its load sets them; the pointer
+    // sprite's offsets that the tool commands change are toolState()'s
+    // CursorHotspotX and CursorHotspotY.
     std::array<int32_t, 4> PanelValues{7, 17, 0, 0};
     // CurrentDegree: the degree bit of the note tool (1..64 for degrees 1..7, 128 the rest).
     int32_t CurrentDegree = 0;

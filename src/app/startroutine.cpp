@@ -126,8 +126,6 @@ StartResult StartRoutine::run() {
     m.LinePitch = 1440;
     m.ScoreGrid.create(0, 59, -15, 33);
     s[S::JukeboxSongIndex] = 0;
-    shellState().PanelValues[0] = 7;
-    shellState().PanelValues[1] = 17;
     toolState().CursorHotspotX = 7;
     toolState().CursorHotspotY = 17;
 

@@ -171,10 +171,7 @@ void Form1::buildToolWiring() {
     setToolWindow(std::make_shared<MainToolWindow>(this));
     setUndoControls(std::make_shared<MainUndoControls>(this));
     setToolDialogs(std::make_shared<QtToolDialogs>(this));
-    setTransportHandler([](int n) {
-        TransportKey(toolKey(n));
-        return true;
-    });
+    setTransportHandler(TransportCommand);
 
     // Toolbar2: the entry cursor's toolbar, shown in the keyboard entry modes.
     toolbar2_ = new QToolBar(client_);
@@ -216,6 +213,10 @@ void Form1::buildToolWiring() {
     on("kusjcu", kusjcu_Click);
     on("undofh", undofh_Click);
     on("redofh", redofh_Click);
+    if (QMenu* settings = menuBar()->findChild<QMenu*>(QStringLiteral("XXSZ"))) {
+        QAction* eight = addMenuItem(settings, "JXBCZ", QString::fromUtf8("八声部设置"), nullptr, 0);
+        connect(eight, &QAction::triggered, this, [] { JXBCZ_Click(); });
+    }
     if (QMenu* tools = menuBar()->findChild<QMenu*>(QStringLiteral("M4")))
         connect(tools, &QMenu::aboutToShow, this, [this] {
             menuItem(QStringLiteral("JWGYF"))->setText(JWGYF_Caption());

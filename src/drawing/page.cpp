@@ -3,6 +3,8 @@
 // guide lines with the joining bar at the start of each system.
 #include "repaint.h"
 
+#include "playback/player.h"
+
 #include "model/geometry.h"
 #include "platform/codepage.h"
 #include "platform/vbnum.h"
@@ -65,10 +67,6 @@ QString TitleFromPath(const QString& fileName) {
     const qsizetype dot = name.indexOf(QLatin1Char('.'));
     return dot < 0 ? name : name.left(dot);
 }
-
-// Provided by the live player; a repaint outside playback never reaches them.
-void RestorePlayState() {}
-void MovePlayCursors() {}
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "restructure/undo.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace lumi {
 
@@ -202,7 +203,10 @@ bool beamRangeCorner(bool first, int column, int row, int line) {
     return true;
 }
 
-StandardClickModes::StandardClickModes() { setPasteView(std::make_shared<EditHostPasteView>()); }
+// The paste's Cls goes to the edit host unless the window installed a view of its own.
+StandardClickModes::StandardClickModes() {
+    if (typeid(pasteView()) == typeid(PasteView)) setPasteView(std::make_shared<EditHostPasteView>());
+}
 
 bool StandardClickModes::handle(int branch, int column, int row, int line) {
     switch (branch) {

@@ -33,7 +33,9 @@ public:
 ClickModeHost& clickModeHost();
 void setClickModeHost(std::shared_ptr<ClickModeHost> h);
 
-// The modes as the click edit installs them by default.
+// The modes as the click edit installs them by default.  Creating them also
+// points the paste's Cls (restructure/clipboard.h) at EditHost::clearWindow,
+// unless a paste view of another kind is installed already.
 class StandardClickModes : public ClickModes {
 public:
     StandardClickModes();

@@ -7,6 +7,7 @@
 #include "model/linemaps.h"
 #include "model/model.h"
 #include "playback/compiler.h"
+#include "restructure/partcount.h"
 #include "restructure/undo.h"
 
 #include <algorithm>
@@ -554,16 +555,15 @@ bool isLatchedKey(int n) {
 }
 
 int toolKeyNumber(const QString& key) {
-    // Val(Mid(key, 2)): the leading digits, blanks skipped.
+    // The leading decimal digits after the first character, blanks before them skipped.
     int n = 0;
     bool any = false;
-    for (int i = 1; i < key.size(); ++i) {
-        const QChar c = key[i];
-        if (c == QLatin1Char(' ') && !any) continue;
-        if (!c.isDigit() || c.unicode() > '9') break;
+    for (int i = 1; i < key.size() && n < 100000; ++i) {
+        const char16_t c = key[i].unicode();
+        if (c == u' ' && !any) continue;
+        if (c < u'0' || c > u'9') break;
         any = true;
-        if (n > 100000) break;
-        n = n * 10 + (c.unicode() - '0');
+        n = n * 10 + (c - u'0');
     }
     return n;
 }
@@ -733,6 +733,8 @@ void JIANWGYF_Click() {
 
 QString JWGYF_Caption() { return QString::number(whole(S::SnapshotInterval)) + QStringLiteral(" 加五个音符"); }
 QString JIANWGYF_Caption() { return QString::number(whole(S::SnapshotInterval)) + QStringLiteral(" 减五个音符"); }
+
+void JXBCZ_Click() { 设置多声部(8); }
 
 void LineCls() { 初始化线(); }
 

@@ -152,6 +152,8 @@ void jpzysr_Click();
 void jccw_Click();
 void JWGYF_Click();
 void JIANWGYF_Click();
+// The settings menu's "八聲部設置": eight parts per system.
+void JXBCZ_Click();
 // The tools menu as it opens: the captions of JWGYF and JIANWGYF.
 QString JWGYF_Caption();
 QString JIANWGYF_Caption();

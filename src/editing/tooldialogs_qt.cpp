@@ -82,7 +82,9 @@ void QtToolDialogs::showGraceNotes() {
     // and beyond lie outside the window, as they always have.
     auto button = [&dialog](const QString& caption, int left, int top, bool wide, auto&& click) {
         auto* b = new QPushButton(caption, &dialog);
-        b->setGeometry(px(left), px(top), px(wide ? 1215 : 375), px(wide ? 495 : 375));
+        // The clear buttons need room for two characters; "確 定" and "取 消" stand 1200 apart.
+        const int width = !wide ? (caption.size() == 2 ? 615 : 375) : left == 1770 || left == 2970 ? 1095 : 1215;
+        b->setGeometry(px(left), px(top), px(width), px(wide ? 495 : 375));
         b->setAutoDefault(false);
         QObject::connect(b, &QPushButton::clicked, &dialog, click);
         return b;

@@ -47,7 +47,7 @@ int16_t SendProgramChanges(int part) {
             }
         }
     }
-    // Part 10 sent its program on channel 9 before it was moved off it; the
+    // The tenth part sent its program on channel 9 before it was moved off it; the
     // percussion channel keeps the drum part's.
     if (drum != 0) sendProgram(s.whole(S::PartProgram(drum - 1)), 9);
     return channelOf(part);

@@ -467,7 +467,7 @@ void PlayScore() {
     } else {
         SendProgramChanges(1);
         const double c = PlayClock();
-        for (int q = 1; q <= partCount(); ++q) ps.PartStartTime[static_cast<size_t>(q)] += c - s[PS::PauseClock];
+        for (int q = 1; q <= partCount(); ++q) ps.PartStartTime[static_cast<size_t>(q)] += c - ps.PauseClock;
         if (s[S::RestoreRequest] == 1) {
             s[S::RestoreRequest] = 0;
             if (s[S::PlaySnapshotCount] != 1) s[S::SnapshotSlot] = std::fabs(s[S::SnapshotSlot] - 1);
@@ -481,7 +481,8 @@ void PlayScore() {
             SavePlayState();
         }
         view.yield();
-        s[PS::PauseClock] = static_cast<float>(PlayClock());
+        ps.PauseClock = PlayClock();
+        s[PS::PauseClock] = static_cast<float>(ps.PauseClock);
         if (s[S::PauseState] == 1) {
             s[S::PauseState] = 5;
             silence();

@@ -104,6 +104,8 @@ struct PlayerState {
     double ClockBaseTime = 0;
     double ClockBaseValue = 0;
     int32_t LastClock = 0;
+    // Settings[979] at full precision: single precision loses milliseconds after a few hours.
+    double PauseClock = 0;
 };
 PlayerState& playerState();
 

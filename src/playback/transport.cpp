@@ -160,4 +160,18 @@ bool TransportKey(const QString& key) {
     return true;
 }
 
+bool TransportCommand(int keyNumber) {
+    switch (keyNumber) {
+        case 3: {
+            const bool stopping = model().Settings[S::PlayStarted] == 1;
+            PlayCommand();
+            return !stopping;
+        }
+        case 4: FollowCommand(); return true;
+        case 5: PauseCommand(); return true;
+        case 6: JumpBackCommand(); return true;
+        default: return true;
+    }
+}
+
 }  // namespace lumi

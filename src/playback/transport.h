@@ -22,5 +22,9 @@ void JumpBackCommand();    // a6
 
 // Runs the transport command of a toolbar key; false for any other key.
 bool TransportKey(const QString& key);
+// The same by key number (3..6), answering as the dispatcher's transport
+// handler does: false when the command leaves the dispatcher without its
+// epilogue (the stop), true otherwise.
+bool TransportCommand(int keyNumber);
 
 }  // namespace lumi

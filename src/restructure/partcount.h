@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace lumi {
@@ -19,6 +20,21 @@ public:
     // The per-part playback-settings window at the settings of the score's
     // start (slider 0, its load run again), shown modeless.
     virtual void openPlaybackSettings() {}
+};
+// A host made of callbacks; an empty one does nothing.
+class CallbackPartCountHost : public PartCountHost {
+public:
+    CallbackPartCountHost(std::function<void()> hide, std::function<void()> open)
+        : hide_(std::move(hide)), open_(std::move(open)) {}
+    void hideMainWindow() override {
+        if (hide_) hide_();
+    }
+    void openPlaybackSettings() override {
+        if (open_) open_();
+    }
+
+private:
+    std::function<void()> hide_, open_;
 };
 PartCountHost& partCountHost();
 void setPartCountHost(std::shared_ptr<PartCountHost> h);

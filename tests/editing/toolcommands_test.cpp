@@ -3,8 +3,6 @@
 #include "editing/toolcommands.h"
 #include "platform/dialogs.h"
 
-#include <optional>
-
 using namespace lumi;
 
 namespace {
@@ -113,7 +111,9 @@ TEST_F(ToolCommandsTest, EveryToolKeySetsItsToolGlyphModeAndOffset) {
         EXPECT_EQ(m().Settings.whole(S::CurrentTool), c.tool);
         EXPECT_EQ(m().CursorGlyph, c.glyph);
         EXPECT_EQ(m().Settings.whole(S::ToolMode), c.mode);
-        if (c.degree >= 0) EXPECT_EQ(editHost().currentDegree(), c.degree);
+        if (c.degree >= 0) {
+            EXPECT_EQ(editHost().currentDegree(), c.degree);
+        }
         EXPECT_EQ(toolState().CursorHotspotX, c.hx < 0 ? -7 : c.hx);
         EXPECT_EQ(toolState().CursorHotspotY, c.hy < 0 ? -7 : c.hy);
         EXPECT_TRUE(pressed(c.key));
@@ -670,6 +670,16 @@ TEST_F(ToolCommandsTest, DoupdownSetsTheNoteOffsetFromTheDegree) {
     }
     EXPECT_EQ(noteKeyOf(64), "a30");
     EXPECT_EQ(noteKeyOf(128), "a37");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ToolCommandsTest, EightPartsCommandAsksAndSetsEightParts) {
+    prompts_->script(PromptAnswer::Yes);
+    JXBCZ_Click();
+    EXPECT_EQ(m().Settings.whole(S::VoiceCount), 8);
 }
 
 }  // namespace

@@ -264,10 +264,8 @@ struct Melody {
     explicit Melody(int notes) {
         oneLine(sc);
         const uint8_t degrees[] = {Do, Re, Mi, Fa, Sol, La, Ti};
-        for (int i = 0; i < notes; ++i) {
-            ScoreCell& n = sc.note(3 + i, degrees[i % 7], 0, 0, Row::Melody, i >= 7 ? CellCode::OctaveUp1 : 0);
-            (void)n;
-        }
+        for (int i = 0; i < notes; ++i)
+            sc.note(3 + i, degrees[i % 7], 0, 0, Row::Melody, i >= 7 ? CellCode::OctaveUp1 : 0);
         sc.play();
         for (int i = 0; i < notes; ++i) keys.push_back(sc.cell(3 + i, 23).Key);
     }
@@ -419,6 +417,20 @@ TEST(Channels, PercussionAndTheSixteenPartShift) {
             EXPECT_EQ(playerState().PartChannel[static_cast<size_t>(q)], drum ? 9 : q - 1) << k.what;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Transport, OnlyTheStopLeavesTheDispatcherWithoutItsEpilogue) {
+    Melody r(2);
+    r.rig.onTurn = [&](int64_t) {
+        if (model().Settings[S::PlayStarted] == 1 && r.rig.noteOns().size() == 1) EXPECT_FALSE(TransportCommand(3));
+    };
+    EXPECT_TRUE(TransportCommand(3));
+    EXPECT_EQ(model().Settings[S::PlayStarted], 0);
+    EXPECT_TRUE(TransportCommand(6));
 }
 
 }  // namespace

@@ -249,3 +249,23 @@ TEST_F(Shifts, ANoteCountThatIsZeroMovesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Shifts, InsertInTheBarKeepsTheNextBarFreeAcrossALineEnd) {
+    // The bar closes early in the next line; what the insert pushes past it
+    // falls out, whichever line it came from, and the next bar keeps its notes.
+    bar(5, 1);
+    mark(56, 0, 1);
+    mark(6, 1, 2);
+    S(S::InsertDeleteCount) = 3;
+    S(S::ShiftVariant) = 0;
+    at_(50, 0, 0);
+    DoCtrlz();
+    EditCopy().Yidongc();
+    EXPECT_EQ(markAt(56, 0), 0);
+    EXPECT_EQ(markAt(6, 1), 2);
+    EXPECT_EQ(code(5, Row::BarRow, 1), CellCode::BarLine);
+}
+
+}  // namespace

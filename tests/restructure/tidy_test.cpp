@@ -121,6 +121,34 @@ TEST_F(Tidy, SpacingGivesEachNoteTheRoomOfTheOneBefore) {
     }
 }
 
+TEST_F(Tidy, SpacingStartsAfreshAtABarSign) {
+    const struct {
+        const char* what;
+        bool noteOnTheBar;
+        int secondAfter, thirdAfter;
+    } cases[] = {
+        // An assumed eighth on the sign: two columns after it.
+        {"a plain bar line", false, 12, 16},
+        // A note in the bar column: the next note stays and is the new reference.
+        {"a note on the bar column", true, 15, 19},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        note(4, 0, 1, Q);
+        bar(10, 0);
+        if (c.noteOnTheBar) put(10, Row::Melody, 0, CellCode::Note);
+        note(15, 0, 2, Q);
+        note(17, 0, 3, Q);
+        bar(40, 0);
+        整理距离();
+        EXPECT_EQ(columnOf(1, 0), 4);
+        EXPECT_EQ(columnOf(2, 0), c.secondAfter);
+        EXPECT_EQ(columnOf(3, 0), c.thirdAfter);
+        EXPECT_EQ(barAt(0), 10);
+    }
+}
+
 TEST_F(Tidy, SpacingAcrossALineEnd) {
     // An eighth at column 54 and the next note at column 5 of the next line:
     // 3 + 2 = 5 columns apart, so the later note comes back to column 56.

@@ -1,0 +1,121 @@
+#include "app_test_support.h"
+
+#include "app/input.h"
+#include "app/mainwindow.h"
+#include "editing/input.h"
+#include "editing/toolcommands.h"
+#include "model/geometry.h"
+#include "platform/midiout.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QWindow>
+
+using namespace lumi;
+
+namespace {
+
+class InputWindowTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        qputenv("XDG_CONFIG_HOME", (xdg_.path() + QStringLiteral("/config")).toLocal8Bit());
+        qputenv("XDG_DATA_HOME", (xdg_.path() + QStringLiteral("/data")).toLocal8Bit());
+        window_ = std::make_unique<Form1>();
+        setServices(std::make_shared<MainWindowServices>(window_.get()));
+        StartOptions o;
+        o.makeMidiOut = [] { return std::make_unique<RecordingOut>(); };
+        o.printerUsable = [] { return true; };
+        StartRoutine start(*window_, o);
+        ASSERT_EQ(start.run(), StartResult::Running);
+        page_ = window_->findChild<QWidget*>(QStringLiteral("Page"));
+        ASSERT_NE(page_, nullptr);
+    }
+    void TearDown() override {
+        window_->close();
+        window_.reset();
+        setServices(nullptr);
+        setInputWindow(nullptr);
+        setToolWindow(nullptr);
+    }
+    void mouse(QEvent::Type type, QPointF at, Qt::MouseButton b, Qt::MouseButtons held) {
+        QMouseEvent e(type, at, page_->mapToGlobal(at), b, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(page_, &e);
+    }
+    // The pixel point of a cell of line 0.
+    QPointF cell(int column, int row) { return {ColumnToX(column, 0) / 15.0, LayerToY(row, 0) / 15.0}; }
+    void key(QEvent::Type type, int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QKeyEvent e(type, k, mods);
+        QCoreApplication::sendEvent(window_->windowHandle(), &e);
+    }
+
+    QTemporaryDir xdg_;
+    std::unique_ptr<Form1> window_;
+    QWidget* page_ = nullptr;
+};
+
+TEST_F(InputWindowTest, AClickOnThePageWithTheNoteToolEntersANote) {
+    ASSERT_TRUE(window_->toolButton(QStringLiteral("a33"))->isChecked());
+    const QPointF at = cell(10, 23);
+    mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+    mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(model().ScoreGrid.code(10, 23, 0), 0) << "the edit waits for the release";
+    mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(model().ScoreGrid.code(10, 23, 0), CellCode::Note);
+    EXPECT_EQ(model().ScoreGrid.get(10, 23, 0).Degree, 4);
+    // Press, release, double click, release: the second click erases what the first entered.
+    mouse(QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(model().ScoreGrid.code(10, 23, 0), 0);
+}
+
+TEST_F(InputWindowTest, KeysReachTheShortcutsAndTheJianpuMode) {
+    key(QEvent::KeyPress, Qt::Key_X);
+    EXPECT_FALSE(window_->toolButton(QStringLiteral("a21"))->isChecked());
+    key(QEvent::KeyRelease, Qt::Key_X);
+    EXPECT_TRUE(window_->toolButton(QStringLiteral("a21"))->isChecked());
+    key(QEvent::KeyRelease, Qt::Key_C);
+    EXPECT_FALSE(window_->toolButton(QStringLiteral("a21"))->isChecked());
+
+    jpzysr_Click();
+    ASSERT_TRUE(shellState().InputModeOn);
+    const int first = model().FirstNoteColumn;
+    key(QEvent::KeyPress, Qt::Key_1, Qt::KeypadModifier);
+    EXPECT_EQ(model().ScoreGrid.get(first, 23, 0).Degree, 1);
+    EXPECT_EQ(shellState().InputCursorColumn, first + 4);
+
+    // The cursor toolbar's buttons move the same cursor.
+    QAction* back = window_->cursorToolbar()->findChild<QAction*>(QString::fromUtf8("回头"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->toolTip(), QString::fromUtf8("光標前移"));
+    back->trigger();
+    EXPECT_EQ(shellState().InputCursorColumn, first + 3);
+}
+
+TEST(WindowsKeyCodes, QtKeysMapToTheCodesTheTablesUse) {
+    const struct {
+        int key;
+        Qt::KeyboardModifiers mods;
+        int code;
+    } cases[] = {
+        {Qt::Key_Q, Qt::NoModifier, 81},       {Qt::Key_5, Qt::NoModifier, 53},
+        {Qt::Key_5, Qt::KeypadModifier, 101},  {Qt::Key_Asterisk, Qt::KeypadModifier, 106},
+        {Qt::Key_Slash, Qt::KeypadModifier, 111}, {Qt::Key_Slash, Qt::NoModifier, 191},
+        {Qt::Key_Plus, Qt::KeypadModifier, 107}, {Qt::Key_Minus, Qt::KeypadModifier, 109},
+        {Qt::Key_Semicolon, Qt::NoModifier, 186}, {Qt::Key_Apostrophe, Qt::NoModifier, 222},
+        {Qt::Key_Comma, Qt::NoModifier, 188},   {Qt::Key_Period, Qt::NoModifier, 190},
+        {Qt::Key_QuoteLeft, Qt::NoModifier, 192}, {Qt::Key_BracketLeft, Qt::NoModifier, 219},
+        {Qt::Key_Left, Qt::NoModifier, 37},     {Qt::Key_Backspace, Qt::NoModifier, 8},
+        {Qt::Key_Insert, Qt::NoModifier, 45},   {Qt::Key_Exclam, Qt::ShiftModifier, 49},
+    };
+    for (const auto& c : cases) {
+        QKeyEvent e(QEvent::KeyPress, c.key, c.mods);
+        EXPECT_EQ(windowsKeyCode(e), c.code) << c.key;
+    }
+}
+
+}  // namespace
