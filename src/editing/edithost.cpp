@@ -1,5 +1,7 @@
 #include "edithost.h"
 
+#include "playback/channels.h"
+
 #include "model/model.h"
 #include "platform/midiout.h"
 
@@ -30,39 +32,8 @@ TextEntryForm& form10() {
     return f;
 }
 
-int EditHost::SendProgramChanges(int part) {
-    // Part k on channel k, percussion parts on channel index 9; with all
-    // sixteen channels in use the parts that would meet the percussion part
-    // there move aside.
-    SettingsArray& s = model().Settings;
-    int channel[17] = {};
-    int drum = 0;
-    MidiOut& out = midiOut();
-    auto send = [&](int p) {
-        out.shortMsg(shortMessage(0xC0u + static_cast<unsigned>(channel[p]),
-                                  static_cast<unsigned>(s.whole(S::PartProgram(p - 1)))));
-    };
-    for (int k = 0; k <= 15; ++k) {
-        channel[k + 1] = k;
-        if (s[S::DrumFlag(k)] == 1) {
-            channel[k + 1] = 9;
-            drum = k + 1;
-        }
-        send(k + 1);
-        if (drum != 0 && s.whole(S::VoiceCount) == 16) {
-            for (int p = 1; p <= 16; ++p) {
-                if (drum < 10 && p > drum && p <= 10) {
-                    channel[p] = p - 2;
-                    send(p);
-                } else if (drum > 10 && p >= 10 && p < drum) {
-                    channel[p] = p;
-                    send(p);
-                }
-            }
-        }
-    }
-    return part >= 0 && part <= 15 ? channel[part + 1] : 0;
-}
+// The player's channel assignment: the preview sounds where playback would.
+int EditHost::SendProgramChanges(int part) { return lumi::SendProgramChanges(part); }
 
 JumpPicker& 设置跳转() {
     static JumpPicker p;
