@@ -8,6 +8,7 @@
 #include "editing/barlines.h"
 #include "editing/edithost.h"
 #include "editing/tooldialogs_qt.h"
+#include "editing/input.h"
 #include "editing/toolcommands.h"
 #include "model/model.h"
 #include "playback/transport.h"
@@ -58,6 +59,8 @@ public:
     void releaseToolButton(int, const QString& key) override {
         if (QAction* a = w_ ? w_->toolButton(key) : nullptr) a->setChecked(false);
     }
+    // The patch under the pointer sprite goes back before the click edits the page.
+    void Fanfuback() override { lumi::Fanfuback(); }
     int windowLeft() const override { return w_ ? w_->x() * kTwipsPerPixel : 0; }
     int windowTop() const override { return w_ ? w_->y() * kTwipsPerPixel : 0; }
 
