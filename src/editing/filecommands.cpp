@@ -1,5 +1,7 @@
 #include "filecommands.h"
 
+#include "model/savetarget.h"
+
 #include "editing/barlines.h"
 #include "model/inifile.h"
 #include "model/messages.h"
@@ -142,20 +144,10 @@ void KSLQM_Click(int index) {
 
 bool CXWJ_Click() {
     Model& m = model();
-    const auto chosen =
-        dialogs().saveFile(m.MessageTable[Msg::SaveAsDialogTitle], kScoreFilter, QStringLiteral("example.mjp"));
-    if (!chosen || chosen->isEmpty()) return false;
+    const auto chosen = chooseSaveTarget(m.MessageTable[Msg::SaveAsDialogTitle], kScoreFilter,
+                                         QStringLiteral("example.mjp"), PromptIcon::Warning);
+    if (!chosen) return false;
     const QString path = *chosen;
-    // Lets the dialog vanish before the overwrite question and the repaint.
-    if (QCoreApplication::instance()) QCoreApplication::processEvents();
-
-    QFile existing(path);
-    if (existing.open(QIODevice::ReadOnly)) {
-        existing.close();
-        const PromptAnswer a = prompts().ask(m.MessageTable[Msg::OverwriteQuestion], m.MessageTable[Msg::OverwriteTitle],
-                                             PromptButtons::YesNo, PromptIcon::Warning, 1);
-        if (a != PromptAnswer::Yes) return false;
-    }
 
     m.ScoreFileName = path;
     bool saved = false;

@@ -1,5 +1,7 @@
 #include "exportcommand.h"
 
+#include "model/savetarget.h"
+
 #include "smfwriter.h"
 
 #include "model/messages.h"
@@ -130,21 +132,11 @@ QString ExportErrorDescription(const std::exception& e) {
 
 bool DoneMIDI() {
     Model& m = model();
-    const auto chosen = dialogs().saveFile(m.MessageTable[Msg::MidiExportDialogTitle],
-                                           QStringLiteral("MIDI Files (*.mid)|*.mid"),
-                                           ProposedMidiName(m.ScoreFileName));
-    if (!chosen || chosen->isEmpty()) return false;
+    const auto chosen = chooseSaveTarget(m.MessageTable[Msg::MidiExportDialogTitle],
+                                         QStringLiteral("MIDI Files (*.mid)|*.mid"), ProposedMidiName(m.ScoreFileName),
+                                         PromptIcon::Question);
+    if (!chosen) return false;
     const QString path = *chosen;
-    // Lets the dialog vanish before the question and the export.
-    if (QCoreApplication::instance()) QCoreApplication::processEvents();
-
-    QFile existing(path);
-    if (existing.open(QIODevice::ReadOnly)) {
-        existing.close();
-        const PromptAnswer a = prompts().ask(m.MessageTable[Msg::OverwriteQuestion], m.MessageTable[Msg::OverwriteTitle],
-                                             PromptButtons::YesNo, PromptIcon::Question, 1);
-        if (a != PromptAnswer::Yes) return false;
-    }
     // A failure inside the export (not only in writing) is reported once, and
     // the program goes on.
     try {
