@@ -282,15 +282,7 @@ int DoPuHaoShenJiang(int row, int line) {
     return table[row + 3];
 }
 
-void Drawclear() {
-    Model& m = model();
-    ScoreGridArray& g = m.ScoreGrid;
-    const int last = std::min(setting(S::LastLine), g.lastLine());
-    for (int l = std::max(0, g.firstLine()); l <= last; ++l) {
-        if (!g.lineAllocated(l)) continue;
-        for (int c = m.FirstColumn; c <= std::min(m.ColumnLimit, g.lastColumn()); ++c) g(c, Row::Selection, l).Code = 0;
-    }
-}
+void Drawclear() { clearSelectionMarks(); }
 
 void 和弦五音同处理(int column, int row, int line, const QVariant& value) {
     bool numeric = false;

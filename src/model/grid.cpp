@@ -2,6 +2,8 @@
 
 #include "model.h"
 
+#include <algorithm>
+
 namespace lumi {
 
 static const ScoreCell kEmptyCell{};
@@ -62,6 +64,16 @@ void ClearCell(int column, int row, int line) {
     c.Degree = 0;
     c.Code = 0;
     c.Text.clear();
+}
+
+void clearSelectionMarks() {
+    Model& m = model();
+    ScoreGridArray& g = m.ScoreGrid;
+    const int last = std::min(m.Settings.whole(S::LastLine), g.lastLine());
+    for (int l = std::max(0, g.firstLine()); l <= last; ++l) {
+        if (!g.lineAllocated(l)) continue;
+        for (int c = m.FirstColumn; c <= std::min(m.ColumnLimit, g.lastColumn()); ++c) g(c, Row::Selection, l).Code = 0;
+    }
 }
 
 }  // namespace lumi

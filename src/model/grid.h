@@ -120,5 +120,7 @@ private:
 // Empties a cell's symbol: Aux, Degree, Code and Text.  Accidental and Dot stay;
 // the fill counter of the column is the caller's to adjust.
 void ClearCell(int column, int row, int line);
+// Clears the block-selection marks (row 37) of the lines 0..LastLine.
+void clearSelectionMarks();
 
 }  // namespace lumi

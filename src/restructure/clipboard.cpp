@@ -22,18 +22,6 @@ std::shared_ptr<PasteView>& pasteViewStore() {
     return v;
 }
 
-// The selection marks (row 37) of the lines 0..LastLine, as the click edit's
-// Drawclear clears them.
-void clearSelectionMarks() {
-    Model& m = model();
-    ScoreGridArray& g = m.ScoreGrid;
-    const int last = std::min(setting(S::LastLine), g.lastLine());
-    for (int l = std::max(0, g.firstLine()); l <= last; ++l) {
-        if (!g.lineAllocated(l)) continue;
-        for (int c = m.FirstColumn; c <= std::min(m.ColumnLimit, g.lastColumn()); ++c) g(c, Row::Selection, l).Code = 0;
-    }
-}
-
 void takeSlice(int k, int column, int line) {
     const ScoreGridArray& g = model().ScoreGrid;
     BlockClipboardArray& clip = BlockClipboard();

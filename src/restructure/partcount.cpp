@@ -18,17 +18,6 @@ std::shared_ptr<PartCountHost>& hostStore() {
     return h;
 }
 
-// The block-selection marks (row 37) of lines 0 to the last line.
-void clearSelectionMarks() {
-    Model& m = model();
-    ScoreGridArray& g = m.ScoreGrid;
-    const int last = std::min(m.Settings.whole(S::LastLine), g.lastLine());
-    for (int l = std::max(0, g.firstLine()); l <= last; ++l) {
-        if (!g.lineAllocated(l)) continue;
-        for (int c = m.FirstColumn; c <= std::min(m.ColumnLimit, g.lastColumn()); ++c) g(c, Row::Selection, l).Code = 0;
-    }
-}
-
 // From nine parts on a score without a percussion part gets part 9 as one.
 void defaultPercussionPart() {
     SettingsArray& s = model().Settings;
