@@ -48,4 +48,8 @@ Ending eraseJoiningMarks(const Dispatch& d);
 std::optional<Ending> spanMarks(Dispatch& d);
 Ending toolBranch(Dispatch& d);
 
+// Semitones above the degree below 1 of a degree bit (so degree 1 gives 1);
+// 0 for the rest; -1 for a byte that is no degree.
+int degreeSemitone(uint8_t degree);
+
 }  // namespace lumi::clickedit

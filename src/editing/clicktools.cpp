@@ -153,21 +153,6 @@ std::pair<int, double> durationMark(int choice) {
     default: return {0, 0};
     }
 }
-// Semitone above the degree below 1 (so degree 1 gives 1); 0 for the rest;
-// -1 for a byte that is no degree.
-int degreeSemitone(uint8_t degree) {
-    switch (degree) {
-    case 1: return 1;
-    case 2: return 3;
-    case 4: return 5;
-    case 8: return 6;
-    case 16: return 8;
-    case 32: return 10;
-    case 64: return 12;
-    case 128: return 0;
-    default: return -1;
-    }
-}
 
 uint32_t noteMessage(unsigned status, int key, int velocity) {
     return status + static_cast<uint32_t>(std::clamp(key, 0, 127)) * 256u + static_cast<uint32_t>(velocity) * 65536u;
@@ -296,6 +281,22 @@ Ending graceNoteTool(const Dispatch& d) {
 }
 
 }  // namespace
+
+// Semitone above the degree below 1 (so degree 1 gives 1); 0 for the rest;
+// -1 for a byte that is no degree.
+int degreeSemitone(uint8_t degree) {
+    switch (degree) {
+    case 1: return 1;
+    case 2: return 3;
+    case 4: return 5;
+    case 8: return 6;
+    case 16: return 8;
+    case 32: return 10;
+    case 64: return 12;
+    case 128: return 0;
+    default: return -1;
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Erasers

@@ -1,5 +1,7 @@
 #include "input.h"
 
+#include "clickedit_internal.h"
+
 #include "editing/clickedit.h"
 #include "editing/edithost.h"
 #include "editing/toolcommands.h"
@@ -78,18 +80,6 @@ void scrollTo(int row) {
     toolWindow().setScrollBarValue(row);
 }
 
-int semitone(int degreeBit) {
-    switch (degreeBit) {
-        case 1: return 1;
-        case 2: return 3;
-        case 4: return 5;
-        case 8: return 6;
-        case 16: return 8;
-        case 32: return 10;
-        case 64: return 12;
-    }
-    return 0;
-}
 
 int octaveOffset(int choice) {
     switch (choice) {
@@ -282,7 +272,7 @@ void Toolbar2_ButtonClick(const QString& key) { 光标控制(key); }
 // Mouse
 
 std::optional<int> previewKey(int degreeBit, int octaveChoice, int part) {
-    const int s = semitone(degreeBit);
+    const int s = std::max(0, clickedit::degreeSemitone(static_cast<uint8_t>(degreeBit)));
     if (s == 0) return std::nullopt;
     const Model& m = model();
     int k = 59 + 12 * whole(S::OctaveRegister) + s + octaveOffset(octaveChoice);
