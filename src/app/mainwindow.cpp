@@ -1,6 +1,8 @@
 #include "mainwindow.h"
 
 #include "articulation_dialog.h"
+#include "exporttexts_dialog.h"
+#include "playback/exportcommand.h"
 #include "playerwiring.h"
 
 #include "input.h"
@@ -147,6 +149,7 @@ Form1::~Form1() {
     if (drawing().mainWindow == page_.get()) drawing().mainWindow = nullptr;
     if (loaded_) installPlayerView(nullptr);
     if (loaded_) unwireTools();
+    if (loaded_) setExportWindows(nullptr);
 }
 
 QRect Form1::twips(int x, int y, int w, int h) const { return QRect(x / 15, y / 15, w / 15, h / 15); }
@@ -215,7 +218,7 @@ void Form1::buildMenus() {
     item(m1, "drmidi", "调入MIDI");
     on(item(m1, "CXWJ", "另存为"), [] { CXWJ_Click(); });
     on(item(m1, "m14", "保存文件", "Ctrl+S"), [] { M14_Click(); });
-    item(m1, "zhmidi", "转换MIDI");
+    on(item(m1, "zhmidi", "转换MIDI"), [] { ExportMidiCommand(); });
     item(m1, "dysz", "页面设置", nullptr, Disabled);
     item(m1, "dyyp", "打印预览与排版", "Ctrl+Q");
     item(m1, "jmdy", "精密打印", "Ctrl+P");
@@ -590,6 +593,7 @@ void Form1::load() {
     yield();
 
     buildToolWiring();
+    setExportWindows(std::make_shared<QtExportWindows>(this));
     installPageInput(*this, pageView_);
     V1true();
     V2true();

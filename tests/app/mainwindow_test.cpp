@@ -4,6 +4,8 @@
 #include "model/inifile.h"
 #include "platform/midiout.h"
 #include "platform/surface.h"
+#include "platform/dialogs.h"
+#include "playback/exportcommand.h"
 
 #include <QAction>
 #include <QLabel>
@@ -67,4 +69,34 @@ TEST_F(MainWindowTest, StartsDrawsScrollsAndCloses) {
     Loadini();
     EXPECT_EQ(model().Settings.whole(S::RunningFlag), 0);
     setServices(nullptr);
+}
+
+// The menu's MIDI conversion runs the export: its texts window, the file
+// dialog, and a Standard MIDI File on disk.
+TEST_F(MainWindowTest, TheConvertMenuItemExportsAMidiFile) {
+    QTemporaryDir xdg;
+    qputenv("XDG_CONFIG_HOME", (xdg.path() + QStringLiteral("/config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (xdg.path() + QStringLiteral("/data")).toLocal8Bit());
+    auto window = std::make_unique<Form1>();
+    setServices(std::make_shared<MainWindowServices>(window.get()));
+    StartOptions o;
+    o.makeMidiOut = [] { return std::make_unique<RecordingOut>(); };
+    o.printerUsable = [] { return true; };
+    StartRoutine start(*window, o);
+    ASSERT_EQ(start.run(), StartResult::Running);
+
+    // Accept the texts window as it stands; name the file in the save dialog.
+    struct AcceptTexts : ExportWindows {
+        bool exportTexts() override { return true; }
+    };
+    setExportWindows(std::make_shared<AcceptTexts>());
+    auto files = std::make_shared<ScriptedDialogs>();
+    const QString out = xdg.path() + QStringLiteral("/song.mid");
+    files->scriptSave(out);
+    setDialogs(files);
+    window->menuItem(QStringLiteral("zhmidi"))->trigger();
+    QFile written(out);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.read(4) == "MThd");
+    setDialogs(std::make_shared<ScriptedDialogs>());
 }
