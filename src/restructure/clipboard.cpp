@@ -25,28 +25,29 @@ std::shared_ptr<PasteView>& pasteViewStore() {
 void takeSlice(int k, int column, int line) {
     const ScoreGridArray& g = model().ScoreGrid;
     BlockClipboardArray& clip = BlockClipboard();
+    for (int r = Row::FirstStored; r <= Row::FillCounter; ++r) carryCell(g.get(column, r, line), clip(k, r));
+}
+
+void writeSlice(int k, int column, int line) {
+    const BlockClipboardArray& clip = BlockClipboard();
+    ScoreGridArray& g = model().ScoreGrid;
     for (int r = Row::FirstStored; r <= Row::FillCounter; ++r) {
-        const ScoreCell& s = g.get(column, r, line);
-        ClipCell& d = clip(k, r);
-        d.Aux = s.Aux;
-        d.Degree = s.Degree;
-        d.Code = s.Code;
-        d.Text = s.Text;
-        d.Accidental = s.Accidental;
-        d.Extra = s.Extra;
-        d.Dot = s.Dot;
+        const ClipCell& c = clip.get(k, r);
+        // A target cell with content is recorded too: the write clears it even
+        // where the slice is empty (after a push, the line head left of W).
+        if (c.Code != 0 || g.code(column, r, line) != 0) joinCell(column, r, line);
+        carryCell(c, g(column, r, line));
     }
 }
 
-void putCell(const ClipCell& s, int column, int row, int line) {
-    ScoreCell& d = model().ScoreGrid(column, row, line);
-    d.Aux = s.Aux;
-    d.Degree = s.Degree;
-    d.Code = s.Code;
-    d.Text = s.Text;
-    d.Accidental = s.Accidental;
-    d.Extra = s.Extra;
-    d.Dot = s.Dot;
+// Copy and paste walk the part's run the same way; true when the step went
+// on into the next system.
+bool nextColumn(int& column, int& line, int P, int W) {
+    ++column;
+    if (column <= model().ColumnLimit - 1) return false;
+    column = W;
+    line += P;
+    return true;
 }
 
 bool sliceHoldsSomething(int k) {
@@ -72,6 +73,22 @@ void writeHeader() {
     h.Aux = static_cast<uint8_t>(parts());
     h.Degree = static_cast<uint8_t>(std::clamp(setting(S::ClipKind), 0, 255));
 }
+
+// A new copy replaces the marks of the last one.
+void beginCopy() {
+    clearSelectionMarks();
+    setSetting(S::ClearSelectionPending, 1);
+}
+
+// The copy's length is what the paste will write and the push make room for.
+void finishCopy(int length) {
+    setSetting(S::ShiftAmount, length);
+    services().Drawwn(0);
+}
+
+// The amount may have been set by other than a copy; the paste never reads
+// past the clipboard.
+int pasteLength() { return std::min(setting(S::ShiftAmount), BlockClipboardArray::LastColumn + 1); }
 
 }  // namespace
 
@@ -105,10 +122,8 @@ PasteView& pasteView() { return *pasteViewStore(); }
 void setPasteView(std::shared_ptr<PasteView> v) { pasteViewStore() = v ? std::move(v) : std::make_shared<PasteView>(); }
 
 void EditCopyObject::Copyn() {
-    Model& m = model();
-    ScoreGridArray& g = m.ScoreGrid;
-    clearSelectionMarks();
-    setSetting(S::ClearSelectionPending, 1);
+    ScoreGridArray& g = model().ScoreGrid;
+    beginCopy();
     const int P = parts();
     const int W = wrapColumn();
     int j = setting(S::BlockStartColumn) - 1;
@@ -121,11 +136,7 @@ void EditCopyObject::Copyn() {
     const int capacity = copyCapacity();
     int k = 0;
     do {
-        ++j;
-        if (j > m.ColumnLimit - 1) {
-            base += P;
-            j = W;
-        }
+        nextColumn(j, base, P, W);
         // A system past the grid, or a column the clipboard cannot take whole, ends the copy.
         if (base + P - 1 > g.lastLine() || k + P - 1 > BlockClipboardArray::LastColumn) break;
         if (!g.contains(j, Row::Selection, base)) break;
@@ -135,15 +146,12 @@ void EditCopyObject::Copyn() {
             ++k;
         }
     } while ((endColumn > j || base < endBase) && k < capacity);
-    setSetting(S::ShiftAmount, k);
-    services().Drawwn(0);
+    finishCopy(k);
 }
 
 void EditCopyObject::Copyn2() {
-    Model& m = model();
-    ScoreGridArray& g = m.ScoreGrid;
-    clearSelectionMarks();
-    setSetting(S::ClearSelectionPending, 1);
+    ScoreGridArray& g = model().ScoreGrid;
+    beginCopy();
     const int P = parts();
     const int W = wrapColumn();
     int j = setting(S::BlockStartColumn) - 1;
@@ -154,11 +162,7 @@ void EditCopyObject::Copyn2() {
     const int capacity = copyCapacity();
     int k = 0;
     do {
-        ++j;
-        if (j > m.ColumnLimit - 1) {
-            a += P;
-            j = W;
-        }
+        nextColumn(j, a, P, W);
         if (!g.contains(j, Row::Selection, a) || k > BlockClipboardArray::LastColumn) break;
         // A bar column leaves its slice empty, so that the bars of a passage
         // copied bar by bar fall on the target's bars again.
@@ -166,13 +170,11 @@ void EditCopyObject::Copyn2() {
         g(j, Row::Selection, a).Code = 1;
         ++k;
     } while ((endColumn > j || a < b) && k < capacity);
-    setSetting(S::ShiftAmount, k);
-    services().Drawwn(0);
+    finishCopy(k);
 }
 
 void EditCopyObject::Writen() {
-    Model& m = model();
-    const int count = std::min(setting(S::ShiftAmount), BlockClipboardArray::LastColumn + 1);
+    const int count = pasteLength();
     if (count <= 0) return;
     const int P = parts();
     const int W = wrapColumn();
@@ -181,31 +183,17 @@ void EditCopyObject::Writen() {
     int b = line - partOf(line);
     int j = 0;
     if (!systemInScore(b + P - 1)) return;
-    const BlockClipboardArray& clip = BlockClipboard();
-    ScoreGridArray& g = m.ScoreGrid;
     do {
-        ++i;
-        if (i > m.ColumnLimit - 1) {
-            i = W;
-            b += P;
-            if (!systemInScore(b + P - 1)) return;
-        }
+        if (nextColumn(i, b, P, W) && !systemInScore(b + P - 1)) return;
         for (int l = b; l <= b + P - 1 && j < count; ++l) {
-            for (int r = Row::FirstStored; r <= Row::FillCounter; ++r) {
-                const ClipCell& c = clip.get(j, r);
-                // A cell the push could not clear (the line head left of W) is
-                // recorded too before it is overwritten.
-                if (c.Code != 0 || g.code(i, r, l) != 0) joinCell(i, r, l);
-                putCell(c, i, r, l);
-            }
+            writeSlice(j, i, l);
             ++j;
         }
     } while (j < count);
 }
 
 void EditCopyObject::Writen2() {
-    Model& m = model();
-    const int count = std::min(setting(S::ShiftAmount), BlockClipboardArray::LastColumn + 1);
+    const int count = pasteLength();
     if (count <= 0) return;
     const int P = parts();
     const int W = wrapColumn();
@@ -213,26 +201,16 @@ void EditCopyObject::Writen2() {
     int line = setting(S::EditLine);
     int k = 0;
     if (!systemInScore(line - partOf(line) + P - 1)) return;
-    const BlockClipboardArray& clip = BlockClipboard();
-    ScoreGridArray& g = m.ScoreGrid;
+    const ScoreGridArray& g = model().ScoreGrid;
     for (;;) {
-        ++i;
-        if (i > m.ColumnLimit - 1) {
-            i = W;
-            line += P;
-            if (!systemInScore(line - partOf(line) + P - 1)) return;
-        }
+        if (nextColumn(i, line, P, W) && !systemInScore(line - partOf(line) + P - 1)) return;
         int next = k + 1;
         if (g.code(i, Row::BarRow, line) != 0) {
             // The target's bar column is never written: a slice with content
             // waits for the next column, an empty one is spent here.
             if (sliceHoldsSomething(k)) next = k;
         } else {
-            for (int r = Row::FirstStored; r <= Row::FillCounter; ++r) {
-                const ClipCell& c = clip.get(k, r);
-                if (c.Code != 0 || g.code(i, r, line) != 0) joinCell(i, r, line);
-                putCell(c, i, r, line);
-            }
+            writeSlice(k, i, line);
         }
         if (next >= count) return;
         k = next;

@@ -25,6 +25,19 @@ struct ClipCell {
     uint8_t Dot = 0;
 };
 
+// Copy, paste and the column shifts all carry the same fields, so that what a
+// shift moves is what a paste writes back; the other ScoreCell fields stay behind.
+template <class From, class To>
+void carryCell(const From& s, To& d) {
+    d.Aux = s.Aux;
+    d.Degree = s.Degree;
+    d.Code = s.Code;
+    d.Text = s.Text;
+    d.Accidental = s.Accidental;
+    d.Extra = s.Extra;
+    d.Dot = s.Dot;
+}
+
 // Columns -1..2585, rows -3..37.  Clipboard column k >= 0 holds one slice:
 // rows -3..36 of one score line at one grid column; a kind-1 copy stores the
 // slices of a grid column part after part.  The header cell (-1, 11) holds

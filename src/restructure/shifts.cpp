@@ -7,6 +7,7 @@
 #include "model/newscore.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace lumi {
 
@@ -65,14 +66,7 @@ void moveColumn(int c, int l, int x, int l2) {
         if (g.code(c, r, l) == 0) continue;
         joinCell(x, r, l2);
         ScoreCell& src = g(c, r, l);
-        ScoreCell& dst = g(x, r, l2);
-        dst.Aux = src.Aux;
-        dst.Degree = src.Degree;
-        dst.Code = src.Code;
-        dst.Text = src.Text;
-        dst.Accidental = src.Accidental;
-        dst.Extra = src.Extra;
-        dst.Dot = src.Dot;
+        carryCell(src, g(x, r, l2));
         joinCell(c, r, l);
         ClearCell(c, r, l);
     }
@@ -140,6 +134,21 @@ int onePartCount() {
     if (n == m.ColumnLimit - m.FirstColumn && setting(S::BlockStartColumn) >= m.FirstNoteColumn)
         n -= m.FirstNoteColumn - m.FirstColumn;
     return n;
+}
+
+// Read in one place so that the three one-part shifts start from the same
+// edit point and count; nothing else is read when there is nothing to shift.
+struct OnePartShift {
+    int n, P, W, C, line0, part;
+};
+std::optional<OnePartShift> onePartShift() {
+    const int n = onePartCount();
+    if (n <= 0) return std::nullopt;
+    const int P = parts();
+    const int W = wrapColumn();
+    const int C = setting(S::EditColumn);
+    const int line0 = setting(S::EditLine);
+    return OnePartShift{n, P, W, C, line0, partOf(line0)};
 }
 
 bool lineInGrid(int line) {
@@ -253,13 +262,9 @@ void EditCopyObject::删除一行文本(int line) {
 
 void EditCopyObject::Yidongd() {
     Model& m = model();
-    const int n = onePartCount();
-    if (n <= 0) return;
-    const int P = parts();
-    const int W = wrapColumn();
-    const int C = setting(S::EditColumn);
-    const int line0 = setting(S::EditLine);
-    const int part = partOf(line0);
+    const std::optional<OnePartShift> params = onePartShift();
+    if (!params) return;
+    const auto [n, P, W, C, line0, part] = *params;
     const int first = line0 - part;
     const int last = first + P - 1;
     const bool acrossBars = setting(S::ShiftVariant) != 0;
@@ -282,13 +287,9 @@ void EditCopyObject::Yidongd() {
 
 void EditCopyObject::Yidongc() {
     Model& m = model();
-    const int n = onePartCount();
-    if (n <= 0) return;
-    const int P = parts();
-    const int W = wrapColumn();
-    const int C = setting(S::EditColumn);
-    const int line0 = setting(S::EditLine);
-    const int part = partOf(line0);
+    const std::optional<OnePartShift> params = onePartShift();
+    if (!params) return;
+    const auto [n, P, W, C, line0, part] = *params;
     int B = -1, LB = -1;
     for (int l = line0; l <= setting(S::LastLine) && lineInGrid(l) && B < 0; l += P)
         for (int c = l == line0 ? C : m.FirstNoteColumn; c <= m.ColumnLimit; ++c)
@@ -316,13 +317,9 @@ void EditCopyObject::Yidongc() {
 
 void EditCopyObject::YidongE() {
     Model& m = model();
-    const int n = onePartCount();
-    if (n <= 0) return;
-    const int P = parts();
-    const int W = wrapColumn();
-    const int C = setting(S::EditColumn);
-    const int line0 = setting(S::EditLine);
-    const int part = partOf(line0);
+    const std::optional<OnePartShift> params = onePartShift();
+    if (!params) return;
+    const auto [n, P, W, C, line0, part] = *params;
     const int lastL = line0 + static_cast<int>(vbFix((setting(S::LastLine) - line0) / static_cast<double>(P))) * P;
     auto walk = [&](auto&& visit) {
         for (int l = lastL; l >= line0; l -= P) {
