@@ -165,22 +165,60 @@ void noteEntry(const char* noteKey) {
     还原时间钮();
 }
 
-void octaveStep() {
-    static const char* const keys[] = {"a55", "a8", "a7", nullptr, "a9", "a10", "a56"};
-    const int i = inputState().OctaveCycle;
+// The octave and duration keys of the number pad walk through seven choices;
+// the middle one is no button at all.
+struct ButtonCycle {
+    const char* keys[7];
+    int toolbar;
+    void (*release)();
+};
+const ButtonCycle kOctaveCycle = {{"a55", "a8", "a7", nullptr, "a9", "a10", "a56"}, 0, 还原高低钮};
+const ButtonCycle kDurationCycle = {{"a23", "a22", "a21", nullptr, "a82", "a67", "a68"}, 2, 还原时间钮};
+
+void stepCycle(const ButtonCycle& cycle, int& i, bool up) {
+    cycle.release();
+    if (up ? ++i >= 8 : --i <= 0) i = up ? 1 : 7;
     if (i == 4)
-        还原高低钮();
+        cycle.release();
     else if (i >= 1 && i <= 7)
-        dispatch(keys[i - 1], 0);
+        dispatch(cycle.keys[i - 1], cycle.toolbar);
 }
 
-void durationStep() {
-    static const char* const keys[] = {"a23", "a22", "a21", nullptr, "a82", "a67", "a68"};
-    const int i = inputState().DurationCycle;
-    if (i == 4)
-        还原时间钮();
-    else if (i >= 1 && i <= 7)
-        dispatch(keys[i - 1], 2);
+void dispatchPressed(std::initializer_list<const char*> keys, int toolbar) {
+    for (const char* k : keys)
+        if (pressed(key(k))) dispatch(k, toolbar);
+}
+
+// These keys mean the same with and without the jianpu entry; false: the key
+// is not one of them.
+bool sharedShortcut(int keyCode) {
+    switch (keyCode) {
+        case 81: dispatchUnpressed("a8", 0); break;
+        case 87: dispatchUnpressed("a7", 0); break;
+        case 69: 还原高低钮(); break;
+        case 82: dispatchUnpressed("a9", 0); break;
+        case 84: dispatchUnpressed("a10", 0); break;
+        case 89: dispatchUnpressed("a56", 0); break;
+        case 85: dispatchUnpressed("a6", 0); break;
+        case 90: dispatchUnpressed("a22", 2); break;
+        case 88: dispatchUnpressed("a21", 2); break;
+        case 67: 还原时间钮(); break;
+        case 86: dispatchUnpressed("a82", 2); break;
+        case 66: dispatchUnpressed("a67", 2); break;
+        case 78: dispatchUnpressed("a68", 2); break;
+        case 77: dispatchUnpressed("a23", 2); break;
+        case 76: dispatch("a39", 1); break;
+        case 186: dispatch("a11", 1); break;
+        case 222: dispatch("a12", 1); break;
+        case 188: dispatch("a27", 1); break;
+        case 190: dispatch("a51", 2); break;
+        case 191: dispatch("a19", 0); break;
+        case 73: dispatch("a26", 1); break;
+        case 79: dispatch("a49", 2); break;
+        case 80: dispatch("a50", 2); break;
+        default: return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -507,21 +545,8 @@ void Form_KeyUp(int keyCode, int shift) {
 }
 
 void 快捷键(int keyCode) {
+    if (sharedShortcut(keyCode)) return;
     switch (keyCode) {
-        case 81: dispatchUnpressed("a8", 0); break;
-        case 87: dispatchUnpressed("a7", 0); break;
-        case 69: 还原高低钮(); break;
-        case 82: dispatchUnpressed("a9", 0); break;
-        case 84: dispatchUnpressed("a10", 0); break;
-        case 89: dispatchUnpressed("a56", 0); break;
-        case 85: dispatchUnpressed("a6", 0); break;
-        case 90: dispatchUnpressed("a22", 2); break;
-        case 88: dispatchUnpressed("a21", 2); break;
-        case 67: 还原时间钮(); break;
-        case 86: dispatchUnpressed("a82", 2); break;
-        case 66: dispatchUnpressed("a67", 2); break;
-        case 78: dispatchUnpressed("a68", 2); break;
-        case 77: dispatchUnpressed("a23", 2); break;
         case 192:
         case 75: dispatch("a37", 1); break;
         case 49: case 65: dispatch("a31", 1); break;
@@ -531,15 +556,6 @@ void 快捷键(int keyCode) {
         case 53: case 71: dispatch("a35", 1); break;
         case 54: case 72: dispatch("a36", 1); break;
         case 55: case 74: dispatch("a30", 1); break;
-        case 76: dispatch("a39", 1); break;
-        case 186: dispatch("a11", 1); break;
-        case 222: dispatch("a12", 1); break;
-        case 188: dispatch("a27", 1); break;
-        case 190: dispatch("a51", 2); break;
-        case 191: dispatch("a19", 0); break;
-        case 73: dispatch("a26", 1); break;
-        case 79: dispatch("a49", 2); break;
-        case 80: dispatch("a50", 2); break;
         case 219: dispatch("a13", 1); break;
         default: break;
     }
@@ -560,22 +576,9 @@ void 上下左右键动光标(int keyCode) {
 // Jianpu input mode
 
 void 简谱专用键(int keyCode) {
+    if (sharedShortcut(keyCode)) return;
     InputState& is = inputState();
     switch (keyCode) {
-        case 81: dispatchUnpressed("a8", 0); break;
-        case 87: dispatchUnpressed("a7", 0); break;
-        case 82: dispatchUnpressed("a9", 0); break;
-        case 84: dispatchUnpressed("a10", 0); break;
-        case 89: dispatchUnpressed("a56", 0); break;
-        case 85: dispatchUnpressed("a6", 0); break;
-        case 69: 还原高低钮(); break;
-        case 90: dispatchUnpressed("a22", 2); break;
-        case 88: dispatchUnpressed("a21", 2); break;
-        case 86: dispatchUnpressed("a82", 2); break;
-        case 66: dispatchUnpressed("a67", 2); break;
-        case 78: dispatchUnpressed("a68", 2); break;
-        case 77: dispatchUnpressed("a23", 2); break;
-        case 67: 还原时间钮(); break;
         case 75: case 56: case 96: noteEntry("a37"); break;
         case 65: case 49: case 97: noteEntry("a31"); break;
         case 83: case 50: case 98: noteEntry("a32"); break;
@@ -584,40 +587,15 @@ void 简谱专用键(int keyCode) {
         case 71: case 53: case 101: noteEntry("a35"); break;
         case 72: case 54: case 102: noteEntry("a36"); break;
         case 74: case 55: case 103: noteEntry("a30"); break;
-        case 76: dispatch("a39", 1); break;
-        case 186: dispatch("a11", 1); break;
-        case 222: dispatch("a12", 1); break;
-        case 188: dispatch("a27", 1); break;
-        case 190: dispatch("a51", 2); break;
-        case 191: dispatch("a19", 0); break;
-        case 73: dispatch("a26", 1); break;
-        case 79: dispatch("a49", 2); break;
-        case 80: dispatch("a50", 2); break;
         case 37:
         case 8:
         case 39:
         case 38:
         case 40: 上下左右键动光标(keyCode); break;
-        case 106:
-            还原高低钮();
-            if (++is.OctaveCycle >= 8) is.OctaveCycle = 1;
-            octaveStep();
-            break;
-        case 111:
-            还原高低钮();
-            if (--is.OctaveCycle <= 0) is.OctaveCycle = 7;
-            octaveStep();
-            break;
-        case 107:
-            还原时间钮();
-            if (++is.DurationCycle >= 8) is.DurationCycle = 1;
-            durationStep();
-            break;
-        case 109:
-            还原时间钮();
-            if (--is.DurationCycle <= 0) is.DurationCycle = 7;
-            durationStep();
-            break;
+        case 106: stepCycle(kOctaveCycle, is.OctaveCycle, true); break;
+        case 111: stepCycle(kOctaveCycle, is.OctaveCycle, false); break;
+        case 107: stepCycle(kDurationCycle, is.DurationCycle, true); break;
+        case 109: stepCycle(kDurationCycle, is.DurationCycle, false); break;
         default: break;
     }
 }
@@ -660,14 +638,8 @@ void 简谱专用输入法(int, int) {
     修正光标();
 }
 
-void 还原时间钮() {
-    for (const char* k : {"a21", "a22", "a23", "a82", "a67", "a68"})
-        if (pressed(key(k))) dispatch(k, 2);
-}
+void 还原时间钮() { dispatchPressed({"a21", "a22", "a23", "a82", "a67", "a68"}, 2); }
 
-void 还原高低钮() {
-    for (const char* k : {"a7", "a8", "a55", "a9", "a10", "a56"})
-        if (pressed(key(k))) dispatch(k, 0);
-}
+void 还原高低钮() { dispatchPressed({"a7", "a8", "a55", "a9", "a10", "a56"}, 0); }
 
 }  // namespace lumi

@@ -82,10 +82,22 @@ constexpr SymbolKey kSymbolKeys[] = {
 constexpr int kMarkStates[] = {S::SlurMarkState, S::TupletMarkState, S::TieMarkState, S::SystemBracketState,
                                S::SpanMarkState};
 
-void armMark(int state) {
-    for (int s : kMarkStates) set(s, s == state ? 2 : 0);
+// The two-click tools (marks, block ranges) share one tool mode and the crosshair.
+void twoClickCursor() {
     set(S::ToolMode, 9);
     model().CursorGlyph = 120;
+}
+
+void armMark(int state) {
+    for (int s : kMarkStates) set(s, s == state ? 2 : 0);
+    twoClickCursor();
+}
+
+// The volta bracket clears the tool before its picker opens and so arms its
+// mark itself.
+void armMarkTool(int state) {
+    armMark(state);
+    set(S::CurrentTool, 0);
 }
 
 // Octave keys and their choices; pressing the chosen one again clears it.
@@ -133,9 +145,19 @@ void chooseShift(int mode) {
     for (int s : kShiftModes) set(s, s == mode ? 1 : 0);
 }
 
+// Block tools and insert mode exclude each other.
 void blockMode() {
-    set(S::ToolMode, 9);
-    model().CursorGlyph = 120;
+    twoClickCursor();
+    还原INS按钮();
+}
+
+// Each move mode has a key of its own and one that carries the shift across
+// bar lines; only the first key's cursor has its own hotspot.
+void chooseShiftKey(int n, int plainKey, int mode) {
+    set(S::ShiftVariant, n == plainKey ? 0 : 1);
+    if (n == plainKey) hotspot(3, 5);
+    chooseShift(mode);
+    blockMode();
 }
 
 // Metre at the start of the score: Settings and settings record 0.
@@ -206,16 +228,29 @@ void transportStopped() {
     enable(6, false);
 }
 
+// The computer and the MIDI keyboard entries take the place of the jianpu
+// entry and lock the other buttons while they run.
+void startKeyEntry(ToolWindow& w) {
+    if (w.inputModeOn())
+        w.setInputModeOn(false);
+    else
+        w.focusSlider();
+    w.setSliderEnabled(false);
+    entryCursorToStart();
+    falsebuttons();
+}
+
+void endKeyEntry(ToolWindow& w) {
+    w.setSliderEnabled(true);
+    w.focusSlider();
+    truebuttons();
+    transportStopped();
+}
+
 void keyboardEntry() {
     ToolWindow& w = toolWindow();
     if (toggle(T::KeyboardEntry) == 1) {
-        if (w.inputModeOn())
-            w.setInputModeOn(false);
-        else
-            w.focusSlider();
-        w.setSliderEnabled(false);
-        entryCursorToStart();
-        falsebuttons();
+        startKeyEntry(w);
         enable(20, true);
         set(S::InstantConvert, 1);
         w.loadKeyboardWindow();
@@ -223,10 +258,7 @@ void keyboardEntry() {
         set(S::HideGuideDashes, 1);
         w.setEntryMarkerVisible(true);
     } else {
-        w.setSliderEnabled(true);
-        w.focusSlider();
-        truebuttons();
-        transportStopped();
+        endKeyEntry(w);
         w.setCursorToolbarVisible(false);
         w.unloadKeyboardWindow();
         set(S::HideGuideDashes, 0);
@@ -294,13 +326,7 @@ void lyricsEntry() {
 void midiKeyboardEntry() {
     ToolWindow& w = toolWindow();
     if (toggle(S::CursorKeysOnly) == 1) {
-        if (w.inputModeOn())
-            w.setInputModeOn(false);
-        else
-            w.focusSlider();
-        w.setSliderEnabled(false);
-        entryCursorToStart();
-        falsebuttons();
+        startKeyEntry(w);
         enable(84, true);
         press(84, true);
         w.loadMidiReceiver();
@@ -308,10 +334,7 @@ void midiKeyboardEntry() {
         w.setCursorToolbarVisible(true);
         w.setEntryMarkerVisible(true);
     } else {
-        w.setSliderEnabled(true);
-        w.focusSlider();
-        truebuttons();
-        transportStopped();
+        endKeyEntry(w);
         press(84, false);
         w.unloadMidiReceiver();
         w.unloadKeyboardWindow();
@@ -395,19 +418,18 @@ bool runCommand(int n) {
             oneShot();
             if (const TransportHandler& h = transportStore()) return h(n);
             break;
-        case 11: armMark(S::SlurMarkState); set(S::CurrentTool, 0); break;
-        case 12: armMark(S::TupletMarkState); set(S::CurrentTool, 0); break;
-        case 39: armMark(S::TieMarkState); set(S::CurrentTool, 0); break;
-        case 73: armMark(S::SpanMarkState); set(S::CurrentTool, 0); break;
+        case 11: armMarkTool(S::SlurMarkState); break;
+        case 12: armMarkTool(S::TupletMarkState); break;
+        case 39: armMarkTool(S::TieMarkState); break;
+        case 73: armMarkTool(S::SpanMarkState); break;
         case 74:
             set(S::CurrentTool, 0);
             toolDialogs().showJumpPicker();
             armMark(S::SystemBracketState);
             break;
         case 47:
-            set(S::ToolMode, 9);
             set(S::AutoBeamRangeState, 2);
-            m.CursorGlyph = 120;
+            twoClickCursor();
             break;
         case 19:
             oneShot();
@@ -428,41 +450,25 @@ bool runCommand(int n) {
             set(S::BlockSelectState, 2);
             set(S::ClipKind, n == 25 ? 1 : 2);
             blockMode();
-            还原INS按钮();
             break;
         case 49:
         case 50:
             set(S::BlockSelectState, 0);
             set(S::PasteState, n == 49 ? 1 : 2);
             blockMode();
-            还原INS按钮();
             break;
         case 27:
             chooseShift(S::TextLineInsertMode);
             blockMode();
-            还原INS按钮();
             break;
         case 28:
-        case 40:
-            set(S::ShiftVariant, n == 28 ? 0 : 1);
-            if (n == 28) hotspot(3, 5);
-            chooseShift(S::MoveModeE);
-            blockMode();
-            还原INS按钮();
-            break;
+        case 40: chooseShiftKey(n, 28, S::MoveModeE); break;
         case 51:
             chooseShift(S::TextLineDeleteMode);
             blockMode();
-            还原INS按钮();
             break;
         case 52:
-        case 60:
-            set(S::ShiftVariant, n == 52 ? 0 : 1);
-            if (n == 52) hotspot(3, 5);
-            chooseShift(S::MoveModeD);
-            blockMode();
-            还原INS按钮();
-            break;
+        case 60: chooseShiftKey(n, 52, S::MoveModeD); break;
         case 48: setMetre(3, 4, {120, 105, 90}, true); break;
         case 72: setMetre(4, 4, {120, 100, 110, 90}, false); break;
         case 53:
