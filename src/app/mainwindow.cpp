@@ -179,16 +179,8 @@ QAction* Form1::addMenuItem(QMenu* menu, const char* name, const QString& captio
 
 void Form1::buildMenus() {
     QMenuBar* bar = menuBar();
-    auto top = [&](const char* name, const char* caption, int flags = 0) {
-        QMenu* m = bar->addMenu(u(caption));
-        m->setObjectName(QString::fromLatin1(name));
-        m->menuAction()->setObjectName(QString::fromLatin1(name));
-        if (flags & Hidden) m->menuAction()->setVisible(false);
-        if (flags & Disabled) m->menuAction()->setEnabled(false);
-        menuItems_.insert(m->objectName(), m->menuAction());
-        return m;
-    };
-    auto sub = [&](QMenu* parent, const char* name, const char* caption, int flags = 0) {
+    // A menu of the bar or a submenu, registered under its name like the items.
+    auto menuIn = [&](auto* parent, const char* name, const char* caption, int flags) {
         QMenu* m = parent->addMenu(u(caption));
         m->setObjectName(QString::fromLatin1(name));
         m->menuAction()->setObjectName(QString::fromLatin1(name));
@@ -196,6 +188,10 @@ void Form1::buildMenus() {
         if (flags & Disabled) m->menuAction()->setEnabled(false);
         menuItems_.insert(m->objectName(), m->menuAction());
         return m;
+    };
+    auto top = [&](const char* name, const char* caption, int flags = 0) { return menuIn(bar, name, caption, flags); };
+    auto sub = [&](QMenu* parent, const char* name, const char* caption, int flags = 0) {
+        return menuIn(parent, name, caption, flags);
     };
     auto item = [&](QMenu* m, const char* name, const char* caption, const char* shortcut = nullptr, int flags = 0) {
         return addMenuItem(m, name, u(caption), shortcut, flags);

@@ -91,29 +91,21 @@ void GraceEntryForm::Command3_Click() {
     clear(c - 1, 20, l);
 }
 
-void GraceEntryForm::Command4_Click() {
+// Empties one grace note beside the main note (side -1 before, +1 after),
+// its octave mark above it and the duration mark of its row.
+void GraceEntryForm::clearGraceNote(int side, int noteRow) {
     Anchor a;
     if (!anchor(a)) return;
-    clear(a.column + 1, 21, a.line);
-    clear(a.column + 1, 20, a.line);
-    clear(a.column, 21, a.line);
+    clear(a.column + side, noteRow, a.line);
+    clear(a.column + side, noteRow - 1, a.line);
+    clear(a.column, noteRow, a.line);
 }
 
-void GraceEntryForm::Command15_Click() {
-    Anchor a;
-    if (!anchor(a)) return;
-    clear(a.column - 1, 19, a.line);
-    clear(a.column - 1, 18, a.line);
-    clear(a.column, 19, a.line);
-}
+void GraceEntryForm::Command4_Click() { clearGraceNote(1, 21); }
 
-void GraceEntryForm::Command17_Click() {
-    Anchor a;
-    if (!anchor(a)) return;
-    clear(a.column + 1, 19, a.line);
-    clear(a.column + 1, 18, a.line);
-    clear(a.column, 19, a.line);
-}
+void GraceEntryForm::Command15_Click() { clearGraceNote(-1, 19); }
+
+void GraceEntryForm::Command17_Click() { clearGraceNote(1, 19); }
 
 void GraceEntryForm::Command13_Click() {
     Anchor a;

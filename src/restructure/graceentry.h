@@ -58,6 +58,9 @@ public:
     void Command6_Click();
     // A group without grace note 1 is removed with its flag.
     void Form_Unload();
+
+private:
+    void clearGraceNote(int side, int noteRow);
 };
 GraceEntryForm& form9();
 

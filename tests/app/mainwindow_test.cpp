@@ -24,23 +24,29 @@ int darkPixels(const QImage& img) {
     return n;
 }
 
-}  // namespace
-
-using MainWindowTest = AppTest;
-
-TEST_F(MainWindowTest, StartsDrawsScrollsAndCloses) {
-    // The first-start association writes into these, not the user's own folders.
-    QTemporaryDir xdg;
+// A main window after the whole start; the first-start association writes
+// into the given folder, not the user's own.
+std::unique_ptr<Form1> startedWindow(const QTemporaryDir& xdg) {
     qputenv("XDG_CONFIG_HOME", (xdg.path() + QStringLiteral("/config")).toLocal8Bit());
     qputenv("XDG_DATA_HOME", (xdg.path() + QStringLiteral("/data")).toLocal8Bit());
-
     auto window = std::make_unique<Form1>();
     setServices(std::make_shared<MainWindowServices>(window.get()));
     StartOptions o;
     o.makeMidiOut = [] { return std::make_unique<RecordingOut>(); };
     o.printerUsable = [] { return true; };
     StartRoutine start(*window, o);
-    ASSERT_EQ(start.run(), StartResult::Running);
+    if (start.run() != StartResult::Running) return nullptr;
+    return window;
+}
+
+}  // namespace
+
+using MainWindowTest = AppTest;
+
+TEST_F(MainWindowTest, StartsDrawsScrollsAndCloses) {
+    QTemporaryDir xdg;
+    auto window = startedWindow(xdg);
+    ASSERT_NE(window, nullptr);
 
     EXPECT_TRUE(window->toolButton(QStringLiteral("a33"))->isChecked()) << "the note 3 is the starting tool";
     EXPECT_FALSE(window->toolButton(QStringLiteral("a121"))->icon().isNull());
@@ -75,15 +81,8 @@ TEST_F(MainWindowTest, StartsDrawsScrollsAndCloses) {
 // dialog, and a Standard MIDI File on disk.
 TEST_F(MainWindowTest, TheConvertMenuItemExportsAMidiFile) {
     QTemporaryDir xdg;
-    qputenv("XDG_CONFIG_HOME", (xdg.path() + QStringLiteral("/config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (xdg.path() + QStringLiteral("/data")).toLocal8Bit());
-    auto window = std::make_unique<Form1>();
-    setServices(std::make_shared<MainWindowServices>(window.get()));
-    StartOptions o;
-    o.makeMidiOut = [] { return std::make_unique<RecordingOut>(); };
-    o.printerUsable = [] { return true; };
-    StartRoutine start(*window, o);
-    ASSERT_EQ(start.run(), StartResult::Running);
+    auto window = startedWindow(xdg);
+    ASSERT_NE(window, nullptr);
 
     // Accept the texts window as it stands; name the file in the save dialog.
     struct AcceptTexts : ExportWindows {

@@ -81,6 +81,19 @@ void twoPartsSecondPercussion(float flag = 1) {
 // A glyph is centred on its point to within the half pixel its copy is rounded by.
 constexpr double kPixelSlack = 8;
 
+// The cell drew exactly one glyph, on its point; glyph < 0: it drew nothing.
+void expectOneGlyphAt(const RecordingSurface& win, const CellPoint& p, int glyph) {
+    if (glyph < 0) {
+        EXPECT_TRUE(win.log().isEmpty());
+        return;
+    }
+    const auto drawn = glyphsIn(win.log());
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].glyph, glyph);
+    EXPECT_NEAR(drawn[0].x, p.x, kPixelSlack);
+    EXPECT_NEAR(drawn[0].y, p.y, kPixelSlack);
+}
+
 TEST(NoteCells, DigitFollowsDegreeOnEveryBandRowOnly) {
     struct Case {
         uint8_t degree;
@@ -95,15 +108,7 @@ TEST(NoteCells, DigitFollowsDegreeOnEveryBandRowOnly) {
         put(10, c.row, 0, CellCode::Note, c.degree);
         const CellPoint p = at(10, c.row);
         drawNote(p);
-        const auto drawn = glyphsIn(win.log());
-        if (c.glyph < 0) {
-            EXPECT_TRUE(win.log().isEmpty());
-            continue;
-        }
-        ASSERT_EQ(drawn.size(), 1u);
-        EXPECT_EQ(drawn[0].glyph, c.glyph);
-        EXPECT_NEAR(drawn[0].x, p.x, kPixelSlack);
-        EXPECT_NEAR(drawn[0].y, p.y, kPixelSlack);
+        expectOneGlyphAt(win, p, c.glyph);
     }
 }
 
@@ -391,15 +396,7 @@ TEST(Marks, EachCodeDrawsItsGlyphCentredOnItsCell) {
         put(10, c.row, 0, c.code);
         const CellPoint p = at(10, c.row);
         drawMark(p);
-        const auto drawn = glyphsIn(win.log());
-        if (c.glyph < 0) {
-            EXPECT_TRUE(win.log().isEmpty());
-            continue;
-        }
-        ASSERT_EQ(drawn.size(), 1u);
-        EXPECT_EQ(drawn[0].glyph, c.glyph);
-        EXPECT_NEAR(drawn[0].x, p.x, kPixelSlack);
-        EXPECT_NEAR(drawn[0].y, p.y, kPixelSlack);
+        expectOneGlyphAt(win, p, c.glyph);
     }
 }
 
