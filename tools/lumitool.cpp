@@ -1,7 +1,8 @@
 // Developer tool: reads and writes score files without a window, for tests
 // and for looking at what a file holds.
 #include <QFile>
-#include <QGuiApplication>
+#include <QApplication>
+#include <map>
 #include <QPainter>
 #include <QPdfWriter>
 #include <cstdio>
@@ -21,32 +22,17 @@
 #include "playback/exportcommand.h"
 #include "playback/smfwriter.h"
 #include "platform/prompts.h"
+#include "lumitool.h"
 
 using namespace lumi;
+using lumitool::resultName;
+using lumitool::kUsage;
 
 // The score area of the main window, in pixels (15 twips each).
 constexpr int kRenderWidthPx = 800;
 constexpr int kRenderHeightPx = 600;
 
-static int usage() {
-    std::fprintf(stderr,
-                 "usage: lumitool resave IN OUT    read a score file, write it in the current version\n"
-                 "       lumitool dump IN          print the model after reading a score file\n"
-                 "       lumitool newscore OUT     save a new empty score\n"
-                 "       lumitool atlas OUT.png    write the glyph atlas picture\n"
-                 "       lumitool icons OUT.png    write a sheet of the palette pictures with their keys\n"
-                 "       lumitool glyphs OUT.pdf   print every glyph of both music fonts with its code\n"
-                 "       lumitool render IN OUT.png|OUT.pdf [--first-row N]\n"
-                 "                                 draw the four display rows the main window shows\n"
-                 "                                 (a .pdf draws them through the printer path)\n"
-                 "       lumitool compile [--export] IN\n"
-                 "                                 compile for playback (or MIDI export) and print every\n"
-                 "                                 note's values and the repeat table\n"
-                 "       lumitool export IN OUT.mid  write the score as a Standard MIDI File\n");
-    return 2;
-}
-
-static const char* resultName(LoadResult r) {
+const char* lumitool::resultName(LoadResult r) {
     switch (r) {
         case LoadResult::Loaded: return "loaded";
         case LoadResult::Partial: return "partial";
@@ -252,38 +238,96 @@ static int exportMidi(const QString& in, const QString& out) {
     }
 }
 
+namespace {
+struct VerbEntry {
+    QString usage;
+    lumitool::VerbFn run;
+};
+std::map<QString, VerbEntry>& verbs() {
+    static std::map<QString, VerbEntry> v;
+    return v;
+}
+}  // namespace
+
+int lumitool::registerVerb(const char* name, const char* usage, VerbFn run) {
+    verbs()[QString::fromUtf8(name)] = {QString::fromUtf8(usage), std::move(run)};
+    return 0;
+}
+
+static int usage() {
+    std::fprintf(stderr, "usage:\n");
+    for (const auto& [name, v] : verbs()) std::fprintf(stderr, "  lumitool %s\n", v.usage.toUtf8().constData());
+    return 2;
+}
+
+LUMITOOL_VERB("dump", "dump IN          print the model after reading a score file") {
+    if (args.size() != 1) return kUsage;
+    const LoadResult r = LoadMus(args[0]);
+    std::printf("Load %s\n", resultName(r));
+    const QByteArray d = dumpModel();
+    std::fwrite(d.constData(), 1, static_cast<size_t>(d.size()), stdout);
+    return r == LoadResult::Loaded ? 0 : 1;
+}
+
+LUMITOOL_VERB("resave", "resave IN OUT    read a score file, write it in the current version") {
+    if (args.size() != 2) return kUsage;
+    const LoadResult r = LoadMus(args[0]);
+    std::fprintf(stderr, "Load %s\n", resultName(r));
+    if (r == LoadResult::UnknownVersion || r == LoadResult::Failed) return 1;
+    return SaveMus(args[1]) ? (r == LoadResult::Loaded ? 0 : 1) : 3;
+}
+
+LUMITOOL_VERB("render", "render IN OUT.png|OUT.pdf [--first-row N]\n"
+                        "                   draw the four display rows the main window shows\n"
+                        "                   (a .pdf draws them through the printer path)") {
+    if (args.size() == 2) return render(args[0], args[1], 0);
+    if (args.size() == 4 && args[2] == QLatin1String("--first-row")) return render(args[0], args[1], args[3].toInt());
+    return kUsage;
+}
+
+LUMITOOL_VERB("compile", "compile [--export] IN\n"
+                         "                   compile for playback (or MIDI export) and print every\n"
+                         "                   note's values and the repeat table") {
+    if (args.size() == 1) return compile(args[0], false);
+    if (args.size() == 2 && args[0] == QLatin1String("--export")) return compile(args[1], true);
+    return kUsage;
+}
+
+LUMITOOL_VERB("export", "export IN OUT.mid  write the score as a Standard MIDI File") {
+    if (args.size() != 2) return kUsage;
+    return exportMidi(args[0], args[1]);
+}
+
+LUMITOOL_VERB("atlas", "atlas OUT.png    write the glyph atlas picture") {
+    if (args.size() != 1) return kUsage;
+    return writeAtlas(args[0]);
+}
+
+LUMITOOL_VERB("icons", "icons OUT.png    write a sheet of the palette pictures with their keys") {
+    if (args.size() != 1) return kUsage;
+    return writeIcons(args[0]);
+}
+
+LUMITOOL_VERB("glyphs", "glyphs OUT.pdf   print every glyph of both music fonts with its code") {
+    if (args.size() != 1) return kUsage;
+    return writeGlyphSheet(args[0]);
+}
+
+LUMITOOL_VERB("newscore", "newscore OUT     save a new empty score") {
+    if (args.size() != 1) return kUsage;
+    return SaveMus(args[0]) ? 0 : 3;
+}
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2) return usage();
-    const QString cmd = args[1];
+    auto it = verbs().find(args[1]);
+    if (it == verbs().end()) return usage();
     startModel();
-    if (cmd == QLatin1String("dump") && args.size() == 3) {
-        const LoadResult r = LoadMus(args[2]);
-        std::printf("Load %s\n", resultName(r));
-        const QByteArray d = dumpModel();
-        std::fwrite(d.constData(), 1, static_cast<size_t>(d.size()), stdout);
-        return r == LoadResult::Loaded ? 0 : 1;
-    }
-    if (cmd == QLatin1String("resave") && args.size() == 4) {
-        const LoadResult r = LoadMus(args[2]);
-        std::fprintf(stderr, "Load %s\n", resultName(r));
-        if (r == LoadResult::UnknownVersion || r == LoadResult::Failed) return 1;
-        return SaveMus(args[3]) ? (r == LoadResult::Loaded ? 0 : 1) : 3;
-    }
-    if (cmd == QLatin1String("render") && (args.size() == 4 || (args.size() == 6 && args[4] == QLatin1String("--first-row"))))
-        return render(args[2], args[3], args.size() == 6 ? args[5].toInt() : 0);
-    if (cmd == QLatin1String("compile") && (args.size() == 3 || (args.size() == 4 && args[2] == QLatin1String("--export"))))
-        return compile(args.last(), args.size() == 4);
-    if (cmd == QLatin1String("export") && args.size() == 4) return exportMidi(args[2], args[3]);
-    if (cmd == QLatin1String("atlas") && args.size() == 3) return writeAtlas(args[2]);
-    if (cmd == QLatin1String("icons") && args.size() == 3) return writeIcons(args[2]);
-    if (cmd == QLatin1String("glyphs") && args.size() == 3) return writeGlyphSheet(args[2]);
-    if (cmd == QLatin1String("newscore") && args.size() == 3) {
-        return SaveMus(args[2]) ? 0 : 3;
-    }
-    return usage();
+    const int rc = it->second.run(args.mid(2));
+    return rc == kUsage ? usage() : rc;
 }
