@@ -1,4 +1,5 @@
 #include "mainwindow.h"
+#include "instruments/jukebox_window.h"
 
 #include "articulation_dialog.h"
 #include "exporttexts_dialog.h"
@@ -224,7 +225,7 @@ void Form1::buildMenus() {
 
     QMenu* m3 = top("m3", "舒心享受");
     item(m3, "xingshang", "演奏电子琴");
-    item(m3, "m31", "快乐点歌台");
+    on(item(m3, "m31", "快乐点歌台"), [this] { M31_Click(); });
     item(m3, "m32", "改变背景主题");
 
     QMenu* m4 = top("M4", "可心工具");

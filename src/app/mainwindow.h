@@ -29,6 +29,8 @@ class QToolBar;
 namespace lumi {
 
 class ImageSurface;
+class Form2;
+class JukeboxHost;
 
 // The client area's design size: 12030 x 8475 twips.
 constexpr int kClientWidthPx = 802;
@@ -65,6 +67,9 @@ public:
     void setUndoButtons(bool enabled);
     void loadBackgroundPicture(const QString& path);
     void DoNothing();
+    // The jukebox, opened from its menu item; null until first opened.
+    void M31_Click();
+    Form2* jukeboxWindow() const { return jukebox_.get(); }
     // The page's backing picture changed: show it.
     void pageChanged();
 
@@ -128,6 +133,8 @@ private:
     std::array<QPlainTextEdit*, 4> text1_{};
     std::array<QPushButton*, 4> command1_{};
     std::array<QFrame*, 4> line1_{};
+    std::unique_ptr<JukeboxHost> jukeboxHost_;
+    std::unique_ptr<Form2> jukebox_;
 };
 
 // The model services of the running editor: the drawing's, with the calls

@@ -1,4 +1,5 @@
 #include "startroutine.h"
+#include "instruments/jukebox.h"
 
 #include "playback/midiport.h"
 
@@ -126,6 +127,8 @@ StartResult StartRoutine::run() {
     m.LinePitch = 1440;
     m.ScoreGrid.create(0, 59, -15, 33);
     s[S::JukeboxSongIndex] = 0;
+    // The jukebox's first opening lists the folder current at start.
+    JukeboxPreload();
     toolState().CursorHotspotX = 7;
     toolState().CursorHotspotY = 17;
 
