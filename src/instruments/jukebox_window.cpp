@@ -99,6 +99,9 @@ void Form2::build() {
         b->setObjectName(QStringLiteral("mnusounds_%1").arg(i));
         b->setGeometry(twips(kColumns[i % 5], 840 + 480 * (i / 5), 1095, 315));
         b->installEventFilter(this);
+        QFont small = b->font();
+        small.setPointSizeF(8);
+        b->setFont(small);
         connect(b, &QPushButton::clicked, this, [this, i] { jukebox_.mnuSounds_Click(i); });
         songButtons_[static_cast<size_t>(i)] = b;
     }
@@ -115,6 +118,10 @@ void Form2::build() {
     mmControl1_ = new QWidget(picture2_);
     mmControl1_->setObjectName(QStringLiteral("MMControl1"));
     mmControl1_->setGeometry(twips(0, 0, 2250, 495));
+    mmControl1_->setAutoFillBackground(true);
+    QPalette light = mmControl1_->palette();
+    light.setColor(QPalette::Window, QColor(210, 210, 220));
+    mmControl1_->setPalette(light);
     auto* row = new QHBoxLayout(mmControl1_);
     row->setContentsMargins(1, 1, 1, 1);
     row->setSpacing(1);
@@ -308,7 +315,7 @@ void Form2::refresh() {
         QPushButton* b = songButtons_[static_cast<size_t>(i)];
         const Jukebox::Button& s = jukebox_.button(i);
         b->setText(s.caption);
-        QFont f = font();
+        QFont f = b->font();
         f.setUnderline(i == jukebox_.markedButton() && !s.caption.isEmpty());
         b->setFont(f);
         // A playlist may name a song that has gone; it stays listed, greyed.
