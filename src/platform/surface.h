@@ -56,6 +56,13 @@ public:
     virtual void print(const QString& text);
     virtual double textWidth(const QString& text);   // twips
     virtual double textHeight(const QString& text);  // twips
+    // Where the ink of a text falls when it is printed with its top-left at
+    // (0, 0), in twips: our fonts place their signs anywhere in the text box,
+    // so signs that must stand clear of others are placed by their ink.
+    // Empty for a text without ink.
+    virtual QRectF inkBounds(const QString& text);
+    // Prints a text so that the centre of its ink lands on (x, y).
+    void printInkCentred(const QString& text, double x, double y);
     // One character at a device position in the current font.
     virtual void textOutDevice(int x, int y, int code);
     // Advance width of one character of the current font, device pixels.
