@@ -149,6 +149,10 @@ struct CircleResult {
     int32_t flag = 0;
     float rise = 0;
     double startColumn = 0;
+    // The top of the arc drawn, in twips, for what must stand clear above it;
+    // false when the figure drew no arc.
+    bool hasApex = false;
+    double apexX = 0, apexY = 0;
 };
 CircleResult Drawwcircle(double startColumn, int startRow, double endColumn, int endRow, int displayRow, int kind);
 // The group value (0 none, 1 and 2 instrument groups, 3 piano-type joined staff)
