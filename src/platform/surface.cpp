@@ -191,7 +191,9 @@ int Surface::glyphWidth(int code) {
 void Surface::blitAnd(const QImage& source, const QRect& sourceRect, const QPoint& target) {
     if (sourceRect.isEmpty()) return;
     painter_->setCompositionMode(QPainter::RasterOp_SourceAndDestination);
-    painter_->drawImage(target, source, sourceRect);
+    const qreal dpr = source.devicePixelRatio();
+    const QRectF from(sourceRect.x() * dpr, sourceRect.y() * dpr, sourceRect.width() * dpr, sourceRect.height() * dpr);
+    painter_->drawImage(QRectF(target, QSizeF(sourceRect.size())), source, from);
     painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
