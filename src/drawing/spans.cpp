@@ -605,7 +605,9 @@ void DrawGraceNotes(int c, int r, int l) {
             const int quality = static_cast<int>(1440 / out.twipsPerPixelX());
             out.DrawWidth = quality >= 300 ? 2 * (quality / 300) : 2;
         }
-        for (int j = 0; j < lines; ++j) out.line(left, lineTop + 30 * j, right, lineTop + 30 * j);
+        // Half a device pixel inside each end, so rounding never lets a line out past the digits.
+        const double inset = out.twipsPerPixelX() / 2;
+        for (int j = 0; j < lines; ++j) out.line(left + inset, lineTop + 30 * j, right - inset, lineTop + 30 * j);
         out.ForeColor = keep;
         out.DrawWidth = keepWidth;
     }
