@@ -126,3 +126,29 @@ inline QImage shown(lumi::ImageSurface& s) {
     s.resume();
     return img;
 }
+
+// A repaint's picture on the window or, while printing, on a printer that
+// draws at the window's scale, with no guide lines or hints in the way.
+struct Picture {
+    std::unique_ptr<lumi::RecordingSurface> printer;
+    explicit Picture(bool printing) {
+        lumi::model().Settings[lumi::S::HideGuideDashes] = 1;
+        lumi::model().Settings[lumi::S::HideControlMarks] = 1;
+        if (!printing) return;
+        printer = std::make_unique<lumi::RecordingSurface>(1200, 900, true);
+        lumi::drawing().OutputDevice = printer.get();
+        lumi::model().PrintMode = 1;
+    }
+    ~Picture() {
+        lumi::model().PrintMode = 0;
+        lumi::drawing().OutputDevice = nullptr;
+    }
+    QImage take() {
+        lumi::ImageSurface& out = printer ? static_cast<lumi::ImageSurface&>(*printer) : static_cast<lumi::ImageSurface&>(lumi::mainWindowSurface());
+        out.resume();
+        if (printer) out.clear(Qt::white);
+        lumi::Drawwn(0);
+        return shown(out);
+    }
+};
+

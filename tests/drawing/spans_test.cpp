@@ -126,31 +126,6 @@ TEST(Spans, VoltasWedgesAndLaterStarts) {
     EXPECT_EQ(slurs[0].startColumn, 14);
 }
 
-// A repaint's picture on the window or, while printing, on a printer that
-// draws at the window's scale, with no guide lines or hints in the way.
-struct Picture {
-    std::unique_ptr<RecordingSurface> printer;
-    explicit Picture(bool printing) {
-        model().Settings[S::HideGuideDashes] = 1;
-        model().Settings[S::HideControlMarks] = 1;
-        if (!printing) return;
-        printer = std::make_unique<RecordingSurface>(1200, 900, true);
-        drawing().OutputDevice = printer.get();
-        model().PrintMode = 1;
-    }
-    ~Picture() {
-        model().PrintMode = 0;
-        drawing().OutputDevice = nullptr;
-    }
-    QImage take() {
-        ImageSurface& out = printer ? static_cast<ImageSurface&>(*printer) : static_cast<ImageSurface&>(mainWindowSurface());
-        out.resume();
-        if (printer) out.clear(Qt::white);
-        Drawwn(0);
-        return shown(out);
-    }
-};
-
 TEST(Tuplets, TheNumberStandsAboveItsArcClearOfIt) {
     for (bool printing : {false, true}) {
         startDrawing();
