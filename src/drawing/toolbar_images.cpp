@@ -60,8 +60,10 @@ ToolbarImages BuildToolbarImages() {
         const QRectF ink = measure.inkBounds(ch);
         const QRectF inkPx(ink.x() / 15, ink.y() / 15, ink.width() / 15, ink.height() / 15);
         const QRectF placed = inkPx.translated(x, y);
-        if (!inkPx.isEmpty() && (placed.left() < 0 || placed.top() < 0 || placed.right() > kPicture ||
-                                 placed.bottom() > kPicture)) {
+        // A sign reaching both edge columns is taken for one the picture cuts.
+        const bool cut = placed.left() < 0.5 || placed.right() > kPicture - 0.5 || placed.top() < 0 ||
+                         placed.bottom() > kPicture;
+        if (!inkPx.isEmpty() && cut) {
             out.byKey.insert(QStringLiteral("a%1").arg(c), fittedPicture(c, inkPx));
             continue;
         }
