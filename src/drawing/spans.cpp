@@ -559,6 +559,7 @@ void DrawGraceNotes(int c, int r, int l) {
     int k = gg.LastIndex + 1;
     int lines = 0;
     double left = 0, right = 0;
+    double lowestDot = 0;  // the bottom of the lowest dot below a grace note, 0 for none
     for (int i = 0; i <= gg.LastIndex; ++i) {
         const GraceEntry& e = gg.Entries[static_cast<size_t>(i)];
         if (e.Degree == 0) {
@@ -588,10 +589,14 @@ void DrawGraceNotes(int c, int r, int l) {
                 graceDot(out, x, digitTop - kGraceClearance - dotH / 2);
                 graceDot(out, x, digitTop - 2 * kGraceClearance - 1.5 * dotH);
                 break;
-            case 61: graceDot(out, x, under + kGraceClearance + dotH / 2); break;
+            case 61:
+                graceDot(out, x, under + kGraceClearance + dotH / 2);
+                lowestDot = std::max(lowestDot, under + kGraceClearance + dotH);
+                break;
             case 62:
                 graceDot(out, x, under + kGraceClearance + dotH / 2);
                 graceDot(out, x, under + 2 * kGraceClearance + 1.5 * dotH);
+                lowestDot = std::max(lowestDot, under + 2 * kGraceClearance + 2 * dotH);
                 break;
             default: break;
         }
@@ -611,8 +616,10 @@ void DrawGraceNotes(int c, int r, int l) {
         out.ForeColor = keep;
         out.DrawWidth = keepWidth;
     }
-    const double top = lines > 0 ? std::max(hookTop(depth, l), lineTop + 30 * (lines - 1))
-                                 : digitBottom + kGraceClearance;
+    double top = lines > 0 ? std::max(hookTop(depth, l), lineTop + 30 * (lines - 1)) : digitBottom + kGraceClearance;
+    // A hook from higher up would enclose the dots below the grace notes, as if
+    // they belonged to the main note: it starts under them.
+    if (lowestDot > 0) top = std::max(top, lowestDot + kGraceClearance);
     if (gg.Direction == 2)
         hook(true, hookX(true, k, c, l, pitchColumns), top, l);
     else

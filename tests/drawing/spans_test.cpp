@@ -187,12 +187,21 @@ TEST(GraceNotes, ADotBelowStandsUnderTheGraceDigitNotOnTheMainNote) {
         ASSERT_EQ(digits.size(), 1u);
         const QRect digit = digits[0];
         put(9, 20, 0, 61);  // one dot below
-        const QRect dot = inkBox(inkAdded(group, run.added()));
-        ASSERT_FALSE(dot.isEmpty());
+        const QImage withDot = run.added();
+        // The dot is the highest piece the dot adds; the hook, starting lower now, adds more below it.
+        auto added = inkPieces(inkAdded(group, withDot));
+        ASSERT_FALSE(added.empty());
+        const QRect dot = *std::min_element(added.begin(), added.end(), [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
         EXPECT_GE(dot.center().x(), digit.left()) << printing;
         EXPECT_LE(dot.center().x(), digit.right()) << printing;
         EXPECT_GT(dot.top(), digit.bottom()) << printing;
         EXPECT_LT(dot.right(), run.mainInk().left()) << printing;
+        // Close under the grace note's line, not down beside the main note, and
+        // not inside the hook: the hook starts below it.
+        EXPECT_LT(dot.bottom(), run.mainInk().top()) << printing;
+        // Nothing of the hook beside the dot; the hook is there, below it.
+        EXPECT_EQ(inkBox(withDot, QRect(0, dot.top(), withDot.width(), dot.height())), dot) << printing;
+        EXPECT_FALSE(inkBox(withDot, QRect(0, dot.bottom() + 1, withDot.width(), withDot.height())).isEmpty());
     }
 }
 
