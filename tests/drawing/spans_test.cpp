@@ -143,6 +143,21 @@ TEST(Tuplets, TheNumberStandsAboveItsArcClearOfIt) {
         EXPECT_GT(number.center().x(), arc.left() + arc.width() / 3) << printing;
         EXPECT_LT(number.center().x(), arc.right() - arc.width() / 3) << printing;
         EXPECT_EQ(model().ScoreGrid.get(10, 11, 0).Aux, 3);
+
+        // A tuplet open at the row's end: the first half of its arc up to the
+        // apex on the last column, its number over that apex.
+        startDrawing();
+        Picture rowEnd(printing);
+        const int last = model().ColumnLimit - 1;
+        for (int col : {last - 4, last - 2, last}) put(col, 23, 0, CellCode::Note);
+        const QImage before = rowEnd.take();
+        put(last - 4, 11, 0, CellCode::TupletStart);
+        const auto half = inkPieces(inkAdded(before, rowEnd.take()));
+        ASSERT_EQ(half.size(), 2u) << printing;
+        const QRect halfArc = half[0].width() > half[1].width() ? half[0] : half[1];
+        const QRect halfNumber = half[0].width() > half[1].width() ? half[1] : half[0];
+        EXPECT_LT(halfNumber.bottom(), halfArc.top()) << printing;
+        EXPECT_GE(halfNumber.right(), halfArc.right()) << printing;
     }
 }
 
