@@ -94,10 +94,12 @@ double KeyTextInkRight(Surface& out, int keyCode, double left) {
     const QString text = KeyCodeToText(keyCode);
     if (text.isEmpty()) return left;
     const QString keepName = out.FontName;
-    const double keepSize = out.FontSize;
+    const double keepSize = out.FontSize, keepX = out.CurrentX, keepY = out.CurrentY;
     const double right = keyText(out, text, left, 0, false);
     out.FontName = keepName;
     out.FontSize = keepSize;
+    out.CurrentX = keepX;
+    out.CurrentY = keepY;
     return right;
 }
 

@@ -116,7 +116,7 @@ void drawSymbolMark(const CellPoint& p);
 // The key and clef cell (19).
 void drawKeyCell(const CellPoint& p);
 // The right edge of the ink of a key code's text drawn from `left` (twips), so
-// the marks after it keep clear; the surface's font is left as it was.
+// the marks after it keep clear; the surface's font and position are left as they were.
 double KeyTextInkRight(Surface& out, int keyCode, double left);
 // Text cells (90).
 void drawTextCell(const CellPoint& p);

@@ -506,14 +506,14 @@ void hook(bool left, double X, double top, int line) {
     const int d = m.LineDisplayMap[line];
     const double ya = top, yb = LayerToY(23, d);
     const double r = (yb - ya) / 2, ym = (ya + yb) / 2;
+    // Marks reaching down to the main note's centre leave no room for a hook.
+    if (r <= 0) return;
     auto draw = [&](Surface& out) {
         out.line(X, ya, X, ym);
-        if (r > 0) {
-            if (left)
-                out.circle(X + r, ym, r, 3.14159, 4.712385);
-            else
-                out.circle(X - r, ym, r, 4.712385, 6.28318);
-        }
+        if (left)
+            out.circle(X + r, ym, r, 3.14159, 4.712385);
+        else
+            out.circle(X - r, ym, r, 4.712385, 6.28318);
     };
     draw(windowSurface());
     if (Surface* pr = printerSurface()) {
