@@ -504,10 +504,11 @@ void graceDot(Surface& out, double x, double centreY) {
 void hook(bool left, double X, double top, int line) {
     Model& m = model();
     const int d = m.LineDisplayMap[line];
-    const double ya = top, yb = LayerToY(23, d);
+    // It ends level with the main note's centre, or lower when the grace
+    // group's marks reach down that far, so it always stays visible.
+    constexpr double kLeastHeight = 90;
+    const double ya = top, yb = std::max(LayerToY(23, d), top + kLeastHeight);
     const double r = (yb - ya) / 2, ym = (ya + yb) / 2;
-    // Marks reaching down to the main note's centre leave no room for a hook.
-    if (r <= 0) return;
     auto draw = [&](Surface& out) {
         out.line(X, ya, X, ym);
         if (left)
@@ -524,8 +525,8 @@ void hook(bool left, double X, double top, int line) {
     }
 }
 
-double hookX(bool left, int count, int column, int line, double pitchColumns) {
-    const double f = left ? column - 0.6 - pitchColumns * count / 2 : column + 0.6 + pitchColumns * count / 2;
+double hookX(bool left, int count, int column, int line, double pitchColumns, double firstColumns = 0.6) {
+    const double f = left ? column - firstColumns - pitchColumns * count / 2 : column + firstColumns + pitchColumns * count / 2;
     return FractionalColumnToX(f, line) + atlasWidth187() / 4.0;
 }
 
@@ -553,6 +554,18 @@ void DrawGraceNotes(int c, int r, int l) {
     const GraceInk ink = measureGrace(out, c, l);
     const double columnWidth = FractionalColumnToX(c + 1, l) - FractionalColumnToX(c, l);
     const double pitchColumns = columnWidth > 0 ? ink.pitch / columnWidth : 0.45;
+    // The first grace note stands 0.6 columns from the main note, further when
+    // our digits would come so close that a dot below a grace note after the
+    // note read as the main note's augmentation dot.
+    double firstColumns = 0.6;
+    if (columnWidth > 0) {
+        const FontSpec& digits = m.FontTable[2];
+        out.setFont(digits.name, digits.size, digits.bold != 0);
+        double mainHalf = 0;
+        for (QChar d : QStringLiteral("01234567")) mainHalf = std::max(mainHalf, out.inkBounds(QString(d)).width() / 2);
+        const double need = mainHalf + kGraceClearance + ink.digit.width() / 2;
+        firstColumns = std::max(firstColumns, need / columnWidth);
+    }
     const double digitY = LayerToY(18.5, d);
     const double digitTop = digitY + ink.digit.top(), digitBottom = digitY + ink.digit.bottom();
     int depth = 0;
@@ -566,7 +579,7 @@ void DrawGraceNotes(int c, int r, int l) {
             k = i;
             break;
         }
-        const double f = gg.Direction == 1 ? c + 0.6 + pitchColumns * i : c - 0.6 - pitchColumns * i;
+        const double f = gg.Direction == 1 ? c + firstColumns + pitchColumns * i : c - firstColumns - pitchColumns * i;
         const double x = toInt32(FractionalColumnToX(f, l));
         graceDigitFont(out);
         const QString digit = graceDigitText(graceDigit(e.Degree));
@@ -610,8 +623,8 @@ void DrawGraceNotes(int c, int r, int l) {
             const int quality = static_cast<int>(1440 / out.twipsPerPixelX());
             out.DrawWidth = quality >= 300 ? 2 * (quality / 300) : 2;
         }
-        // Half a device pixel inside each end, so rounding never lets a line out past the digits.
-        const double inset = out.twipsPerPixelX() / 2;
+        // A device pixel inside each end, so rounding never lets a line out past the digits.
+        const double inset = out.twipsPerPixelX();
         for (int j = 0; j < lines; ++j) out.line(left + inset, lineTop + 30 * j, right - inset, lineTop + 30 * j);
         out.ForeColor = keep;
         out.DrawWidth = keepWidth;
@@ -621,9 +634,9 @@ void DrawGraceNotes(int c, int r, int l) {
     // they belonged to the main note: it starts under them.
     if (lowestDot > 0) top = std::max(top, lowestDot + kGraceClearance);
     if (gg.Direction == 2)
-        hook(true, hookX(true, k, c, l, pitchColumns), top, l);
+        hook(true, hookX(true, k, c, l, pitchColumns, firstColumns), top, l);
     else
-        hook(false, hookX(false, k, c, l, pitchColumns), top, l);
+        hook(false, hookX(false, k, c, l, pitchColumns, firstColumns), top, l);
 }
 
 void drawGraceNotes(const CellPoint& p) {

@@ -297,15 +297,18 @@ TEST(GraceNotes, BeforeAndAfterTheMainNote) {
         EXPECT_EQ(gg.Entries[0].Degree, 4);
         EXPECT_EQ(gg.Entries[0].DurationMark, 64);
         EXPECT_EQ(gg.Entries[0].OctaveMark, 60);
-        // The digit's ink stands on its fractional column, at layer 18.5.
+        // The digit's ink stands on its fractional column at layer 18.5, or a
+        // little further out where our digits would crowd the main note.
         const double f = code == CellCode::GraceAfter ? 10.6 : 9.4;
+        const double outwards = code == CellCode::GraceAfter ? 1 : -1;
         const double x = FractionalColumnToX(f, 0) / 15, y = LayerToY(18.5, 0) / 15;
         const auto pieces = inkPieces(group);
         const auto digit = std::find_if(pieces.begin(), pieces.end(), [&](const QRect& r) {
             return r.height() > 4 && std::abs(r.center().y() - y) <= 2;
         });
         ASSERT_NE(digit, pieces.end()) << code;
-        EXPECT_LE(std::abs(digit->center().x() - x), 1.5) << code;
+        EXPECT_GE((digit->center().x() - x) * outwards, -1.5) << code;
+        EXPECT_LE((digit->center().x() - x) * outwards, 4) << code;
         int circles = 0;
         for (const QString& l : static_cast<RecordingSurface&>(mainWindowSurface()).log()) circles += l.startsWith("circle ");
         EXPECT_GE(circles, 1);  // the hook's curve
