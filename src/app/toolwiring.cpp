@@ -6,15 +6,20 @@
 #include "drawing/atlas.h"
 #include "drawing/glyphs.h"
 #include "editing/barlines.h"
+#include "editing/clickmodes.h"
 #include "editing/edithost.h"
 #include "editing/tooldialogs_qt.h"
 #include "editing/input.h"
 #include "editing/toolcommands.h"
 #include "model/model.h"
 #include "playback/transport.h"
+#include "restructure/notes.h"
 #include "restructure/undo.h"
+#include "playerwiring.h"
+#include "voicesettings_dialog.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -138,6 +143,14 @@ public:
     void setLineToolPressed(const QString& key, bool on) override {
         if (QAction* a = w_ ? w_->lineToolButton(key) : nullptr) a->setChecked(on);
     }
+    // The metre keys move the window's metre scroll bars, loading it hidden
+    // when it is not loaded yet; their change handlers store the values.
+    void setPlaybackMetre(int beatsPerBar, int beatUnit) override {
+        if (!w_) return;
+        OpenDlg& d = voiceSettingsWindow(w_);
+        if (QSlider* s = d.findChild<QSlider*>(QStringLiteral("VScroll6"))) s->setValue(beatsPerBar);
+        if (QSlider* s = d.findChild<QSlider*>(QStringLiteral("VScroll2"))) s->setValue(beatUnit);
+    }
 
 private:
     QAction* button(const QString& key) const { return w_ ? w_->toolButton(key) : nullptr; }
@@ -167,6 +180,43 @@ private:
     QPointer<Form1> w_;
 };
 
+// The click modes' side of the window: the paste keys after a block copy,
+// the status bar, and the hand-over to the live converter's window.
+class MainClickModeHost : public ClickModeHost {
+public:
+    explicit MainClickModeHost(Form1* w) : w_(w) {}
+    void enableToolButton(int, const QString& key, bool enabled) override {
+        if (QAction* a = w_ ? w_->toolButton(key) : nullptr) a->setEnabled(enabled);
+    }
+    void hideMainWindowForConverter() override {
+        if (!w_) return;
+        w_->hide();
+        w_->setTimerEnabled(false);
+    }
+    void truebuttons() override { lumi::truebuttons(); }
+    void showStatus(const QString& text) override {
+        if (w_) w_->setStatusPanel(1, text);
+    }
+    void reloadConverterWindow() override { QCoreApplication::processEvents(); }
+
+private:
+    QPointer<Form1> w_;
+};
+
+// The grouping after a note entry tells the bar's fill in the status bar and beeps when it is too long.
+class MainGroupingStatus : public GroupingStatus {
+public:
+    explicit MainGroupingStatus(Form1* w) : w_(w) {}
+    void showStatus(const QString& text) override {
+        GroupingStatus::showStatus(text);
+        if (w_) w_->setStatusPanel(1, text);
+    }
+    void beep() override { QApplication::beep(); }
+
+private:
+    QPointer<Form1> w_;
+};
+
 }  // namespace
 
 void Form1::buildToolWiring() {
@@ -174,6 +224,8 @@ void Form1::buildToolWiring() {
     setToolWindow(std::make_shared<MainToolWindow>(this));
     setUndoControls(std::make_shared<MainUndoControls>(this));
     setToolDialogs(std::make_shared<QtToolDialogs>(this));
+    setClickModeHost(std::make_shared<MainClickModeHost>(this));
+    setGroupingStatus(std::make_shared<MainGroupingStatus>(this));
     setTransportHandler(TransportCommand);
 
     // Toolbar2: the entry cursor's toolbar, shown in the keyboard entry modes.
@@ -234,6 +286,8 @@ void Form1::unwireTools() {
     setToolWindow(nullptr);
     setUndoControls(nullptr);
     setToolDialogs(nullptr);
+    setClickModeHost(nullptr);
+    setGroupingStatus(nullptr);
     setTransportHandler(nullptr);
 }
 

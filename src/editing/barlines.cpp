@@ -1,6 +1,7 @@
 #include "barlines.h"
 
 #include "model/model.h"
+#include "restructure/undo.h"
 
 #include <algorithm>
 
@@ -20,7 +21,9 @@ bool lineHoldsSymbol(int line) {
 
 }  // namespace
 
-void jxjxsub() {
+namespace {
+
+void barLines(bool record) {
     Model& m = model();
     SettingsArray& s = m.Settings;
     const int perLine = s.whole(S::BarsPerLine);
@@ -38,6 +41,10 @@ void jxjxsub() {
             if (lineHoldsSymbol(line)) break;
             for (int c = m.FirstNoteColumn; c < m.ColumnLimit; ++c) {
                 if ((c - m.FirstColumn + offset) % spacing != 0) continue;
+                if (record) {
+                    joinCell(c, Row::BarRow, line);
+                    joinCell(c, Row::FillCounter, line);
+                }
                 m.ScoreGrid(c, Row::BarRow, line).Code = CellCode::BarLine;
                 m.ScoreGrid(c, Row::FillCounter, line).Code = 1;
             }
@@ -45,8 +52,18 @@ void jxjxsub() {
     }
 }
 
+}  // namespace
+
+void jxjxsub() { barLines(false); }
+
 void jxjx_Click() {
     jxjxsub();
+    services().Drawwn(0);
+}
+
+void jxjxMenu_Click() {
+    DoCtrlz();
+    barLines(true);
     services().Drawwn(0);
 }
 
@@ -55,6 +72,7 @@ void kusjcu_Click() {
     SettingsArray& s = m.Settings;
     if (s[S::ClearSelectionPending] != 1) return;
     ScoreGridArray& g = m.ScoreGrid;
+    DoCtrlz();
     const bool onePart = s.whole(S::ClipKind) == 2;
     const int voices = std::max(1, s.whole(S::VoiceCount));
     const int systems = static_cast<int>(vbFix(s[S::LastLine] / voices));
@@ -67,7 +85,12 @@ void kusjcu_Click() {
                 if (g.code(c, Row::Selection, j) != 1) continue;
                 // Copying one part leaves the bar-row signs to the whole system.
                 if (onePart && g.code(c, Row::BarRow, j) != 0) continue;
-                for (int k = Row::FirstStored; k <= Row::FillCounter; ++k) ClearCell(c, k, j);
+                for (int k = Row::FirstStored; k <= Row::FillCounter; ++k) {
+                    const ScoreCell& cell = g.get(c, k, j);
+                    if (cell.Code == 0 && cell.Aux == 0 && cell.Degree == 0 && cell.Text.isEmpty()) continue;
+                    joinCell(c, k, j);
+                    ClearCell(c, k, j);
+                }
             }
         }
     }
