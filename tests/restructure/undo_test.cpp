@@ -102,7 +102,7 @@ TEST_F(Undo, ACellRecordedTwiceGetsItsFirstContentsBack) {
     UndoButton();
     EXPECT_EQ(code(10, 23, 0), 7);
     EXPECT_EQ(model().ScoreGrid.get(10, 23, 0).Text, QStringLiteral("a"));
-    EXPECT_EQ(model().ScoreGrid.get(10, 23, 0).Accidental, 3);  // only the four saved fields come back
+    EXPECT_EQ(model().ScoreGrid.get(10, 23, 0).Accidental, 0);  // every field of the cell comes back
     RedoButton();
     EXPECT_EQ(code(10, 23, 0), 9);
 }
