@@ -13,6 +13,7 @@
 #include "editing/toolcommands.h"
 #include "model/model.h"
 #include "playback/transport.h"
+#include "restructure/clipboard.h"
 #include "restructure/notes.h"
 #include "restructure/undo.h"
 #include "playerwiring.h"
@@ -73,6 +74,24 @@ private:
     QPointer<Form1> w_;
 };
 
+// A shortcut is taken off while its menu is locked and given back when it opens again.
+void lockShortcuts(QMenu* menu, bool lock) {
+    static const char* const kKept = "lockedShortcut";
+    for (QAction* item : menu->actions()) {
+        if (QMenu* sub = item->menu()) {
+            lockShortcuts(sub, lock);
+        } else if (lock) {
+            if (!item->shortcut().isEmpty()) {
+                item->setProperty(kKept, item->shortcut());
+                item->setShortcut(QKeySequence());
+            }
+        } else if (const QVariant kept = item->property(kKept); kept.isValid()) {
+            item->setShortcut(kept.value<QKeySequence>());
+            item->setProperty(kKept, QVariant());
+        }
+    }
+}
+
 class MainToolWindow : public ToolWindow {
 public:
     explicit MainToolWindow(Form1* w) : w_(w) {}
@@ -100,7 +119,11 @@ public:
         if (QToolBar* t = w_ ? w_->toolbar(toolbar) : nullptr) t->setVisible(on);
     }
     void setMenuEnabled(const QString& name, bool on) override {
-        if (QAction* a = w_ ? w_->menuItem(name) : nullptr) a->setEnabled(on);
+        QAction* a = w_ ? w_->menuItem(name) : nullptr;
+        if (!a) return;
+        a->setEnabled(on);
+        // The items of a locked menu must not answer their shortcuts either.
+        if (QMenu* m = a->menu()) lockShortcuts(m, !on);
     }
     void setCursorToolbarVisible(bool on) override {
         if (w_ && w_->cursorToolbar()) w_->cursorToolbar()->setVisible(on);
@@ -203,6 +226,12 @@ private:
     QPointer<Form1> w_;
 };
 
+// A paste clears the page as every other edit does.
+class MainPasteView : public PasteView {
+public:
+    void clearWindow() override { editHost().clearWindow(); }
+};
+
 // The grouping after a note entry tells the bar's fill in the status bar and beeps when it is too long.
 class MainGroupingStatus : public GroupingStatus {
 public:
@@ -226,6 +255,7 @@ void Form1::buildToolWiring() {
     setToolDialogs(std::make_shared<QtToolDialogs>(this));
     setClickModeHost(std::make_shared<MainClickModeHost>(this));
     setGroupingStatus(std::make_shared<MainGroupingStatus>(this));
+    setPasteView(std::make_shared<MainPasteView>());
     setTransportHandler(TransportCommand);
 
     // Toolbar2: the entry cursor's toolbar, shown in the keyboard entry modes.
@@ -288,6 +318,7 @@ void Form1::unwireTools() {
     setToolDialogs(nullptr);
     setClickModeHost(nullptr);
     setGroupingStatus(nullptr);
+    setPasteView(nullptr);
     setTransportHandler(nullptr);
 }
 
