@@ -234,17 +234,24 @@ TEST_F(EditingWiring, ShortcutKeysOfLockedButtonsDoNothing) {
 }
 
 TEST_F(EditingWiring, DoubleClickOnAnOctaveDotKeepsTheNoteCounted) {
-    button("a7")->trigger();
+    button("a7")->trigger();  // one octave up, and it stays chosen
     clickCell(0, 4, 23);
-    button("a7")->trigger();
     ASSERT_NE(at(4, 22, 0).Code, 0);
     const int16_t filled = at(4, Row::FillCounter, 0).Code;
-    // The first click of the pair lands on the dot's row, the double click takes the dot away.
-    button("a29")->trigger();
+    // The first click of the pair rewrites the note, the double click takes its dot away.
     clickCell(0, 4, 22, true);
     EXPECT_EQ(at(4, 22, 0).Code, 0);
     EXPECT_EQ(at(4, Row::Melody, 0).Code, CellCode::Note);
     EXPECT_EQ(at(4, Row::FillCounter, 0).Code, filled);
+    // The same for a duration line.
+    button("a7")->trigger();
+    button("a21")->trigger();
+    clickCell(0, 6, 23);
+    ASSERT_EQ(at(6, Row::DurationMarks, 0).Code, CellCode::DurationLine1);
+    clickCell(0, 6, 24, true);
+    EXPECT_EQ(at(6, Row::DurationMarks, 0).Code, 0);
+    EXPECT_EQ(at(6, Row::Melody, 0).Code, CellCode::Note);
+    EXPECT_EQ(at(6, Row::FillCounter, 0).Code, filled);
 }
 
 TEST_F(EditingWiring, TheMetreKeysReachThePlaybackSettingsWindow) {
