@@ -77,6 +77,10 @@ TEST_F(EditVerb, AMelodyWithItsMarksAndTheGroupingStatus) {
     EXPECT_EQ(at(8, 22, 0).Code, 0) << "the octave button was released again";
     // Five and a half beats in a bar of four: the grouping says so on the status bar.
     EXPECT_TRUE(out_.contains("status: " "\xE6\x9C\xAC\xE5\xB0\x8F\xE7\xAF\x80\xE7\x9A\x84")) << out_.toStdString();
+    const ScoreCell& text = at(20, 12, 0);
+    EXPECT_EQ(text.Code, CellCode::TextCell);
+    EXPECT_TRUE(text.Text.str().startsWith(QStringLiteral("你好~世界~"))) << text.Text.str().toStdString();
+    EXPECT_GT(text.Aux, 0);
 }
 
 TEST_F(EditVerb, EraseThenUndoTheBarLineErasure) {
