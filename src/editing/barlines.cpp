@@ -19,11 +19,21 @@ bool lineHoldsSymbol(int line) {
     return false;
 }
 
-}  // namespace
-
-namespace {
+// The step of a command that may find nothing to change opens with its first
+// record: an empty step would stop undo there.
+struct LazyStep {
+    bool on;
+    bool opened = false;
+    void join(int column, int row, int line) {
+        if (!on) return;
+        if (!opened) DoCtrlz();
+        opened = true;
+        joinCell(column, row, line);
+    }
+};
 
 void barLines(bool record) {
+    LazyStep step{record};
     Model& m = model();
     SettingsArray& s = m.Settings;
     const int perLine = s.whole(S::BarsPerLine);
@@ -41,10 +51,8 @@ void barLines(bool record) {
             if (lineHoldsSymbol(line)) break;
             for (int c = m.FirstNoteColumn; c < m.ColumnLimit; ++c) {
                 if ((c - m.FirstColumn + offset) % spacing != 0) continue;
-                if (record) {
-                    joinCell(c, Row::BarRow, line);
-                    joinCell(c, Row::FillCounter, line);
-                }
+                step.join(c, Row::BarRow, line);
+                step.join(c, Row::FillCounter, line);
                 m.ScoreGrid(c, Row::BarRow, line).Code = CellCode::BarLine;
                 m.ScoreGrid(c, Row::FillCounter, line).Code = 1;
             }
@@ -62,7 +70,6 @@ void jxjx_Click() {
 }
 
 void jxjxMenu_Click() {
-    DoCtrlz();
     barLines(true);
     services().Drawwn(0);
 }
@@ -72,7 +79,7 @@ void kusjcu_Click() {
     SettingsArray& s = m.Settings;
     if (s[S::ClearSelectionPending] != 1) return;
     ScoreGridArray& g = m.ScoreGrid;
-    DoCtrlz();
+    LazyStep step{true};
     const bool onePart = s.whole(S::ClipKind) == 2;
     const int voices = std::max(1, s.whole(S::VoiceCount));
     const int systems = static_cast<int>(vbFix(s[S::LastLine] / voices));
@@ -88,7 +95,7 @@ void kusjcu_Click() {
                 for (int k = Row::FirstStored; k <= Row::FillCounter; ++k) {
                     const ScoreCell& cell = g.get(c, k, j);
                     if (cell.Code == 0 && cell.Aux == 0 && cell.Degree == 0 && cell.Text.isEmpty()) continue;
-                    joinCell(c, k, j);
+                    step.join(c, k, j);
                     ClearCell(c, k, j);
                 }
             }

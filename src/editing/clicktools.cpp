@@ -327,6 +327,7 @@ Ending eraseBlank(const Dispatch& d) {
     const int c = d.column, r = d.row, l = d.line;
     if (codeAt(c, Row::BarRow, l) != 0) {
         DoCtrlz();
+        joinCell(c, Row::FillCounter, l);  // never an empty step, which would stop undo
         if (codeAt(c, r, l) != 0 || codeAt(c, r - 1, l) != 0 || codeAt(c, r + 1, l) != 0 || r > 33) {
             for (int row : {r, r - 1, r + 1})
                 if (codeAt(c, row, l) != 0) clearRecorded(c, row, l);

@@ -139,13 +139,13 @@ void DoCtrlz() {
     o.lastAction = s[UndoSlots::LastAction];
     o.undoOn = model().undoButtonsEnabled;
     o.redoOn = model().redoButtonEnabled;
-    o.slot = ringSlot(settingSlot(S::UndoIndex) + 1 > UndoSlots::Last ? 0 : settingSlot(S::UndoIndex) + 1);
-    o.overwritten = undoStep(o.slot);
     setUndoEnabled(true);
     setRedoEnabled(false);
     int slot = settingSlot(S::UndoIndex) + 1;
     if (slot > UndoSlots::Last) slot = 0;
     s[S::UndoIndex] = static_cast<float>(slot);
+    o.slot = slot;
+    o.overwritten = std::move(undoStep(slot));
     undoStep(slot) = Ctrlz{};
     int oldest = settingSlot(S::UndoOldest);
     if (slot == oldest) oldest += 1;
