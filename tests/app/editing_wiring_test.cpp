@@ -308,8 +308,32 @@ TEST_F(EditingWiring, EveryInstalledSeamAnswersOnTheWindow) {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (qobject_cast<QDialog*>(w) && w->isVisible()) pickerShown = true;
     EXPECT_TRUE(pickerShown);
-    EXPECT_NE(typeid(pasteView()), typeid(PasteView));
-    EXPECT_NE(typeid(exportWindows()), typeid(ExportWindows));
+    // The paste's Cls clears the page: the entered note's ink is gone until the repaint.
+    clickCell(0, 10, 23);
+    const QPoint ink = cellAt(0, 10, 23).toPoint();
+    auto inkAround = [&] {
+        const QImage img = window->page()->finish().copy();
+        window->page()->resume();
+        const QRgb paper = img.pixel(ink + QPoint(0, 40));
+        int n = 0;
+        for (int dx = -4; dx <= 4; ++dx)
+            for (int dy = -6; dy <= 6; ++dy)
+                if (img.pixel(ink + QPoint(dx, dy)) != paper) ++n;
+        return n;
+    };
+    ASSERT_GT(inkAround(), 0);
+    pasteView().clearWindow();
+    EXPECT_EQ(inkAround(), 0);
+    // The export texts window is the desktop's dialog: closed, it answers no export.
+    bool exportShown = false;
+    QTimer::singleShot(0, [&exportShown] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            exportShown = true;
+            w->close();
+        }
+    });
+    EXPECT_FALSE(exportWindows().exportTexts());
+    EXPECT_TRUE(exportShown);
     // The part count's host opens the playback-settings window over the hidden main window.
     partCountHost().openPlaybackSettings();
     EXPECT_TRUE(voiceSettingsWindow(window.get()).isVisible());
