@@ -143,14 +143,21 @@ TEST_F(EditingWiring, PlayingLocksAllSevenMenusAndPausingOpensOnlyTheTools) {
     std::vector<bool> whilePlaying;
     bool shortcutWhilePlaying = true;
     // The player lets window messages run on every pass: the first pass looks, then pauses.
+    at(4, Row::Selection, 0).Code = 1;
     QTimer::singleShot(0, window.get(), [&] {
         whilePlaying = menusEnabled();
         shortcutWhilePlaying = newScoreShortcutAnswers();
+        // The block-delete and paste keys do nothing while their buttons are locked.
+        model().Settings[S::ClearSelectionPending] = 1;
+        key(Qt::Key_Slash);
+        key(Qt::Key_P);
         button("a5")->trigger();
     });
     button("a3")->trigger();
     EXPECT_EQ(whilePlaying, kAllLocked);
     EXPECT_FALSE(shortcutWhilePlaying);
+    EXPECT_EQ(at(4, Row::Melody, 0).Code, CellCode::Note);
+    EXPECT_EQ(m.Settings.whole(S::PasteState), 0);
     ASSERT_EQ(m.Settings.whole(S::PlayStarted), 1) << "paused, not ended";
     EXPECT_EQ(menusEnabled(), kOnlyToolsOpen);
     EXPECT_FALSE(newScoreShortcutAnswers());
