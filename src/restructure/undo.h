@@ -43,7 +43,7 @@ Ctrlz& undoStep(int slot);
 Ctrlz& redoStep(int slot);
 // The step the current edit records into (slot Settings[666]).
 Ctrlz& currentUndoStep();
-// Records the cell (column, row, line) as it is now into the current step.
+// Records the cell (column, row, line) as it is now, every field of it, into the current step.
 void joinCell(int column, int row, int line);
 
 // Opens the next undo step (it becomes the current one).
