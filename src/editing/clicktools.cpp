@@ -53,7 +53,12 @@ bool cellInGrid(int column, int row, int line) { return model().ScoreGrid.contai
 // A mark end: in a note cell the text (by the chord rule when `chord`), else the code.
 void writeMarkEnd(int column, int row, int line, int16_t code, const QString& text, bool chord) {
     if (!cellInGrid(column, row, line)) return;
+    // The second click may write at the first click's cell: the step records it.
+    joinCell(column, row, line);
     if (isNoteCode(codeAt(column, row, line))) {
+        if (chord)
+            for (int b : {23, 17, 11, 5, -1})
+                if (b != row) joinCell(column, b, line);
         if (chord)
             和弦五音同处理(column, row, line, text);
         else
@@ -397,7 +402,10 @@ std::optional<Ending> spanMarks(Dispatch& d) {
         } else {
             setSetting(state, 2);
             const FirstClick f = firstClick();
-            if (cellInGrid(f.column, f.row, f.line)) cell(f.column, f.row, f.line).Degree = static_cast<uint8_t>(d.column);
+            if (cellInGrid(f.column, f.row, f.line)) {
+                joinCell(f.column, f.row, f.line);
+                cell(f.column, f.row, f.line).Degree = static_cast<uint8_t>(d.column);
+            }
             repaintAll();
         }
     }
@@ -460,11 +468,16 @@ std::optional<Ending> spanMarks(Dispatch& d) {
         const int m = f.line;
         const int row = d.line == m ? d.row : m < d.line ? 32 : -3;
         if (cellInGrid(d.column, row, m) && cellInGrid(d.column, Row::FillCounter, m)) {
+            joinCell(d.column, row, m);
+            joinCell(d.column, Row::FillCounter, m);
             if (f.column < d.column) {
                 cell(d.column, row, m).Code = 37;
             } else {
                 cell(d.column, row, m).Code = 38;
-                if (cellInGrid(f.column, f.row, m)) cell(f.column, f.row, m).Code = 39;
+                if (cellInGrid(f.column, f.row, m)) {
+                    joinCell(f.column, f.row, m);
+                    cell(f.column, f.row, m).Code = 39;
+                }
             }
             cell(d.column, Row::FillCounter, m).Code += 1;
         }
@@ -480,6 +493,7 @@ std::optional<Ending> spanMarks(Dispatch& d) {
     switch (setting(S::TieMarkState)) {
     case 2:
         if (!isBandRow(d.row)) return Ending::Done;
+        for (int b : {23, 17, 11, 5, -1}) joinCell(d.column, b, d.line);
         if (isNoteCode(codeAt(d.column, d.row, d.line)))
             和弦五音同处理(d.column, Row::Melody, d.line, QString::fromUtf16(kTie.startText));
         else
