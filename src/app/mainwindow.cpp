@@ -109,6 +109,12 @@ const char* const kCountWords[16] = {"单", "二", "三", "四", "五", "六", "
 
 QString u(const char* s) { return QString::fromUtf8(s); }
 
+}  // namespace
+
+int noteButtonDigit(int key) { return key == 30 ? 7 : key == 37 ? 0 : key - 30; }
+
+namespace {
+
 // A 16 x 16 picture with a short text, for the buttons whose pictures come with a later issue.
 QImage textPicture(const QString& text, const QString& family, int pixelSize, const QColor& colour) {
     QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
@@ -205,9 +211,7 @@ void Form1::buildMenus() {
     on(item(m1, "opennew", "开始新曲", "Ctrl+N"), [] { Opennew_Click(); });
     recentMenu_ = sub(m1, "ZJQM", "最近曲目");
     for (int i = 0; i < 5; ++i) {
-        QAction* a = addMenuItem(recentMenu_, "KSLQM", u("空白"), nullptr, 0);
-        a->setObjectName(QStringLiteral("KSLQM_%1").arg(i));
-        menuItems_.insert(a->objectName(), a);
+        QAction* a = addMenuItem(recentMenu_, QStringLiteral("KSLQM_%1").arg(i).toLatin1().constData(), u("空白"), nullptr, 0);
         on(a, [i] { KSLQM_Click(i); });
     }
     connect(recentMenu_, &QMenu::aboutToShow, this, [this] { refreshRecentCaptions(); });
@@ -238,7 +242,7 @@ void Form1::buildMenus() {
     item(m4, "jpzysr", "简谱专用输入", "Ctrl+Shift+F7");
     item(m4, "undofh", "撤消输入", "Ctrl+Z", Disabled);
     item(m4, "redofh", "恢复输入", "Ctrl+A", Disabled);
-    on(item(m4, "jxjx", "加小节线"), [] { jxjx_Click(); });
+    on(item(m4, "jxjx", "加小节线"), [] { jxjxMenu_Click(); });
     item(m4, "CCYF", "不显示辅助虚线", "Ctrl+Y", Checkable);
     item(m4, "ZDDD", "自动颠倒", "Ctrl+D", Hidden | Checkable);
     item(m4, "KCXT", "扩充线条", "Ctrl+X", Hidden | Disabled);
@@ -259,9 +263,8 @@ void Form1::buildMenus() {
     QMenu* xxsz = top("XXSZ", "随心设置");
     for (int n = 1; n <= 16; ++n) {
         const QString caption = n == 16 ? u("十六声部 设置") : u(kCountWords[n - 1]) + u("声部设置");
-        QAction* a = addMenuItem(xxsz, "XXSZ", caption, nullptr, Checkable);
-        a->setObjectName(QStringLiteral("XXSZ_%1").arg(n));
-        menuItems_.insert(a->objectName(), a);
+        // Each item has a name of its own: under the menu's name it would stand for the menu.
+        QAction* a = addMenuItem(xxsz, QStringLiteral("XXSZ_%1").arg(n).toLatin1().constData(), caption, nullptr, Checkable);
         // The click has toggled the item's own mark: the marks follow the count, asked or declined.
         on(a, [this, n] {
             设置多声部(n);
@@ -301,9 +304,8 @@ void Form1::buildMenus() {
     QMenu* crsc = sub(xtxx, "Crsc", "插入删除数量");
     for (int i = 0; i <= 9; ++i) {
         const char* shortcut = i == 0 ? "Ctrl+I" : i == 4 ? "Ctrl+U" : nullptr;
-        QAction* a = addMenuItem(crsc, "crsc1", QString::number(i + 1), shortcut, i == 0 ? Checked : Checkable);
-        a->setObjectName(QStringLiteral("crsc1_%1").arg(i));
-        menuItems_.insert(a->objectName(), a);
+        QAction* a = addMenuItem(crsc, QStringLiteral("crsc1_%1").arg(i).toLatin1().constData(), QString::number(i + 1),
+                                 shortcut, i == 0 ? Checked : Checkable);
     }
     item(crsc, "yihh", "一行", "Ctrl+H", Checkable);
     QMenu* qtxx = sub(xtxx, "QTXX", "其 它 选 项");
@@ -354,9 +356,8 @@ void Form1::buildMenus() {
 
     QMenu* nxzh = top("nxzh", "耐心转换");
     for (int n = 2; n <= 16; ++n) {
-        QAction* a = addMenuItem(nxzh, "nxzh", u("转换到") + u(kCountWords[n - 1]) + u("个声部"), nullptr, 0);
-        a->setObjectName(QStringLiteral("nxzh_%1").arg(n));
-        menuItems_.insert(a->objectName(), a);
+        QAction* a = addMenuItem(nxzh, QStringLiteral("nxzh_%1").arg(n).toLatin1().constData(),
+                                 u("转换到") + u(kCountWords[n - 1]) + u("个声部"), nullptr, 0);
         on(a, [n] { Changesfbu(model().Settings[S::VoiceCount], static_cast<int16_t>(n)); });
     }
     // nxzh_Click: only conversions to more parts are offered.
@@ -522,8 +523,8 @@ void Form1::setPalettePictures(bool atlasGlyphs) {
         } else if (n >= 101 && n <= 120) {
             pic = atlasPicture(model().SymbolTables[n]);
         } else if (n >= 30 && n <= 37) {
-            // The notes: rest and the degrees 1 to 7.
-            pic = textPicture(QString::number(n == 30 ? 0 : n - 30), digitFamily, 14, Qt::black);
+            // The notes: a31..a36 the degrees 1 to 6, a30 degree 7, a37 the rest.
+            pic = textPicture(QString::number(noteButtonDigit(n)), digitFamily, 14, Qt::black);
         }
         QIcon icon;
         if (!pic.isNull()) {

@@ -32,6 +32,9 @@ class ImageSurface;
 class Form2;
 class JukeboxHost;
 
+// The digit drawn on note button aN (30..37): its degree, 0 for the rest a37.
+int noteButtonDigit(int key);
+
 // The client area's design size: 12030 x 8475 twips.
 constexpr int kClientWidthPx = 802;
 constexpr int kClientHeightPx = 565;

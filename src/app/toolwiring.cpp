@@ -7,15 +7,21 @@
 #include "drawing/atlas.h"
 #include "drawing/glyphs.h"
 #include "editing/barlines.h"
+#include "editing/clickmodes.h"
 #include "editing/edithost.h"
 #include "editing/tooldialogs_qt.h"
 #include "editing/input.h"
 #include "editing/toolcommands.h"
 #include "model/model.h"
 #include "playback/transport.h"
+#include "restructure/clipboard.h"
+#include "restructure/notes.h"
 #include "restructure/undo.h"
+#include "playerwiring.h"
+#include "voicesettings_dialog.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -69,6 +75,24 @@ private:
     QPointer<Form1> w_;
 };
 
+// A shortcut is taken off while its menu is locked and given back when it opens again.
+void lockShortcuts(QMenu* menu, bool lock) {
+    static const char* const kKept = "lockedShortcut";
+    for (QAction* item : menu->actions()) {
+        if (QMenu* sub = item->menu()) {
+            lockShortcuts(sub, lock);
+        } else if (lock) {
+            if (!item->shortcut().isEmpty()) {
+                item->setProperty(kKept, item->shortcut());
+                item->setShortcut(QKeySequence());
+            }
+        } else if (const QVariant kept = item->property(kKept); kept.isValid()) {
+            item->setShortcut(kept.value<QKeySequence>());
+            item->setProperty(kKept, QVariant());
+        }
+    }
+}
+
 class MainToolWindow : public ToolWindow {
 public:
     explicit MainToolWindow(Form1* w) : w_(w) {}
@@ -96,7 +120,11 @@ public:
         if (QToolBar* t = w_ ? w_->toolbar(toolbar) : nullptr) t->setVisible(on);
     }
     void setMenuEnabled(const QString& name, bool on) override {
-        if (QAction* a = w_ ? w_->menuItem(name) : nullptr) a->setEnabled(on);
+        QAction* a = w_ ? w_->menuItem(name) : nullptr;
+        if (!a) return;
+        a->setEnabled(on);
+        // The items of a locked menu must not answer their shortcuts either.
+        if (QMenu* m = a->menu()) lockShortcuts(m, !on);
     }
     void setCursorToolbarVisible(bool on) override {
         if (w_ && w_->cursorToolbar()) w_->cursorToolbar()->setVisible(on);
@@ -143,6 +171,14 @@ public:
         if (w_) loadMidiReceiverWindow(w_);
     }
     void unloadMidiReceiver() override { unloadMidiReceiverWindow(); }
+    // The metre keys move the window's metre scroll bars, loading it hidden
+    // when it is not loaded yet; their change handlers store the values.
+    void setPlaybackMetre(int beatsPerBar, int beatUnit) override {
+        if (!w_) return;
+        OpenDlg& d = voiceSettingsWindow(w_);
+        if (QSlider* s = d.findChild<QSlider*>(QStringLiteral("VScroll6"))) s->setValue(beatsPerBar);
+        if (QSlider* s = d.findChild<QSlider*>(QStringLiteral("VScroll2"))) s->setValue(beatUnit);
+    }
 
 private:
     QAction* button(const QString& key) const { return w_ ? w_->toolButton(key) : nullptr; }
@@ -172,6 +208,49 @@ private:
     QPointer<Form1> w_;
 };
 
+// The click modes' side of the window: the paste keys after a block copy,
+// the status bar, and the hand-over to the live converter's window.
+class MainClickModeHost : public ClickModeHost {
+public:
+    explicit MainClickModeHost(Form1* w) : w_(w) {}
+    void enableToolButton(int, const QString& key, bool enabled) override {
+        if (QAction* a = w_ ? w_->toolButton(key) : nullptr) a->setEnabled(enabled);
+    }
+    void hideMainWindowForConverter() override {
+        if (!w_) return;
+        w_->hide();
+        w_->setTimerEnabled(false);
+    }
+    void truebuttons() override { lumi::truebuttons(); }
+    void showStatus(const QString& text) override {
+        if (w_) w_->setStatusPanel(1, text);
+    }
+    void reloadConverterWindow() override { QCoreApplication::processEvents(); }
+
+private:
+    QPointer<Form1> w_;
+};
+
+// A paste clears the page as every other edit does.
+class MainPasteView : public PasteView {
+public:
+    void clearWindow() override { editHost().clearWindow(); }
+};
+
+// The grouping after a note entry tells the bar's fill in the status bar and beeps when it is too long.
+class MainGroupingStatus : public GroupingStatus {
+public:
+    explicit MainGroupingStatus(Form1* w) : w_(w) {}
+    void showStatus(const QString& text) override {
+        GroupingStatus::showStatus(text);
+        if (w_) w_->setStatusPanel(1, text);
+    }
+    void beep() override { QApplication::beep(); }
+
+private:
+    QPointer<Form1> w_;
+};
+
 }  // namespace
 
 void Form1::buildToolWiring() {
@@ -179,6 +258,9 @@ void Form1::buildToolWiring() {
     setToolWindow(std::make_shared<MainToolWindow>(this));
     setUndoControls(std::make_shared<MainUndoControls>(this));
     setToolDialogs(std::make_shared<QtToolDialogs>(this));
+    setClickModeHost(std::make_shared<MainClickModeHost>(this));
+    setGroupingStatus(std::make_shared<MainGroupingStatus>(this));
+    setPasteView(std::make_shared<MainPasteView>());
     setTransportHandler(TransportCommand);
     wireMidiInput(this);
 
@@ -241,6 +323,9 @@ void Form1::unwireTools() {
     setToolWindow(nullptr);
     setUndoControls(nullptr);
     setToolDialogs(nullptr);
+    setClickModeHost(nullptr);
+    setGroupingStatus(nullptr);
+    setPasteView(nullptr);
     setTransportHandler(nullptr);
 }
 

@@ -170,6 +170,8 @@ void OpenDlg::build() {
     addScoreSlider(1, octave_, octaveLabel_, 2, -3, 3, 1, &VoiceSettings::setOctave);        // Label3
     addScoreSlider(2, beats_, beatsLabel_, 4, 1, 16, 1, &VoiceSettings::setBeatsPerBar);     // Label5
     addScoreSlider(3, unit_, unitLabel_, 3, 1, 16, 1, &VoiceSettings::setBeatUnit);          // Label4
+    beats_->setObjectName(QStringLiteral("VScroll6"));
+    unit_->setObjectName(QStringLiteral("VScroll2"));
     sliderCaptions_[1] = new QLabel(this);  // Label2, the hidden volume slider's caption
     sliderCaptions_[1]->hide();
     middle->addLayout(scoreSliders);

@@ -6,6 +6,7 @@
 #include "glyphs.h"
 #include "model/geometry.h"
 #include "model/keys.h"
+#include "model/textcell.h"
 #include "platform/fonts.h"
 #include "playback/markers.h"
 #include "platform/vbnum.h"
@@ -142,6 +143,8 @@ bool truthWord(const QString& word) {
 
 // Field k (2..4) of a text cell; missing fields fail like a negative Mid length.
 QString textField(const QString& text, int k) {
+    const SplitTextCell f = splitTextCell(text);
+    if (f.complete) return k == 2 ? f.fontName : k == 3 ? f.boldWord : f.italicWord;
     const QString sep = QStringLiteral("~");
     const int start = SkipSeparators(text, sep, k - 1);
     const int length = SeparatorSpan(text, sep, k, k - 1);
@@ -199,8 +202,7 @@ void drawTextCell(const CellPoint& p) {
     const double h = win.textHeight(QStringLiteral("1"));
 
     // A text without any separator is all text (its font fields fail above).
-    const int firstSep = SkipSeparators(text, QStringLiteral("~"), 1);
-    const QStringList lines = splitTextLines(firstSep > 0 ? text.left(firstSep - 1) : text);
+    const QStringList lines = splitTextLines(splitTextCell(text).text);
     // The shared scratch pieces hold the first eleven lines; every line is drawn.
     RepaintState& rs = repaintState();
     for (auto& piece : rs.TextLinePieces) piece.clear();

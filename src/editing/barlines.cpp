@@ -1,6 +1,7 @@
 #include "barlines.h"
 
 #include "model/model.h"
+#include "restructure/undo.h"
 
 #include <algorithm>
 
@@ -18,9 +19,21 @@ bool lineHoldsSymbol(int line) {
     return false;
 }
 
-}  // namespace
+// The step of a command that may find nothing to change opens with its first
+// record: an empty step would stop undo there.
+struct LazyStep {
+    bool on;
+    bool opened = false;
+    void join(int column, int row, int line) {
+        if (!on) return;
+        if (!opened) DoCtrlz();
+        opened = true;
+        joinCell(column, row, line);
+    }
+};
 
-void jxjxsub() {
+void barLines(bool record) {
+    LazyStep step{record};
     Model& m = model();
     SettingsArray& s = m.Settings;
     const int perLine = s.whole(S::BarsPerLine);
@@ -38,6 +51,8 @@ void jxjxsub() {
             if (lineHoldsSymbol(line)) break;
             for (int c = m.FirstNoteColumn; c < m.ColumnLimit; ++c) {
                 if ((c - m.FirstColumn + offset) % spacing != 0) continue;
+                step.join(c, Row::BarRow, line);
+                step.join(c, Row::FillCounter, line);
                 m.ScoreGrid(c, Row::BarRow, line).Code = CellCode::BarLine;
                 m.ScoreGrid(c, Row::FillCounter, line).Code = 1;
             }
@@ -45,8 +60,17 @@ void jxjxsub() {
     }
 }
 
+}  // namespace
+
+void jxjxsub() { barLines(false); }
+
 void jxjx_Click() {
     jxjxsub();
+    services().Drawwn(0);
+}
+
+void jxjxMenu_Click() {
+    barLines(true);
     services().Drawwn(0);
 }
 
@@ -55,6 +79,7 @@ void kusjcu_Click() {
     SettingsArray& s = m.Settings;
     if (s[S::ClearSelectionPending] != 1) return;
     ScoreGridArray& g = m.ScoreGrid;
+    LazyStep step{true};
     const bool onePart = s.whole(S::ClipKind) == 2;
     const int voices = std::max(1, s.whole(S::VoiceCount));
     const int systems = static_cast<int>(vbFix(s[S::LastLine] / voices));
@@ -67,7 +92,12 @@ void kusjcu_Click() {
                 if (g.code(c, Row::Selection, j) != 1) continue;
                 // Copying one part leaves the bar-row signs to the whole system.
                 if (onePart && g.code(c, Row::BarRow, j) != 0) continue;
-                for (int k = Row::FirstStored; k <= Row::FillCounter; ++k) ClearCell(c, k, j);
+                for (int k = Row::FirstStored; k <= Row::FillCounter; ++k) {
+                    const ScoreCell& cell = g.get(c, k, j);
+                    if (cell.Code == 0 && cell.Aux == 0 && cell.Degree == 0 && cell.Text.isEmpty()) continue;
+                    step.join(c, k, j);
+                    ClearCell(c, k, j);
+                }
             }
         }
     }

@@ -4,6 +4,7 @@
 #include "clickmodes.h"
 #include "edithost.h"
 #include "model/geometry.h"
+#include "model/textcell.h"
 #include "platform/midiout.h"
 #include "restructure/undo.h"
 
@@ -88,7 +89,10 @@ bool hitTest(Dispatch& d, int32_t flag) {
     Model& m = model();
     const int s61 = setting(S::FirstVisibleRow);
     const EditClick& click = editClick();
-    d.displayRow = RowAtY(s61, click.ClickY).value_or(0);
+    // A click between or beyond the four bands belongs to no line: it edits nothing.
+    const std::optional<int> shown = RowAtY(s61, click.ClickY);
+    if (!shown) return false;
+    d.displayRow = *shown;
     if (!m.DisplayLineMap.inRange(d.displayRow)) return false;
     d.line = m.DisplayLineMap[d.displayRow];
     d.column = XToColumn(click.ClickX, d.line);
@@ -227,7 +231,8 @@ void Edittt(int32_t& flag) {
             }
         }
 
-        if (tool != 210) {
+        // The key signature is a step too: it rewrites the key of every line of the system.
+        {
             DoCtrlz();
             for (int r : {d.row - 1, d.row + 1, d.row, static_cast<int>(Row::FillCounter)}) joinCell(d.column, r, d.line);
         }
@@ -235,11 +240,8 @@ void Edittt(int32_t& flag) {
         if (anyMarkPending() || (tool != 52 && !(tool >= 141 && tool <= 147))) {
             ScoreCell& c = cell(d.column, d.row, d.line);
             if (c.Code != 0 && !isNoteCode(c.Code)) {
-                if (tool == 976 && c.Code == CellCode::TextCell) {
-                    const QString& text = c.Text;
-                    const int tilde = text.indexOf(QLatin1Char('~'));
-                    if (tilde >= 0) form10().Text1 = text.left(tilde);
-                }
+                if (tool == 976 && c.Code == CellCode::TextCell && c.Text.str().contains(QLatin1Char('~')))
+                    form10().Text1 = splitTextCell(c.Text).text;
                 ClearCell(d.column, d.row, d.line);
                 setSetting(S::CursorPatchInvalid, 1);
                 editHost().clearWindow();

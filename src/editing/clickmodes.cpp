@@ -26,6 +26,11 @@ struct EditHostPasteView : PasteView {
     void clearWindow() override { editHost().clearWindow(); }
 };
 
+// Why a paste was refused; the paste itself stays silent.
+const QString kPasteRefusedParts = QStringLiteral("系统信息：复制时的声部数与现在不同，没有粘贴。");
+const QString kPasteRefusedKind = QStringLiteral("系统信息：剪贴板里是另一种复制，没有粘贴。");
+const QString kPasteNothingCopied = QStringLiteral("系统信息：还没有复制，没有粘贴。");
+
 int parts() { return std::clamp(setting(S::VoiceCount), 1, 16); }
 
 void setEditPoint(int column, int row, int line) {
@@ -129,12 +134,22 @@ bool shiftColumnsOnePart(bool insert, int column, int row, int line) {
     return true;
 }
 
+// Nothing copied yet: the clipboard's header names no parts.
+bool clipboardEmpty() { return BlockClipboard().header().Aux == 0; }
+
 bool pasteAllParts(int column, int row, int line) {
     const ClipCell& header = BlockClipboard().header();
-    if (setting(S::ClipKind) != 2 && header.Degree != 2) {
+    if (clipboardEmpty()) {
+        clickModeHost().showStatus(kPasteNothingCopied);
+    } else if (setting(S::ClipKind) != 2 && header.Degree != 2) {
         setEditPoint(column, row, line);
         // A block copied with another number of parts would land in the wrong parts.
-        if (header.Aux == parts()) Kuaifz(0);
+        if (header.Aux == parts())
+            Kuaifz(0);
+        else
+            clickModeHost().showStatus(kPasteRefusedParts);
+    } else {
+        clickModeHost().showStatus(kPasteRefusedKind);
     }
     setSetting(S::PasteState, 0);
     editHost().releaseToolButton(2, QStringLiteral("a49"));
@@ -144,9 +159,13 @@ bool pasteAllParts(int column, int row, int line) {
 
 bool pasteOnePart(int column, int row, int line) {
     const ClipCell& header = BlockClipboard().header();
-    if (setting(S::ClipKind) != 1 && header.Degree != 1) {
+    if (clipboardEmpty()) {
+        clickModeHost().showStatus(kPasteNothingCopied);
+    } else if (setting(S::ClipKind) != 1 && header.Degree != 1) {
         setEditPoint(column, row, line);
         Kuaifz2();
+    } else {
+        clickModeHost().showStatus(kPasteRefusedKind);
     }
     setSetting(S::PasteState, 0);
     editHost().releaseToolButton(2, QStringLiteral("a50"));

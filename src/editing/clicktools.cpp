@@ -4,6 +4,7 @@
 #include "edithost.h"
 #include "model/geometry.h"
 #include "model/messages.h"
+#include "model/textcell.h"
 #include "platform/clock.h"
 #include "platform/midiout.h"
 #include "platform/prompts.h"
@@ -52,7 +53,12 @@ bool cellInGrid(int column, int row, int line) { return model().ScoreGrid.contai
 // A mark end: in a note cell the text (by the chord rule when `chord`), else the code.
 void writeMarkEnd(int column, int row, int line, int16_t code, const QString& text, bool chord) {
     if (!cellInGrid(column, row, line)) return;
+    // The second click may write at the first click's cell: the step records it.
+    joinCell(column, row, line);
     if (isNoteCode(codeAt(column, row, line))) {
+        if (chord)
+            for (int b : {23, 17, 11, 5, -1})
+                if (b != row) joinCell(column, b, line);
         if (chord)
             和弦五音同处理(column, row, line, text);
         else
@@ -192,7 +198,10 @@ Ending noteTool(Dispatch& d) {
     semitone += octaveOffset(codeAt(c, r - 1, l));
     const int key = 59 + 12 * setting(S::OctaveRegister) + m.KeyOffsets[0] + semitone + 12 * setting(S::OctaveShift);
 
+    const int slot = setting(S::UndoIndex);
     多音符整理(c, r, l);
+    // A chord note that is there already took its entry back: nothing sounds.
+    if (setting(S::UndoIndex) != slot) return Ending::Done;
     if (setting(S::AutoGroupOff) == 0) {
         int row = r;
         AutoGroupNotes(c, row, l);
@@ -241,6 +250,8 @@ Ending keySignature(const Dispatch& d) {
     const uint8_t key = static_cast<uint8_t>(editHost().currentDegree());
     for (int k = first; k <= last; ++k) {
         if (!cellInGrid(d.column, d.row, k)) continue;
+        joinCell(d.column, Row::FillCounter, k);
+        joinCell(d.column, d.row, k);
         cell(d.column, Row::FillCounter, k).Code += 1;
         ScoreCell& c = cell(d.column, d.row, k);
         c.Code = CellCode::KeyCell;
@@ -260,13 +271,19 @@ Ending textTool(const Dispatch& d) {
     const int top = editHost().windowTop() + static_cast<int>(roundHalfEven(LayerToY(d.row, shown))) - 300;
     toolDialogs().showTextEntry(left, top);
     TextEntryForm& f = form10();
-    if (f.Text1.isEmpty()) return Ending::Done;
+    if (f.Text1.isEmpty()) {
+        // Cancelled (or nothing typed): the old text object, or the empty
+        // cell, comes back as it was, and the click leaves no undo step.
+        DropCurrentStep();
+        repaintAll();
+        return Ending::Done;
+    }
     if (f.FontName.isEmpty()) f.FontName = m.TextFontName;
-    auto flag = [](bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); };
-    const QString tilde = QStringLiteral("~");
+    // No size chosen in the font dialog: the size the page's texts are drawn at.
+    if (f.FontSize <= 0) f.FontSize = kDefaultTextCellSize;
     ScoreCell& c = cell(d.column, d.row, d.line);
-    c.Text = f.Text1 + tilde + f.FontName + tilde + flag(f.FontBold) + tilde + flag(f.FontItalic) + tilde;
-    c.Aux = static_cast<uint8_t>(std::clamp(roundHalfEven(f.FontSize), 0.0, 255.0));
+    c.Text = joinTextCell({f.Text1, f.FontName, f.FontBold, f.FontItalic});
+    c.Aux = static_cast<uint8_t>(std::clamp(roundHalfEven(f.FontSize), 1.0, 255.0));
     repaintAll();
     return Ending::Done;
 }
@@ -301,30 +318,40 @@ int degreeSemitone(uint8_t degree) {
 // ---------------------------------------------------------------------------
 // Erasers
 
+// Records a cell into the erasure's step, then clears it.
+void clearRecorded(int column, int row, int line) {
+    if (!cellInGrid(column, row, line)) return;
+    joinCell(column, row, line);
+    ClearCell(column, row, line);
+}
+
+// An erasure is an undo step of its own, holding every cell it clears: joined
+// to the previous edit's step, one undo would take back both, and the cells
+// it cleared unrecorded (marks, bar-row signs, wide signs) would be lost.
 Ending eraseBlank(const Dispatch& d) {
     const int c = d.column, r = d.row, l = d.line;
     if (codeAt(c, Row::BarRow, l) != 0) {
+        DoCtrlz();
+        joinCell(c, Row::FillCounter, l);  // never an empty step, which would stop undo
         if (codeAt(c, r, l) != 0 || codeAt(c, r - 1, l) != 0 || codeAt(c, r + 1, l) != 0 || r > 33) {
             for (int row : {r, r - 1, r + 1})
-                if (codeAt(c, row, l) != 0) ClearCell(c, row, l);
+                if (codeAt(c, row, l) != 0) clearRecorded(c, row, l);
         } else {
             const auto [first, last] = systemOf(l);
             for (int k = first; k <= last; ++k)
-                if (cellInGrid(c, Row::BarRow, k)) ClearCell(c, Row::BarRow, k);
+                if (cellInGrid(c, Row::BarRow, k)) clearRecorded(c, Row::BarRow, k);
         }
     } else if (codeAt(c, r, l) == CellCode::OctaveLower || codeAt(c, r, l) == 128) {
-        for (auto [dc, dr] : {std::pair{1, 1}, {1, 0}, {0, 1}, {0, 0}, {-1, 1}, {-1, 0}}) ClearCell(c + dc, r + dr, l);
+        DoCtrlz();
+        for (auto [dc, dr] : {std::pair{1, 1}, {1, 0}, {0, 1}, {0, 0}, {-1, 1}, {-1, 0}}) clearRecorded(c + dc, r + dr, l);
     } else {
         if (setting(S::ClefAddManual) != 0) return Ending::Done;
+        DoCtrlz();
         joinCell(c, Row::FillCounter, l);
-        if (codeAt(c, r, l) != 0) {
-            joinCell(c, r, l);
-            joinCell(c, Row::FillCounter, l);
-            ClearCell(c, r, l);
-        }
+        if (codeAt(c, r, l) != 0) clearRecorded(c, r, l);
         if (isBandRow(r)) {
-            ClearCell(c, r - 1, l);
-            ClearCell(c, r + 1, l);
+            clearRecorded(c, r - 1, l);
+            clearRecorded(c, r + 1, l);
         }
     }
     repaintAll();
@@ -335,10 +362,10 @@ Ending eraseJoiningMarks(const Dispatch& d) {
     const int c = d.column, r = d.row, l = d.line;
     const bool record = setting(S::ClefAddManual) == 0;
     auto clearMark = [&](int markRow) {
+        DoCtrlz();
         joinCell(c, Row::FillCounter, l);
         if (codeAt(c, markRow, l) == 0) return false;
         joinCell(c, markRow, l);
-        joinCell(c, Row::FillCounter, l);
         return true;
     };
     if (isBandRow(r)) {
@@ -347,7 +374,10 @@ Ending eraseJoiningMarks(const Dispatch& d) {
         if (record && clearMark(r - 1)) {
             ClearCell(c, r - 1, l);
             const int16_t note = codeAt(c, r - 2, l);
-            if (note == 1 || note == 2 || note == 3) cell(c, r - 2, l).Code = CellCode::Note;
+            if (note == 1 || note == 2 || note == 3) {
+                joinCell(c, r - 2, l);
+                cell(c, r - 2, l).Code = CellCode::Note;
+            }
         }
     } else if (isBandRow(r + 2)) {
         if (record && clearMark(r + 1)) ClearCell(c, r + 1, l);
@@ -372,7 +402,10 @@ std::optional<Ending> spanMarks(Dispatch& d) {
         } else {
             setSetting(state, 2);
             const FirstClick f = firstClick();
-            if (cellInGrid(f.column, f.row, f.line)) cell(f.column, f.row, f.line).Degree = static_cast<uint8_t>(d.column);
+            if (cellInGrid(f.column, f.row, f.line)) {
+                joinCell(f.column, f.row, f.line);
+                cell(f.column, f.row, f.line).Degree = static_cast<uint8_t>(d.column);
+            }
             repaintAll();
         }
     }
@@ -435,11 +468,16 @@ std::optional<Ending> spanMarks(Dispatch& d) {
         const int m = f.line;
         const int row = d.line == m ? d.row : m < d.line ? 32 : -3;
         if (cellInGrid(d.column, row, m) && cellInGrid(d.column, Row::FillCounter, m)) {
+            joinCell(d.column, row, m);
+            joinCell(d.column, Row::FillCounter, m);
             if (f.column < d.column) {
                 cell(d.column, row, m).Code = 37;
             } else {
                 cell(d.column, row, m).Code = 38;
-                if (cellInGrid(f.column, f.row, m)) cell(f.column, f.row, m).Code = 39;
+                if (cellInGrid(f.column, f.row, m)) {
+                    joinCell(f.column, f.row, m);
+                    cell(f.column, f.row, m).Code = 39;
+                }
             }
             cell(d.column, Row::FillCounter, m).Code += 1;
         }
@@ -455,6 +493,7 @@ std::optional<Ending> spanMarks(Dispatch& d) {
     switch (setting(S::TieMarkState)) {
     case 2:
         if (!isBandRow(d.row)) return Ending::Done;
+        for (int b : {23, 17, 11, 5, -1}) joinCell(d.column, b, d.line);
         if (isNoteCode(codeAt(d.column, d.row, d.line)))
             和弦五音同处理(d.column, Row::Melody, d.line, QString::fromUtf16(kTie.startText));
         else

@@ -93,7 +93,20 @@ int octaveOffset(int choice) {
     return 0;
 }
 
-void dispatch(const char* k, int toolbar) { DoToolButton(key(k), toolbar); }
+// True while a shortcut key runs: a shortcut whose button the toolbar lock
+// has disabled does nothing, as a click on that button would.
+bool fromShortcut = false;
+struct ShortcutScope {
+    bool kept = fromShortcut;
+    ShortcutScope() { fromShortcut = true; }
+    ~ShortcutScope() { fromShortcut = kept; }
+};
+bool lockedKey(const char* k) { return fromShortcut && !toolWindow().isButtonEnabled(key(k)); }
+
+void dispatch(const char* k, int toolbar) {
+    if (lockedKey(k)) return;
+    DoToolButton(key(k), toolbar);
+}
 void dispatchUnpressed(const char* k, int toolbar) {
     if (!pressed(key(k))) dispatch(k, toolbar);
 }
@@ -159,6 +172,7 @@ void clearPendingSelection() {
 }
 
 void noteEntry(const char* noteKey) {
+    if (lockedKey(noteKey)) return;
     dispatch(noteKey, 1);
     简谱专用输入法();
     还原高低钮();
@@ -443,12 +457,23 @@ void Form_DblClick() {
         return;
     }
     ScoreGridArray& g = m.ScoreGrid;
-    if (g.code(column, row, *line) != 0) {
-        if (g.code(column, row, *line) == CellCode::KeyCell) m.KeyOffsets[0] = 0;
+    const int16_t clicked = g.code(column, row, *line);
+    // A note's octave dot or duration line is part of the note's cell in the
+    // count: taking it away must not make the column count as empty, which
+    // would hide the note from the page and from playback.
+    const bool markOfNote = (clicked >= CellCode::OctaveUp3 && clicked <= CellCode::Dash3) &&
+                            ((isBandRow(row + 1) && isNoteCode(g.code(column, row + 1, *line))) ||
+                             (isBandRow(row - 1) && isNoteCode(g.code(column, row - 1, *line))));
+    if (clicked != 0) {
+        if (clicked == CellCode::KeyCell) m.KeyOffsets[0] = 0;
         joinCell(column, Row::FillCounter, *line);
-        g(column, Row::FillCounter, *line).Code -= 1;
+        if (!markOfNote && g.code(column, Row::FillCounter, *line) > 0) g(column, Row::FillCounter, *line).Code -= 1;
     }
     joinCell(column, row, *line);
+    if (isBandRow(row)) {
+        joinCell(column, row - 1, *line);
+        joinCell(column, row + 1, *line);
+    }
     if (whole(I::ChordAwayFromRow) == 1) {
         UndoButton();
         set(I::ChordAwayFromRow, 0);
@@ -545,6 +570,7 @@ void Form_KeyUp(int keyCode, int shift) {
 }
 
 void 快捷键(int keyCode) {
+    const ShortcutScope scope;
     if (sharedShortcut(keyCode)) return;
     switch (keyCode) {
         case 192:
@@ -576,6 +602,7 @@ void 上下左右键动光标(int keyCode) {
 // Jianpu input mode
 
 void 简谱专用键(int keyCode) {
+    const ShortcutScope scope;
     if (sharedShortcut(keyCode)) return;
     InputState& is = inputState();
     switch (keyCode) {

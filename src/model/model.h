@@ -124,6 +124,10 @@ struct UndoRecord {
     int16_t Code = 0;
     uint8_t Aux = 0;
     QString Text;
+    // Set when the record holds the whole cell: then Back writes every field
+    // of it back, not only the four above.
+    bool HasWhole = false;
+    ScoreCell Whole;
 };
 using SavedCell = UndoRecord;
 
@@ -138,6 +142,8 @@ struct Ctrlz {
     // Appends the cell (x, y, Line) as it is now: its Aux (yingl), Degree
     // (简谱音符, "jianpu note"), Code (主符号, "main symbol") and Text (文本串, "text string").
     void Join(int x, int y, int Line, uint8_t yingl, uint8_t 简谱音符, int16_t 主符号, const QString& 文本串);
+    // Appends the whole cell, every field of it.
+    void JoinWhole(int x, int y, int Line, const ScoreCell& c);
     // Writes the saved cells back, last first, scrolls to the saved top row
     // when the last one lies outside the view, and repaints.
     void Back();

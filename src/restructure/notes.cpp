@@ -88,10 +88,16 @@ void 多音符整理(int32_t& column, int32_t& row, int32_t& line) {
     for (int b : kBands) {
         if (b == N) continue;
         if (degree(N) != 0 && degree(b) == degree(N) && code(b - 1) == code(N - 1)) {
-            UndoButton();
+            // The note is there already: the entry takes itself back without
+            // becoming a step that redo would offer.
+            DropCurrentStep();
             return;
         }
     }
+    // Every band and mark the arrangement may rewrite is recorded first, so
+    // that undoing the entry gives back the chord as it stood.
+    for (int b : kBands)
+        for (int r : {b - 1, b, b + 1}) joinCell(column, r, line);
     const int16_t duration = code(N + 1);
     for (int b : kBands)
         if (g.get(column, b, line).Aux != 0) g(column, b + 1, line).Code = duration;

@@ -31,6 +31,19 @@ void setRedoEnabled(bool on) {
     undoControls().redoChanged(on);
 }
 
+// What the last DoCtrlz changed, so that DropCurrentStep can give it back.
+struct OpenedStep {
+    bool valid = false;
+    int slot = 0;
+    Ctrlz overwritten;
+    float oldest = 0, mark = 0, index = 0, lastAction = 0;
+    bool undoOn = false, redoOn = false;
+};
+OpenedStep& lastOpened() {
+    static OpenedStep o;
+    return o;
+}
+
 }  // namespace
 
 void UndoControls::setScrollBarValue(int value) {
@@ -49,8 +62,13 @@ Ctrlz& redoStep(int slot) { return stepIn(model().RedoRing, slot); }
 Ctrlz& currentUndoStep() { return undoStep(settingSlot(S::UndoIndex)); }
 
 void joinCell(int column, int row, int line) {
-    const ScoreCell& c = model().ScoreGrid(column, row, line);
-    currentUndoStep().Join(column, row, line, c.Aux, c.Degree, c.Code, c.Text);
+    currentUndoStep().JoinWhole(column, row, line, model().ScoreGrid(column, row, line));
+}
+
+void Ctrlz::JoinWhole(int x, int y, int Line, const ScoreCell& c) {
+    Join(x, y, Line, c.Aux, c.Degree, c.Code, c.Text);
+    cells.back().HasWhole = true;
+    cells.back().Whole = c;
 }
 
 void Ctrlz::Join(int x, int y, int Line, uint8_t yingl, uint8_t 简谱音符, int16_t 主符号, const QString& 文本串) {
@@ -90,12 +108,15 @@ void Ctrlz::Back() {
         const UndoRecord& r = cells[static_cast<size_t>(i)];
         if (!m.ScoreGrid.contains(r.Column, r.Row, r.Line)) continue;  // the grid was made smaller since
         ScoreCell& cell = m.ScoreGrid(r.Column, r.Row, r.Line);
-        if (Ctrlbz == 1)
-            redoStep(settingSlot(S::RedoIndex)).Join(r.Column, r.Row, r.Line, cell.Aux, cell.Degree, cell.Code, cell.Text);
-        cell.Degree = r.Degree;
-        cell.Aux = r.Aux;
-        cell.Code = r.Code;
-        cell.Text = r.Text;
+        if (Ctrlbz == 1) redoStep(settingSlot(S::RedoIndex)).JoinWhole(r.Column, r.Row, r.Line, cell);
+        if (r.HasWhole) {
+            cell = r.Whole;
+        } else {
+            cell.Degree = r.Degree;
+            cell.Aux = r.Aux;
+            cell.Code = r.Code;
+            cell.Text = r.Text;
+        }
     }
     const UndoRecord& last = cells[static_cast<size_t>(n - 1)];
     const int below = last.Line - s.whole(S::FirstVisibleRow);
@@ -110,11 +131,21 @@ void Ctrlz::Back() {
 
 void DoCtrlz() {
     SettingsArray& s = model().Settings;
+    OpenedStep& o = lastOpened();
+    o.valid = true;
+    o.index = s[S::UndoIndex];
+    o.oldest = s[S::UndoOldest];
+    o.mark = s[S::UndoMark];
+    o.lastAction = s[UndoSlots::LastAction];
+    o.undoOn = model().undoButtonsEnabled;
+    o.redoOn = model().redoButtonEnabled;
     setUndoEnabled(true);
     setRedoEnabled(false);
     int slot = settingSlot(S::UndoIndex) + 1;
     if (slot > UndoSlots::Last) slot = 0;
     s[S::UndoIndex] = static_cast<float>(slot);
+    o.slot = slot;
+    o.overwritten = std::move(undoStep(slot));
     undoStep(slot) = Ctrlz{};
     int oldest = settingSlot(S::UndoOldest);
     if (slot == oldest) oldest += 1;
@@ -123,7 +154,25 @@ void DoCtrlz() {
     s[S::UndoMark] = s[S::UndoIndex];
 }
 
+void DropCurrentStep() {
+    SettingsArray& s = model().Settings;
+    OpenedStep& o = lastOpened();
+    if (!o.valid || settingSlot(S::UndoIndex) != o.slot) return;
+    o.valid = false;
+    Ctrlz& step = undoStep(o.slot);
+    step.Ctrlbz = 0;
+    step.Back();
+    s[UndoSlots::LastAction] = o.lastAction;
+    step = std::move(o.overwritten);
+    s[S::UndoIndex] = o.index;
+    s[S::UndoOldest] = o.oldest;
+    s[S::UndoMark] = o.mark;
+    setUndoEnabled(o.undoOn);
+    setRedoEnabled(o.redoOn);
+}
+
 void UndoButton() {
+    lastOpened().valid = false;
     SettingsArray& s = model().Settings;
     const int slot = settingSlot(S::UndoIndex);
     Ctrlz& step = undoStep(slot);
@@ -142,6 +191,7 @@ void UndoButton() {
 }
 
 void RedoButton() {
+    lastOpened().valid = false;
     SettingsArray& s = model().Settings;
     const int redo = settingSlot(S::RedoIndex);
     Ctrlz& step = redoStep(redo);

@@ -43,11 +43,18 @@ Ctrlz& undoStep(int slot);
 Ctrlz& redoStep(int slot);
 // The step the current edit records into (slot Settings[666]).
 Ctrlz& currentUndoStep();
-// Records the cell (column, row, line) as it is now into the current step.
+// Records the cell (column, row, line) as it is now, every field of it, into the current step.
 void joinCell(int column, int row, int line);
 
 // Opens the next undo step (it becomes the current one).
 void DoCtrlz();
+// Takes back the step the current edit opened, as if it had never been
+// opened: its cells are written back, the ring ends, the slot it reused and
+// the enabled states of undo and redo are as they were before its DoCtrlz.
+// For an edit that refuses itself after it has started (a repeated chord
+// note, a text entry cancelled); redo stays as it was.  Does nothing when
+// another step was opened since.
+void DropCurrentStep();
 // Undoes the current step, keeping what it overwrites as a redo step.
 void UndoButton();
 // Redoes the newest undone step.

@@ -84,7 +84,8 @@ TEST_F(ClickEdit, AClickRecordsTheCellItsNeighboursAndTheFillCounterInOneStep) {
     at(10, 22, 0).Code = CellCode::OctaveUp1;
     click(10, 23, 0);
     const Ctrlz& step = currentUndoStep();
-    ASSERT_EQ(step.Count, 4);
+    // The frame's four records come first; the chord arrangement records its bands after them.
+    ASSERT_GE(step.Count, 4);
     const int rows[] = {22, 24, 23, 36};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(step.cells[static_cast<size_t>(i)].Row, rows[i]);
     EXPECT_EQ(step.cells[0].Code, CellCode::OctaveUp1);
@@ -120,7 +121,7 @@ TEST_F(ClickEdit, BarRowSignColumnsAcceptBarRowToolsAndLaterTools) {
     EXPECT_EQ(code(20, 12, 0), 100);
 }
 
-TEST_F(ClickEdit, TheKeyToolInTheScoreHeadEditsColumnTwoRowFiveWithoutUndo) {
+TEST_F(ClickEdit, TheKeyToolInTheScoreHeadEditsColumnTwoRowFiveAsOneUndoStep) {
     S(S::VoiceCount) = 2;
     tool(210);
     editHost().setCurrentDegree(7);  // key value 7: five semitones above C
@@ -135,13 +136,21 @@ TEST_F(ClickEdit, TheKeyToolInTheScoreHeadEditsColumnTwoRowFiveWithoutUndo) {
         EXPECT_EQ(code(2, Row::FillCounter, l), before[l] + (l == 0 ? 2 : 1));
     }
     EXPECT_EQ(code(7, 12, 0), 0);
-    EXPECT_EQ(undoSlot(), slot);
+    EXPECT_EQ(undoSlot(), slot + 1);
     click(7, 12, 0);
     EXPECT_EQ(code(2, Row::FillCounter, 0), before[0] + 3);  // raised again, filled or not
+    // Each key click is a step: two undos give back the key-less head of both lines.
+    UndoButton();
+    UndoButton();
+    for (int l : {0, 1}) {
+        EXPECT_EQ(code(2, Row::KeyCell, l), 0) << l;
+        EXPECT_EQ(code(2, Row::FillCounter, l), before[l]) << l;
+    }
 }
 
 TEST_F(ClickEdit, TheTextToolOffersTheOldTextAndStoresFontAndFlags) {
     at(10, 12, 0).Code = CellCode::TextCell;
+    // A "~" typed in the text stays part of it: the font fields are the last three.
     at(10, 12, 0).Text = QStringLiteral("old~tail~Arial~True~False~");
     tool(976);
     dialogs_->answer = [](TextEntryForm& f) {
@@ -151,7 +160,7 @@ TEST_F(ClickEdit, TheTextToolOffersTheOldTextAndStoresFontAndFlags) {
         f.FontBold = true;
     };
     click(10, 12, 0);
-    EXPECT_EQ(dialogs_->textOffered, QStringLiteral("old"));
+    EXPECT_EQ(dialogs_->textOffered, QStringLiteral("old~tail"));
     EXPECT_EQ(code(10, 12, 0), CellCode::TextCell);
     EXPECT_EQ(at(10, 12, 0).Text, QStringLiteral("新詞~Arial~True~False~"));
     EXPECT_EQ(at(10, 12, 0).Aux, 12);
@@ -163,13 +172,13 @@ TEST_F(ClickEdit, TheTextToolOffersTheOldTextAndStoresFontAndFlags) {
     EXPECT_EQ(dialogs_->textOffered, QStringLiteral("新詞"));
     EXPECT_TRUE(at(11, 12, 0).Text.str().contains(m().TextFontName));
 
-    // Closed through the title bar: the cell keeps code 90 and no text, no repaint.
+    // Cancelled (the window unloads): the empty cell stays empty and the click leaves no step.
     dialogs_->close = true;
-    services_->repaints.clear();
+    const int slot = undoSlot();
     click(12, 12, 0);
-    EXPECT_EQ(code(12, 12, 0), CellCode::TextCell);
-    EXPECT_TRUE(at(12, 12, 0).Text.isEmpty());
-    EXPECT_TRUE(services_->repaints.empty());
+    EXPECT_EQ(code(12, 12, 0), 0);
+    EXPECT_EQ(code(12, Row::FillCounter, 0), 0);
+    EXPECT_EQ(undoSlot(), slot);
 }
 
 TEST_F(ClickEdit, TheGraceNoteToolMarksRowTwenty) {

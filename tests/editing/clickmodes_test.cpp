@@ -96,15 +96,18 @@ TEST_F(ClickModesTest, CopyAndPasteOfAllPartsThroughClicks) {
     EXPECT_GE(host_->clears, 1);
 }
 
-TEST_F(ClickModesTest, APasteOfTheWrongKindOrPartCountDoesNothingButEndTheMode) {
+TEST_F(ClickModesTest, ARefusedPasteDoesNothingButEndTheModeAndSaysWhy) {
     const struct {
         const char* what;
         int copyParts, pasteParts, copyKind, pasteState;
         QString button;
+        const char* why;
     } cases[] = {
-        {"all parts after the part count changed", 3, 4, 1, 1, QStringLiteral("a49")},
-        {"all parts from a one-part copy", 1, 1, 2, 1, QStringLiteral("a49")},
-        {"one part from an all-parts copy", 1, 1, 1, 2, QStringLiteral("a50")},
+        {"all parts after the part count changed", 3, 4, 1, 1, QStringLiteral("a49"), "声部数"},
+        {"all parts from a one-part copy", 1, 1, 2, 1, QStringLiteral("a49"), "另一种复制"},
+        {"one part from an all-parts copy", 1, 1, 1, 2, QStringLiteral("a50"), "另一种复制"},
+        {"one part before any copy", 1, 1, 0, 2, QStringLiteral("a50"), "还没有复制"},
+        {"all parts before any copy", 1, 1, 0, 1, QStringLiteral("a49"), "还没有复制"},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -116,7 +119,7 @@ TEST_F(ClickModesTest, APasteOfTheWrongKindOrPartCountDoesNothingButEndTheMode) 
         S(S::BlockEndLine) = 0;
         S(S::ClipKind) = static_cast<float>(c.copyKind);
         if (c.copyKind == 1) EditCopy().Copyn();
-        else EditCopy().Copyn2();
+        else if (c.copyKind == 2) EditCopy().Copyn2();
         S(S::VoiceCount) = static_cast<float>(c.pasteParts);
         S(S::ClipKind) = 0;
         const int slot = undoSlot();
@@ -127,6 +130,8 @@ TEST_F(ClickModesTest, APasteOfTheWrongKindOrPartCountDoesNothingButEndTheMode) 
         EXPECT_EQ(S(S::PasteState), 0) << c.what;
         EXPECT_EQ(host_->released.back(), std::make_pair(2, c.button)) << c.what;
         EXPECT_EQ(services_->restores, 1) << c.what;
+        ASSERT_EQ(modeHost_->statuses.size(), 1u) << c.what;
+        EXPECT_TRUE(modeHost_->statuses[0].contains(QString::fromUtf8(c.why))) << c.what;
         TearDown();
     }
 }

@@ -18,8 +18,9 @@ TEST_F(Erasers, BlankOnAnEmptyRowOfABarColumnRemovesTheBarFromTheWholeSystem) {
     tool(53);
     click(20, 28, 1);
     for (int l : {0, 1, 2}) EXPECT_EQ(code(20, Row::BarRow, l), 0) << l;
-    EXPECT_EQ(currentUndoStep().Count, 0);  // bar-row signs are not recorded
     EXPECT_EQ(services_->repaints, std::vector<int>{0});
+    UndoButton();  // the bar lines come back in every part
+    for (int l : {0, 1, 2}) EXPECT_EQ(code(20, Row::BarRow, l), CellCode::BarLine) << l;
 }
 
 TEST_F(Erasers, BlankOnRow34OfABarColumnClearsThatLinesBarOnly) {
@@ -31,21 +32,19 @@ TEST_F(Erasers, BlankOnRow34OfABarColumnClearsThatLinesBarOnly) {
     EXPECT_EQ(code(20, Row::BarRow, 2), CellCode::BarLine);
 }
 
-TEST_F(Erasers, BlankOnANoteRemovesItsMarksAndRecordsOnlyTheNoteAndCounter) {
+TEST_F(Erasers, BlankOnANoteRemovesItsMarksAndUndoGivesAllOfThemBack) {
     note(10, 23, 1, 4, CellCode::OctaveUp1, CellCode::DurationLine1);
+    at(10, 23, 1).Accidental = 2;
     at(10, Row::FillCounter, 1).Code = 3;
     tool(53);
     click(10, 23, 1);
     for (int r : {22, 23, 24}) EXPECT_EQ(code(10, r, 1), 0) << r;
     EXPECT_EQ(code(10, Row::FillCounter, 1), 3);  // recorded, not changed
-    const Ctrlz& step = currentUndoStep();
-    ASSERT_EQ(step.Count, 3);
-    EXPECT_EQ(step.cells[0].Row, 36);
-    EXPECT_EQ(step.cells[1].Row, 23);
-    EXPECT_EQ(step.cells[2].Row, 36);
     UndoButton();
     EXPECT_EQ(code(10, 23, 1), CellCode::Note);
-    EXPECT_EQ(code(10, 22, 1), 0);  // the marks are gone for good
+    EXPECT_EQ(at(10, 23, 1).Accidental, 2);
+    EXPECT_EQ(code(10, 22, 1), CellCode::OctaveUp1);
+    EXPECT_EQ(code(10, 24, 1), CellCode::DurationLine1);
 }
 
 TEST_F(Erasers, BlankOnAnEmptyBandStillClearsTheMarkRows) {
@@ -65,6 +64,9 @@ TEST_F(Erasers, BlankClearsTheWideOctaveSignAndItsNeighbours) {
     click(10, 30, 1);
     for (int c : {9, 10, 11})
         for (int r : {30, 31}) EXPECT_EQ(code(c, r, 1), 0);
+    UndoButton();
+    EXPECT_EQ(code(10, 30, 1), CellCode::OctaveLower);
+    EXPECT_EQ(code(11, 31, 1), 5);
 }
 
 TEST_F(Erasers, WithManualKeySignsTheErasersLeaveNotesAlone) {
@@ -113,16 +115,30 @@ TEST_F(Erasers, JoiningMarksByClickedRow) {
     EXPECT_EQ(services_->repaints.size(), repaints);
 }
 
-TEST_F(Erasers, TheErasureJoinsThePreviousEditsStep) {
+TEST_F(Erasers, TheErasureIsAStepOfItsOwn) {
     tool(1);
     click(10, 23, 1);
     const int slot = undoSlot();
     tool(53);
     click(10, 23, 1);
-    EXPECT_EQ(undoSlot(), slot);
-    UndoButton();  // takes back the erasure and the entry together
+    EXPECT_EQ(undoSlot(), slot + 1);
+    UndoButton();  // takes back the erasure only: the entered note is there again
+    EXPECT_EQ(code(10, 23, 1), CellCode::Note);
+    EXPECT_EQ(code(10, Row::FillCounter, 1), 1);
+    UndoButton();
     EXPECT_EQ(code(10, 23, 1), 0);
     EXPECT_EQ(code(10, Row::FillCounter, 1), 0);
+}
+
+TEST_F(Erasers, JoiningMarksEraserUndoesToTheBeamedNote) {
+    note(12, 23, 1, 4, 0, CellCode::DurationLine1);
+    at(12, 23, 1).Code = CellCode::GroupInner;
+    tool(54);
+    click(12, 25, 1);
+    EXPECT_EQ(code(12, 23, 1), CellCode::Note);
+    UndoButton();
+    EXPECT_EQ(code(12, 23, 1), CellCode::GroupInner);
+    EXPECT_EQ(code(12, 24, 1), CellCode::DurationLine1);
 }
 
 }  // namespace

@@ -516,7 +516,7 @@ TEST_F(InputTest, DoubleClickErasesTheNoteWithItsMarks) {
     EXPECT_EQ(code(10, 24, 0), 0);
     EXPECT_EQ(code(10, Row::FillCounter, 0), filled - 1);
     EXPECT_EQ(undoSlot(), slot);
-    EXPECT_EQ(currentUndoStep().Count, records + 2);
+    EXPECT_EQ(currentUndoStep().Count, records + 4);  // counter, note and both marks
     EXPECT_EQ(S(S::Modified), 1);
 
     // After a right press the double click does nothing.

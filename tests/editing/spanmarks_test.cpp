@@ -53,6 +53,10 @@ TEST_F(SpanMarks, TupletSlurAndTieInForwardAndReversedOrder) {
         click(12, 23, 1);
         EXPECT_EQ(code(12, 23, 1), k.startCode) << k.key;
         EXPECT_EQ(code(20, 23, 1), k.endCode) << k.key;
+        // Undoing the second click gives back the first click's start mark.
+        UndoButton();
+        EXPECT_EQ(code(12, 23, 1), 0) << k.key;
+        EXPECT_EQ(code(20, 23, 1), k.startCode) << k.key;
 
         // The same cell twice counts as reversed: the end mark stays there.
         SetUp();

@@ -102,7 +102,7 @@ TEST_F(Undo, ACellRecordedTwiceGetsItsFirstContentsBack) {
     UndoButton();
     EXPECT_EQ(code(10, 23, 0), 7);
     EXPECT_EQ(model().ScoreGrid.get(10, 23, 0).Text, QStringLiteral("a"));
-    EXPECT_EQ(model().ScoreGrid.get(10, 23, 0).Accidental, 3);  // only the four saved fields come back
+    EXPECT_EQ(model().ScoreGrid.get(10, 23, 0).Accidental, 0);  // every field of the cell comes back
     RedoButton();
     EXPECT_EQ(code(10, 23, 0), 9);
 }
@@ -165,6 +165,38 @@ TEST_F(Undo, RingPositionsOutsideTheRingAreBroughtBack) {
     edit(10, 23, 0, 5);
     UndoButton();
     EXPECT_EQ(code(10, 23, 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A dropped step leaves the rings as if it had never been opened, also when
+// the ring was full and its opening took the slot of the oldest step.
+TEST_F(Undo, ADroppedStepGivesBackTheOldestStepAndRedo) {
+    for (int i = 0; i < 35; ++i) edit(3 + i, 23, 0, static_cast<int16_t>(100 + i));
+    UndoButton();  // the last edit can be redone
+    ASSERT_TRUE(redoOn());
+    edit(40, 23, 1, 7);
+    DropCurrentStep();
+    EXPECT_EQ(code(40, 23, 1), 0);
+    EXPECT_TRUE(redoOn());
+    RedoButton();
+    EXPECT_EQ(code(37, 23, 0), 134);
+    int undone = 0;
+    while (undoOn()) {
+        UndoButton();
+        ++undone;
+    }
+    EXPECT_EQ(undone, 30);
+    EXPECT_EQ(code(7, 23, 0), 104) << "the five oldest edits are beyond the ring";
+    EXPECT_EQ(code(8, 23, 0), 0);
+    // A drop after another step was opened, or after an undo, does nothing.
+    edit(5, 23, 2, 9);
+    UndoButton();
+    DropCurrentStep();
+    RedoButton();
+    EXPECT_EQ(code(5, 23, 2), 9);
 }
 
 }  // namespace
