@@ -2,6 +2,7 @@
 // for real, the menus lock in every phase that locks them, and clicks and
 // keys on the page take the paths a user's do.
 #include "app_test_support.h"
+#include "midiin/midiinput.h"
 
 #include "app/mainwindow.h"
 #include "app/playerwiring.h"
@@ -60,10 +61,14 @@ protected:
         o.printerUsable = [] { return true; };
         StartRoutine start(*window, o);
         ASSERT_EQ(start.run(), StartResult::Running);
+        // Live entry from a MIDI keyboard asks for a device; here it is
+        // answered without the modal chooser.
+        setMidiInChooserHost(std::make_shared<MidiInChooserHost>());
     }
     void TearDown() override {
         window.reset();
         setServices(nullptr);
+        setMidiInChooserHost(nullptr);
     }
     QAction* button(const char* key) const { return window->toolButton(QString::fromLatin1(key)); }
     QAction* menu(const char* name) const { return window->menuItem(QString::fromLatin1(name)); }
