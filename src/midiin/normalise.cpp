@@ -61,6 +61,11 @@ uint8_t tieOfCutPiece(uint8_t tie) { return (tie == 2 || tie == 3) ? 3 : 1; }
 // part, so that a stray huge delta time cannot make millions of pieces.
 constexpr int64_t kMaxBarsPerTrack = 12000;
 
+// A note takes over the silence after it only when that silence is the
+// usual shortening of a played note (at most a quarter of the whole); a
+// longer one is a rest of its own, as a score exported with rests writes it.
+bool shortGap(int64_t gap, int64_t whole) { return gap * 4 <= whole; }
+
 int QuantiseBar(int n) {
     MidiImportState& s = midiImport();
     EventNode* head = s.CurrentEventNode;
@@ -237,7 +242,7 @@ void MergeNoteOffs(int t) {
                            c->音高 == p->音高 && p != head;
         if (caseA) {
             const int32_t sum = p->时间 + c->时间;
-            if (StandardLengthOf(sum) != 0) {
+            if (StandardLengthOf(sum) != 0 && (p->类别 != 1 || shortGap(c->时间, sum))) {
                 p->时间 = sum;
                 p->标志 = 2;
                 c->删除本节点();
@@ -255,7 +260,7 @@ void MergeNoteOffs(int t) {
                 if (q->类别 == 8 && q->时间 != 0) break;
                 if (q->类别 != 1 || q->时间 == 0) continue;
                 const int32_t sum = c->时间 + q->时间;
-                if (StandardLengthOf(sum) != 0) {
+                if (StandardLengthOf(sum) != 0 && shortGap(c->时间, sum)) {
                     q->时间 = sum;
                     q->标志 = 2;
                     p->删除本节点();
@@ -296,7 +301,8 @@ void AbsorbNoteOffs(int t) {
     for (EventNode* c = head->下节点; c != head; c = c->下节点) {
         if (c->类别 == 1) continue;
         EventNode* p = c->上节点;
-        if (p != head && c->时间 <= 2 * d && p->时间 <= d && c->音高 != p->音高 && p->类别 == 1) {
+        if (p != head && c->时间 <= 2 * d && p->时间 <= d && c->音高 != p->音高 && p->类别 == 1 &&
+            shortGap(c->时间, p->时间 + c->时间)) {
             p->时间 += c->时间;
             c->删除本节点();
             c = p;

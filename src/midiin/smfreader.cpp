@@ -74,6 +74,8 @@ public:
                 }
             }
             if (!event()) return false;
+            // The end of track is the last event, whatever length the chunk states.
+            if (endOfTrack_) return true;
         }
         return true;
     }
@@ -152,6 +154,7 @@ private:
         if (!ReadVarLen(b_, pos_, end_, len) || qsizetype(len) > end_ - pos_) return false;
         const qsizetype at = pos_;
         pos_ += len;
+        if (type == 0x2F) endOfTrack_ = true;
         if (type == 0x51 && len >= 3) {
             const uint32_t u = (uint32_t(byteAt(b_, at)) << 16) | (uint32_t(byteAt(b_, at + 1)) << 8) | byteAt(b_, at + 2);
             // A tempo of 0 microseconds, or one faster than the tempo list
@@ -183,7 +186,8 @@ private:
             s.ImportInfo.MetreBottom = 4;
         } else if (type == 0x59 && len >= 1) {
             const int sf = static_cast<int8_t>(byteAt(b_, at));
-            if (sf != 0 && sf >= -7 && sf <= 7) {
+            // No sharps or flats is C (or A minor) said outright, not a missing key.
+            if (sf >= -7 && sf <= 7) {
                 s.ImportInfo.KeyCode = SharpsFlatsToKeyText(sf, 0);
                 s.ImportInfo.KeyPresent = 1;
             }
@@ -195,6 +199,7 @@ private:
     int t_;
     qsizetype pos_, end_;
     uint8_t running_ = 0;
+    bool endOfTrack_ = false;
     int& d1_ = lastData1;
     int& d2_ = lastData2;
 };
