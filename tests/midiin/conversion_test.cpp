@@ -335,3 +335,20 @@ TEST_F(Conversion, TheCommandAsksToSaveThenOpensTheFile) {
     EXPECT_NE(model().ScoreGrid.get(5, Row::Melody, 0).Code, 0);
     setDialogs(std::make_shared<ScriptedDialogs>());
 }
+
+// Every cut of a file goes through the whole import in order: what was read
+// is placed, or the score is new and unnamed; the user hears of it.
+TEST_F(Conversion, EveryCutOfAFileImportsInOrder) {
+    const QByteArray whole = header(1, 2, 96) + track(metaMetre(3, 2) + metaTempo(100) + hex("00FF2F00")) +
+                             track(soundEvents({{0, 60, 96}, {96, 64, 48}, {144, 67, 48}, {192, 72, 288}}));
+    for (int n = 0; n < whole.size(); ++n) {
+        const MidiImportOutcome out = ImportMidiFile(file(whole.left(n)));
+        if (out.placed) {
+            EXPECT_FALSE(out.message.isEmpty()) << n;
+            EXPECT_EQ(model().Settings.whole(S::BeatsPerBar), 3) << n;
+        } else if (n >= 14) {
+            EXPECT_TRUE(model().ScoreFileName.isEmpty()) << n;
+        }
+    }
+    EXPECT_TRUE(ImportMidiFile(file(whole)).placed);
+}
