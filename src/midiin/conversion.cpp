@@ -93,16 +93,41 @@ void AnalyseMidiTracks(int trackCount) {
     midiImportWindows().showOptions();
     ApplyFileMetre();
     if (s.options.ImportMetreTop != 0) ApplyChosenMetre();
-    // Every track goes through the same steps, the first one too, so a
-    // format-0 file reads like the same music written as format 1.
-    for (int t = 1; t <= trackCount; ++t) {
+    // Only the tracks that become voices are worked on; the others are
+    // dropped unread, so a track the score never shows costs nothing.  Every
+    // voice goes through the same steps, the first track too, so a format-0
+    // file reads like the same music written as format 1.
+    const std::vector<int> tracks = VoiceCandidates(trackCount);
+    // No voice runs longer than the score's lines can hold for this many
+    // parts: a stray huge delta time cannot make millions of tied pieces.
+    const int systems = (kLastLineMax + 1) / std::max<int>(1, static_cast<int>(tracks.size())) + 1;
+    const int barsPerSystem = s.ImportBarBeats == 2 ? 6 : s.ImportBarBeats == 3 ? 4 : 3;
+    for (int t : tracks) {
         SnapTrackToGrid(t);
         LeadingTimeAsRest(t);
-        LimitTrackLength(t);
+        LimitTrackLength(t, static_cast<int64_t>(systems) * barsPerSystem);
     }
-    InsertStartOffset(trackCount);
-    PadTrackEnds(trackCount);
-    for (int t = 1; t <= trackCount; ++t) NormaliseTrack(t);
+    InsertStartOffset(tracks);
+    PadTrackEnds(tracks);
+    for (int t : tracks) NormaliseTrack(t);
+}
+
+std::vector<int> VoiceCandidates(int trackCount) {
+    const MidiImportState& s = midiImport();
+    std::vector<int> order, out;
+    if (s.VoiceTracks.empty()) {
+        for (int t = 1; t <= trackCount; ++t)
+            if (s.ImportInfo.DrumTrack[static_cast<size_t>(t)] == 0) order.push_back(t);
+    } else {
+        for (int t : s.VoiceTracks)
+            if (t >= 1 && t <= trackCount) order.push_back(t);
+    }
+    for (int t : order) {
+        if (TrackHasNotes(t) != 1 || std::find(out.begin(), out.end(), t) != out.end()) continue;
+        out.push_back(t);
+        if (static_cast<int>(out.size()) == kMidiVoiceMax) break;
+    }
+    return out;
 }
 
 int TrackHasNotes(int track) {
@@ -116,28 +141,16 @@ int TrackHasNotes(int track) {
 
 void SelectMidiVoices(int trackCount) {
     MidiImportState& s = midiImport();
-    int kept = -1;
-    s.VoiceSourceTracks.clear();
-    std::vector<int> order;
-    if (s.VoiceTracks.empty()) {
-        for (int t = 1; t <= trackCount; ++t)
-            if (s.ImportInfo.DrumTrack[static_cast<size_t>(t)] == 0) order.push_back(t);
-    } else {
-        for (int t : s.VoiceTracks)
-            if (t >= 1 && t <= trackCount) order.push_back(t);
-    }
-    // Heads move down to the voice indices; a track named twice keeps its first place.
+    s.VoiceSourceTracks = VoiceCandidates(trackCount);
+    // Heads move down to the voice indices.
     const std::vector<EventNode*> heads = s.TrackHeads;
     const MidiImportInfo info = s.ImportInfo;
-    for (int t : order) {
-        if (TrackHasNotes(t) != 1) continue;
-        if (std::find(s.VoiceSourceTracks.begin(), s.VoiceSourceTracks.end(), t) != s.VoiceSourceTracks.end()) continue;
+    int kept = -1;
+    for (int t : s.VoiceSourceTracks) {
         ++kept;
-        s.VoiceSourceTracks.push_back(t);
         s.TrackHeads[static_cast<size_t>(kept)] = heads[static_cast<size_t>(t)];
         s.ImportInfo.TrackProgram[static_cast<size_t>(kept)] = info.TrackProgram[static_cast<size_t>(t)];
         s.ImportInfo.DrumTrack[static_cast<size_t>(kept)] = info.DrumTrack[static_cast<size_t>(t)];
-        if (kept >= kMidiVoiceMax - 1) break;
     }
     s.LastVoiceIndex = kept;
 }

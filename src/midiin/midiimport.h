@@ -209,9 +209,11 @@ int GuessImportKey();
 
 void SnapTrackToGrid(int t);
 void LeadingTimeAsRest(int t);
-void LimitTrackLength(int t);
-void InsertStartOffset(int trackCount);
-void PadTrackEnds(int trackCount);
+void LimitTrackLength(int t, int64_t maxBars);
+// The tracks the voices will be taken from, in voice order (at most 16).
+std::vector<int> VoiceCandidates(int trackCount);
+void InsertStartOffset(const std::vector<int>& tracks);
+void PadTrackEnds(const std::vector<int>& tracks);
 void DropLeadingControls(int t);
 void DropControlEvents(int t);
 void MergeNoteOffs(int t);

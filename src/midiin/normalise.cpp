@@ -57,10 +57,6 @@ void AppendEventCopy(int32_t length) {
 // starts a tie, a piece that already continued one becomes a middle piece.
 uint8_t tieOfCutPiece(uint8_t tie) { return (tie == 2 || tie == 3) ? 3 : 1; }
 
-// Longest a track may run: the bars the score's lines can hold with one
-// part, so that a stray huge delta time cannot make millions of pieces.
-constexpr int64_t kMaxBarsPerTrack = 12000;
-
 // A note takes over the silence after it only when that silence is the
 // usual shortening of a played note (at most a quarter of the whole); a
 // longer one is a rest of its own, as a score exported with rests writes it.
@@ -155,11 +151,11 @@ void LeadingTimeAsRest(int t) {
     head->时间 = 0;
 }
 
-void LimitTrackLength(int t) {
+void LimitTrackLength(int t, int64_t maxBars) {
     EventNode* head = headOf(t);
     const int64_t bar = barTicks();
     if (!head || bar <= 0) return;
-    const int64_t limit = kMaxBarsPerTrack * bar;
+    const int64_t limit = maxBars * bar;
     int64_t sum = 0;
     for (EventNode* n = head->下节点; n != head; n = n->下节点) {
         if (n->时间 < 0) n->时间 = 0;
@@ -173,10 +169,10 @@ void LimitTrackLength(int t) {
     }
 }
 
-void InsertStartOffset(int trackCount) {
+void InsertStartOffset(const std::vector<int>& tracks) {
     MidiImportState& s = midiImport();
     if (s.options.ImportStartBeat == 0) return;
-    for (int t = 1; t <= trackCount; ++t) {
+    for (int t : tracks) {
         EventNode* head = headOf(t);
         if (!head) continue;
         // Before the first event, so that the whole track moves, its first note too.
@@ -187,20 +183,22 @@ void InsertStartOffset(int trackCount) {
     }
 }
 
-void PadTrackEnds(int trackCount) {
-    std::vector<int64_t> len(static_cast<size_t>(trackCount + 1), 0);
+void PadTrackEnds(const std::vector<int>& tracks) {
+    std::vector<int64_t> len;
     int64_t most = 0;
-    for (int t = 1; t <= trackCount; ++t) {
+    for (int t : tracks) {
         EventNode* head = headOf(t);
-        if (!head) continue;
-        for (EventNode* n = head->下节点; n != head; n = n->下节点) len[static_cast<size_t>(t)] += n->时间;
-        most = std::max(most, len[static_cast<size_t>(t)]);
+        int64_t sum = 0;
+        if (head)
+            for (EventNode* n = head->下节点; n != head; n = n->下节点) sum += n->时间;
+        len.push_back(sum);
+        most = std::max(most, sum);
     }
-    for (int t = 1; t <= trackCount; ++t) {
-        EventNode* head = headOf(t);
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        EventNode* head = headOf(tracks[i]);
         if (!head) continue;
         EventNode* r = head->上节点->插入为下一节点();
-        r->时间 = static_cast<int32_t>(most - len[static_cast<size_t>(t)]);
+        r->时间 = static_cast<int32_t>(most - len[i]);
         r->类别 = 8;
         r->标志 = 1;
     }

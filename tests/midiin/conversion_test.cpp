@@ -284,6 +284,13 @@ TEST_F(Conversion, APieceLongerThanTheScoreIsCutWithANotice) {
     EXPECT_FALSE(out.message.isEmpty());
     EXPECT_LE(model().Settings.whole(S::LastLine), kLastLineMax);
     EXPECT_LT(midiImport().pool.size(), 20000u);
+    // A track that never becomes a part costs nothing, however long it says it is.
+    const QByteArray longConductor = header(1, 2, 96) + track(varLen(0x0FFFFFFF) + hex("FF2F00")) +
+                                     track(soundEvents({{0, 60, 96}, {96, 62, 96}}));
+    const MidiImportOutcome small = ImportMidiFile(file(longConductor));
+    EXPECT_TRUE(small.placed);
+    EXPECT_FALSE(midiImport().Truncated);
+    EXPECT_LT(midiImport().pool.size(), 100u);
 }
 
 // The save after an import never writes over the MIDI file.
