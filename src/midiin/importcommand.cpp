@@ -32,6 +32,13 @@ void leaveNewScore() {
 
 }  // namespace
 
+MidiReadResult ReadMidiFile(const QString& path, const QByteArray& bytes) {
+    ResetMidiImport();
+    const MidiReadResult r = ReadMidiBytes(bytes, path);
+    ConvertMidiTracks(r.trackCount);
+    return r;
+}
+
 MidiImportOutcome ImportMidiFile(const QString& path) {
     MidiImportOutcome out;
     Model& m = model();
@@ -49,9 +56,7 @@ MidiImportOutcome ImportMidiFile(const QString& path) {
         return out;
     }
     try {
-        ResetMidiImport();
-        out.read = ReadMidiBytes(bytes, path);
-        ConvertMidiTracks(out.read.trackCount);
+        out.read = ReadMidiFile(path, bytes);
         out.placed = midiImport().LastVoiceIndex >= 0;
     } catch (const std::exception& e) {
         out.placed = false;

@@ -247,6 +247,9 @@ int DurationMarkOf(int32_t ticks);
 int DurationDivisorOf(int32_t ticks);
 int DotCountOf(int32_t ticks);
 
+// The reset, the reading of the file's bytes and the conversion.
+MidiReadResult ReadMidiFile(const QString& path, const QByteArray& bytes);
+
 // ---- Command -------------------------------------------------------------
 
 // The whole import of a file into the score: reset, reading, options
