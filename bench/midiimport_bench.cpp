@@ -26,6 +26,7 @@ namespace {
 
 QString midPath;
 double plainMs = 0;
+long startPeakKb = 0;  // before any import: the new score and the program's own
 
 long peakRssKb() {
     rusage u{};
@@ -101,6 +102,7 @@ void BM_ImportMidiFile(benchmark::State& state) {
     state.counters["nodes"] = static_cast<double>(midiImport().pool.size());
     state.counters["score_lines"] = model().Settings.whole(S::LastLine);
     state.counters["peak_RSS_MB"] = static_cast<double>(peakRssKb()) / 1024.0;
+    state.counters["peak_before_MB"] = static_cast<double>(startPeakKb) / 1024.0;
 }
 
 }  // namespace
@@ -124,6 +126,7 @@ int main(int argc, char** argv) {
     f.open(QIODevice::WriteOnly);
     f.write(buildFile());
     f.close();
+    startPeakKb = peakRssKb();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

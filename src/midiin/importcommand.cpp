@@ -44,9 +44,13 @@ MidiImportOutcome ImportMidiFile(const QString& path) {
     Model& m = model();
     QFile file(path);
     QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
-    const MidiReadDefect header =
-        file.isOpen() && file.error() == QFileDevice::NoError ? MidiHeaderDefect(bytes) : MidiReadDefect::NoFile;
+    MidiReadDefect header = MidiReadDefect::NoFile;
+    if (file.open(QIODevice::ReadOnly)) {
+        // The header decides before the rest of a file that is no MIDI file is read.
+        header = MidiHeaderDefect(file.peek(14));
+        if (header == MidiReadDefect::None) bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) header = MidiReadDefect::NoFile;
+    }
     if (header != MidiReadDefect::None) {
         // Refused before anything changed: the score stays as it was.
         out.read.defect = header;
