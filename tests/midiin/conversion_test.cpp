@@ -359,3 +359,23 @@ TEST_F(Conversion, EveryCutOfAFileImportsInOrder) {
     }
     EXPECT_TRUE(ImportMidiFile(file(whole)).placed);
 }
+
+// What a bar's quantisation takes off a length (D = 480, 4/4): down to the
+// next note value; a 32nd becomes a sixteenth early in the bar and a chord
+// member after three and a half beats.
+TEST_F(Normalise, DurationExcessSnapsDownToANoteValue) {
+    midiImport().TicksPerQuarter = 480;
+    midiImport().ImportBarBeats = 4;
+    struct Case {
+        int ticks;
+        int64_t run;
+        int excess;
+    };
+    for (const Case& c : {Case{1920, 0, 0}, Case{2000, 0, 80}, Case{1500, 0, 60}, Case{1000, 0, 40}, Case{700, 0, 220},
+                          Case{580, 0, 100}, Case{400, 0, 40}, Case{130, 0, 10}, Case{60, 0, -60}, Case{60, 1680, 60},
+                          Case{59, 0, 59}}) {
+        EXPECT_EQ(DurationExcess(c.ticks, c.run), c.excess) << c.ticks << " after " << c.run;
+    }
+    midiImport().ImportBarBeats = 1;
+    EXPECT_EQ(DurationExcess(240, 0), 0) << "a bar of one beat has no bar-less-a-beat value";
+}
