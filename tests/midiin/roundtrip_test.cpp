@@ -93,7 +93,7 @@ TEST_F(ImportTest, NotesOffTheGridAreQuantised) {
     const std::vector<Sound> exact = {{0, 60, 480},    {480, 62, 480},  {960, 64, 240},  {1200, 65, 240},
                                       {1440, 67, 480}, {1920, 69, 960}, {2880, 67, 960}, {3840, 72, 1920}};
     const auto reference = heardNotes(importThenExport(header(1, 1, 480) + track(metaMetre(4, 2) + soundEvents(exact))));
-    const int shifts[][2] = {{1, 1}, {1, 0}, {-3, -5}, {7, -9}, {-11, 4}};
+    const int shifts[][2] = {{1, 1}, {1, 0}, {-3, -5}, {7, -9}, {-11, 4}, {30, -25}, {-45, -60}};
     for (const auto& [on, off] : shifts) {
         std::vector<Sound> loose = exact;
         for (size_t i = 0; i < loose.size(); ++i) {
