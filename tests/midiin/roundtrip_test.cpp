@@ -134,3 +134,27 @@ TEST_F(ImportTest, ALateEntryKeepsItsRest) {
     EXPECT_EQ(heard[1].front().onset, 192);
     EXPECT_EQ(heard[1].front().key, 48);
 }
+
+// A pickup bar with the start beat that fills it: the bar lines of the
+// score fall where the tune's bars end, and every note moves by the rest.
+TEST_F(ImportTest, APickupBarWithAStartBeatKeepsItsBarLines) {
+    newScore(1, 4, 4);
+    writeLine(0, "5, | 1 1 2 2 | 3 3 5h |");
+    const QByteArray original = exportScore();
+    struct StartBeat : MidiImportWindows {
+        void showOptions() override { MidiOptionsForm().pickStartBeat(QStringLiteral("3")); }
+    };
+    setMidiImportWindows(std::make_shared<StartBeat>());
+    const auto again = heardNotes(importThenExport(original));
+    std::vector<Heard> moved = heardNotes(original).at(0);
+    for (Heard& h : moved) h.onset += 288, h.end += 288;
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0], moved);
+    // Three quarter rests, the pickup note, then the first bar line (4/4 starts at column 5).
+    const ScoreGridArray& g = model().ScoreGrid;
+    for (int c : {5, 9, 13}) EXPECT_EQ(g.get(c, Row::Melody, 0).Degree, 128) << c;
+    EXPECT_EQ(g.get(17, Row::Melody, 0).Degree, 16);
+    EXPECT_EQ(g.get(17, Row::Melody - 1, 0).Code, CellCode::OctaveDown1);
+    EXPECT_EQ(g.get(21, Row::BarRow, 0).Code, CellCode::BarLine);
+    EXPECT_EQ(g.get(38, Row::BarRow, 0).Code, CellCode::BarLine);
+}
