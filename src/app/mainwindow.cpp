@@ -3,6 +3,8 @@
 
 #include "articulation_dialog.h"
 #include "exporttexts_dialog.h"
+#include "midiin/midiimport.h"
+#include "midiin/optionsdialog.h"
 #include "playback/exportcommand.h"
 #include "playerwiring.h"
 
@@ -158,6 +160,7 @@ Form1::~Form1() {
     if (loaded_) installPlayerView(nullptr);
     if (loaded_) unwireTools();
     if (loaded_) setExportWindows(nullptr);
+    if (loaded_) setMidiImportWindows(nullptr);
 }
 
 QRect Form1::twips(int x, int y, int w, int h) const { return QRect(x / 15, y / 15, w / 15, h / 15); }
@@ -217,7 +220,7 @@ void Form1::buildMenus() {
     connect(recentMenu_, &QMenu::aboutToShow, this, [this] { refreshRecentCaptions(); });
     on(item(m1, "m12", "调入旧曲", "Ctrl+O"), [] { M12_Click(); });
     item(m1, "dwxp", "调五线谱", "Ctrl+F11", Hidden | Disabled);
-    item(m1, "drmidi", "调入MIDI");
+    on(item(m1, "drmidi", "调入MIDI"), [] { 调入MIDI_Click(); });
     on(item(m1, "CXWJ", "另存为"), [] { CXWJ_Click(); });
     on(item(m1, "m14", "保存文件", "Ctrl+S"), [] { M14_Click(); });
     on(item(m1, "zhmidi", "转换MIDI"), [] { ExportMidiCommand(); });
@@ -593,6 +596,7 @@ void Form1::load() {
 
     buildToolWiring();
     setExportWindows(std::make_shared<QtExportWindows>(this));
+    setMidiImportWindows(std::make_shared<QtMidiImportWindows>(this));
     installPageInput(*this, pageView_);
     V1true();
     V2true();

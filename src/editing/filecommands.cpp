@@ -161,7 +161,9 @@ bool CXWJ_Click() {
 
 bool M14_Click() {
     Model& m = model();
-    if (m.ScoreFileName.isEmpty()) return CXWJ_Click();
+    // An imported score is named after the file it came from, which must
+    // not be overwritten with the score: it asks for a name like Save As.
+    if (m.ScoreFileName.isEmpty() || m.ScoreFileName == m.ImportedSourcePath) return CXWJ_Click();
     bool saved = false;
     step([&] { saved = SaveMus(m.ScoreFileName); });
     if (saved) m.Settings[S::Modified] = 0;

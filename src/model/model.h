@@ -184,6 +184,8 @@ struct Model {
     // Header texts.
     QString WorkTitle, CopyrightText, AdditionalInfo, ComposerText, LyricistText, HeaderText3, ScoreFileName;
     int32_t ImportedFromMidi = 0;
+    // The file an import read the score from; a plain save never writes over it.
+    QString ImportedSourcePath;
     // One text per score line; line l at index l + 10.
     std::vector<QString> LineTexts = std::vector<QString>(3011);
     QString& lineText(int line);

@@ -74,6 +74,7 @@ void Newclear() {
     Model& m = model();
     SettingsArray& s = m.Settings;
     m.ImportedFromMidi = 0;
+    m.ImportedSourcePath.clear();
     m.LineTextLayer = 27;
     ClearUNDO();
     for (int l = -1; l <= kLineRecordLast; ++l) m.LineSettings[l] = LineRecord{};

@@ -1,0 +1,461 @@
+// Rewrites a track's event ring into notes, chords and rests that the
+// placement can lay out one after the other: onsets on the sixteenth grid,
+// note-offs joined to their notes, events cut at bar lines, lengths snapped
+// to the note values the score can write, bar ends and beam groups marked.
+#include "midiimport.h"
+
+#include "platform/vbnum.h"
+
+#include <cmath>
+
+namespace lumi {
+
+namespace {
+
+EventNode* headOf(int t) {
+    MidiImportState& s = midiImport();
+    if (t < 0 || static_cast<size_t>(t) >= s.TrackHeads.size()) return nullptr;
+    return s.TrackHeads[static_cast<size_t>(t)];
+}
+
+double D() { return midiImport().TicksPerQuarter; }
+int32_t barTicks() { return midiImport().TicksPerQuarter * midiImport().ImportBarBeats; }
+
+// Unlinks a node and returns the one before it, where a walk goes on.
+EventNode* removeNode(EventNode* n) {
+    EventNode* before = n->上节点;
+    n->删除本节点();
+    return before;
+}
+
+EventNode* NodeAhead(int n) {
+    EventNode* x = midiImport().CurrentEventNode;
+    for (int i = 0; i < std::min(n, 128); ++i) x = x->下节点;
+    return x;
+}
+
+void CopyEventToNext(EventNode* node) {
+    EventNode* next = node->下节点;
+    next->类别 = node->类别;
+    next->音高 = node->音高;
+    next->力度 = node->力度;
+    next->指令 = node->指令;
+}
+
+void AppendEventCopy(int32_t length) {
+    EventNode* c = midiImport().CurrentEventNode;
+    EventNode* next = c->下节点;
+    next->标志 = c->标志;
+    next->类别 = c->类别;
+    next->力度 = c->力度;
+    next->音高 = c->音高;
+    next->指令 = c->指令;
+    next->时间 = length;
+}
+
+// The tie mark of a piece that is cut once more: a first or whole note
+// starts a tie, a piece that already continued one becomes a middle piece.
+uint8_t tieOfCutPiece(uint8_t tie) { return (tie == 2 || tie == 3) ? 3 : 1; }
+
+// A note takes over the silence after it only when that silence is the
+// usual shortening of a played note (at most a quarter of the whole); a
+// longer one is a rest of its own, as a score exported with rests writes it.
+bool shortGap(int64_t gap, int64_t whole) { return gap * 4 <= whole; }
+
+int QuantiseBar(int n) {
+    MidiImportState& s = midiImport();
+    EventNode* head = s.CurrentEventNode;
+    while (head->标志 != 0) head = head->下节点;
+    int64_t run = 0;
+    int32_t carry = 0;
+    for (int i = 0; i <= n; ++i) {
+        EventNode* node = NodeAhead(i);
+        if (node == head) continue;
+        run += node->时间;
+        node->时间 += carry;
+        carry = DurationExcess(node->时间, run);
+        node->时间 -= carry;
+    }
+    EventNode* last = NodeAhead(n);
+    if (last != head && carry > 0) {
+        EventNode* x = last->插入为下一节点();
+        x->标志 = last->标志;
+        x->类别 = last->延长 != 0 ? last->类别 : 8;
+        x->延长 = x->下节点->延长 == 2 ? 3 : 0;
+        x->力度 = last->力度;
+        x->时间 = carry;
+        x->音高 = last->音高;
+        x->指令 = last->指令;
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int StandardLengthOf(int32_t t) {
+    const MidiImportState& s = midiImport();
+    const double d = s.TicksPerQuarter;
+    const double lengths[] = {d / 8, 3 * d / 16, d / 4, 3 * d / 8, d / 2, 3 * d / 4, d, 3 * d / 2, 2 * d,
+                              (s.ImportBarBeats - 1) * d, static_cast<double>(s.ImportBarBeats) * d};
+    for (double x : lengths)
+        if (x > 0 && t == x) return t;
+    return 0;
+}
+
+int32_t DurationExcess(int32_t t, int64_t run) {
+    const MidiImportState& s = midiImport();
+    const double d = s.TicksPerQuarter;
+    const double bar = static_cast<double>(s.ImportBarBeats) * d;
+    const double beforeBar = (s.ImportBarBeats - 1) * d;
+    double b;
+    if (t >= bar) b = bar;
+    // In a bar of one quarter there is no "bar less a quarter".
+    else if (beforeBar > 0 && t >= beforeBar) b = beforeBar;
+    else if (t >= 2 * d) b = 2 * d;
+    else if (t >= 3 * d / 2) b = toInt32(3 * d / 2);
+    else if (t >= d) b = d;
+    else if (t >= 3 * d / 4) b = toInt32(3 * d / 4);
+    else if (t >= d / 2) b = toInt32(d / 2);
+    else if (t >= d / 4) b = toInt32(d / 4);
+    else if (t >= d / 8) b = run < 7 * d / 2 ? toInt32(d / 4) : 0;
+    else b = 0;
+    return t - static_cast<int32_t>(b);
+}
+
+void SnapTrackToGrid(int t) {
+    EventNode* head = headOf(t);
+    if (!head) return;
+    const double grid = D() / 4;
+    if (grid <= 0) return;
+    auto snap = [&](int64_t at) { return static_cast<int64_t>(std::llround(std::floor(at / grid + 0.5) * grid)); };
+    int64_t onset = head->时间;
+    int64_t snapped = snap(onset);
+    head->时间 = static_cast<int32_t>(snapped);
+    for (EventNode* n = head->下节点; n != head; n = n->下节点) {
+        const int64_t nextOnset = onset + n->时间;
+        const int64_t nextSnapped = snap(nextOnset);
+        n->时间 = static_cast<int32_t>(nextSnapped - snapped);
+        onset = nextOnset;
+        snapped = nextSnapped;
+    }
+}
+
+void LeadingTimeAsRest(int t) {
+    EventNode* head = headOf(t);
+    if (!head || head->时间 <= 0) return;
+    EventNode* r = head->插入为下一节点();
+    r->类别 = 8;
+    r->标志 = 1;
+    r->时间 = head->时间;
+    head->时间 = 0;
+}
+
+void LimitTrackLength(int t, int64_t maxBars) {
+    EventNode* head = headOf(t);
+    const int64_t bar = barTicks();
+    if (!head || bar <= 0) return;
+    const int64_t limit = maxBars * bar;
+    int64_t sum = 0;
+    for (EventNode* n = head->下节点; n != head; n = n->下节点) {
+        if (n->时间 < 0) n->时间 = 0;
+        if (sum + n->时间 > limit) {
+            n->时间 = static_cast<int32_t>(limit - sum);
+            while (n->下节点 != head) n->下节点->删除本节点();
+            midiImport().Truncated = true;
+            return;
+        }
+        sum += n->时间;
+    }
+}
+
+void InsertStartOffset(const std::vector<int>& tracks) {
+    MidiImportState& s = midiImport();
+    if (s.options.ImportStartBeat == 0) return;
+    for (int t : tracks) {
+        EventNode* head = headOf(t);
+        if (!head) continue;
+        // Before the first event, so that the whole track moves, its first note too.
+        EventNode* r = head->插入为下一节点();
+        r->时间 = s.options.ImportStartBeat * s.TicksPerQuarter;
+        r->标志 = 1;
+        r->类别 = 8;
+    }
+}
+
+void PadTrackEnds(const std::vector<int>& tracks) {
+    std::vector<int64_t> len;
+    int64_t most = 0;
+    for (int t : tracks) {
+        EventNode* head = headOf(t);
+        int64_t sum = 0;
+        if (head)
+            for (EventNode* n = head->下节点; n != head; n = n->下节点) sum += n->时间;
+        len.push_back(sum);
+        most = std::max(most, sum);
+    }
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        EventNode* head = headOf(tracks[i]);
+        if (!head) continue;
+        EventNode* r = head->上节点->插入为下一节点();
+        r->时间 = static_cast<int32_t>(most - len[i]);
+        r->类别 = 8;
+        r->标志 = 1;
+    }
+}
+
+void DropLeadingControls(int t) {
+    EventNode* head = headOf(t);
+    if (!head) return;
+    // The events before the first note become rests that keep their time,
+    // so the first note stays where it sounds, whatever stood before it.
+    for (EventNode* n = head->下节点; n != head && n->类别 != 1; n = n->下节点)
+        if (n->类别 == 0) n->类别 = 8;
+}
+
+void DropControlEvents(int t) {
+    EventNode* head = headOf(t);
+    if (!head) return;
+    for (EventNode* n = head->下节点; n != head; n = n->下节点) {
+        if (n->类别 != 0) continue;
+        EventNode* before = n->上节点;
+        if (n->时间 != 0 && before != head) before->时间 += n->时间;
+        else if (n->时间 != 0) {
+            // Nothing before it to hold the time: it stays as a rest.
+            n->类别 = 8;
+            continue;
+        }
+        n = removeNode(n);
+    }
+}
+
+void MergeNoteOffs(int t) {
+    EventNode* head = headOf(t);
+    if (!head) return;
+    EventNode* c = head->下节点;
+    while (c != head) {
+        EventNode* p = c->上节点;
+        EventNode* next = c->下节点;
+        const bool caseA = ((p->类别 == 8 && c->类别 == 8 && p->时间 != 0) || (p->类别 == 1 && c->类别 == 8)) &&
+                           c->音高 == p->音高 && p != head;
+        if (caseA) {
+            const int32_t sum = p->时间 + c->时间;
+            if (StandardLengthOf(sum) != 0 && (p->类别 != 1 || shortGap(c->时间, sum))) {
+                p->时间 = sum;
+                p->标志 = 2;
+                c->删除本节点();
+                // The node after the removed one is not examined.
+                if (next == head) break;
+                c = next->下节点;
+                continue;
+            }
+            c = next;
+            continue;
+        }
+        if (p != head && p->类别 == 8 && c->类别 == 8 && p->时间 == 0) {
+            for (EventNode* q = p->上节点;; q = q->上节点) {
+                if (q == head) break;
+                if (q->类别 == 8 && q->时间 != 0) break;
+                if (q->类别 != 1 || q->时间 == 0) continue;
+                const int32_t sum = c->时间 + q->时间;
+                if (StandardLengthOf(sum) != 0 && shortGap(c->时间, sum)) {
+                    q->时间 = sum;
+                    q->标志 = 2;
+                    p->删除本节点();
+                    c->删除本节点();
+                    next = q->下节点;
+                }
+                break;
+            }
+        }
+        c = next;
+    }
+}
+
+void GatherChordOnsets(int t) {
+    EventNode* head = headOf(t);
+    if (!head) return;
+    const double d = D();
+    for (EventNode* c = head->下节点; c != head; c = c->下节点) {
+        if (!(c->类别 == 1 && c->时间 > 0 && c->时间 <= d / 8 && c->下节点->类别 == 1)) continue;
+        for (;;) {
+            EventNode* x = c->下节点;
+            if (x == head || x->类别 != 1) break;
+            if (c->时间 + x->时间 < d / 4) {
+                x->时间 += c->时间;
+                c->时间 = 0;
+            }
+            if (c->时间 > d / 4) break;
+            c = x;
+        }
+        if (c == head) break;
+    }
+}
+
+void AbsorbNoteOffs(int t) {
+    EventNode* head = headOf(t);
+    if (!head) return;
+    const double d = D();
+    for (EventNode* c = head->下节点; c != head; c = c->下节点) {
+        if (c->类别 == 1) continue;
+        EventNode* p = c->上节点;
+        if (p != head && c->时间 <= 2 * d && p->时间 <= d && c->音高 != p->音高 && p->类别 == 1 &&
+            shortGap(c->时间, p->时间 + c->时间)) {
+            p->时间 += c->时间;
+            c->删除本节点();
+            c = p;
+        }
+        p = c->上节点;
+        if (p != head && c->音高 == p->音高 && p->类别 == 1 && p->时间 == 0) {
+            p->时间 += c->时间;
+            c->删除本节点();
+            c = p;
+        }
+    }
+}
+
+void DropEmptyRests(int t) {
+    EventNode* head = headOf(t);
+    if (!head) return;
+    for (EventNode* n = head->下节点; n != head; n = n->下节点)
+        if (n->时间 == 0 && n->类别 == 8) n = removeNode(n);
+}
+
+void AbsorbRestsAfterShortNotes(int t) {
+    EventNode* head = headOf(t);
+    if (!head) return;
+    const double d = D();
+    for (EventNode* c = head->下节点; c != head; c = c->下节点) {
+        EventNode* p = c->上节点;
+        if (c->类别 != 1 && p != head && p->类别 == 1 && p->时间 < d / 4) {
+            p->时间 += c->时间;
+            c->删除本节点();
+            c = p;
+        }
+    }
+}
+
+void SplitAtBarLines(int t) {
+    MidiImportState& s = midiImport();
+    EventNode* head = headOf(t);
+    const int32_t bar = barTicks();
+    if (!head || bar <= 0) return;
+    const double d = D();
+    EventNode* c = head->下节点;
+    while (c != head) {
+        int64_t sum = c->时间;
+        if (sum >= bar) {
+            if (sum > bar) {
+                const int32_t rest = c->时间 - bar;
+                c->时间 = bar;
+                const uint8_t tie = c->延长;
+                if (c->类别 == 1) c->延长 = tieOfCutPiece(tie);
+                EventNode* n = c->插入为下一节点();
+                n->时间 = rest;
+                n->标志 = 1;
+                if (c->类别 == 1) n->延长 = 2;
+                CopyEventToNext(c);
+            }
+            c = c->下节点;
+            continue;
+        }
+        s.CurrentEventNode = c;
+        bool finished = false;
+        for (int i = 1;; ++i) {
+            EventNode* x = NodeAhead(i);
+            if (i > 128 || x == head) {
+                const int inserted = QuantiseBar(i);
+                c = NodeAhead(i + inserted);
+                finished = true;
+                break;
+            }
+            if (x->时间 == 0) continue;
+            sum += x->时间;
+            if (sum < bar) continue;
+            if (sum > bar) {
+                const int32_t over = static_cast<int32_t>(sum - bar);
+                x->时间 -= over;
+                const uint8_t tie = x->延长;
+                if (x->类别 == 1) x->延长 = tieOfCutPiece(tie);
+                EventNode* y = x->插入为下一节点();
+                y->时间 = over;
+                y->标志 = 1;
+                if (x->类别 == 1) y->延长 = 2;
+                if (y->时间 < d / 8) {
+                    // No tie for a remainder under a 32nd: the note keeps the mark it had.
+                    y->延长 = 0;
+                    if (x->类别 == 1) x->延长 = tie;
+                }
+                CopyEventToNext(x);
+            }
+            const int inserted = QuantiseBar(i);
+            c = NodeAhead(i + inserted);
+            break;
+        }
+        if (finished) return;
+        c = c->下节点;
+    }
+}
+
+void SplitLongRests(int t) {
+    MidiImportState& s = midiImport();
+    EventNode* head = headOf(t);
+    if (!head) return;
+    const int32_t d = s.TicksPerQuarter;
+    for (EventNode* c = head->下节点; c != head; c = c->下节点) {
+        if (c->类别 != 8 || c->时间 <= d) continue;
+        int32_t e = c->时间;
+        s.CurrentEventNode = c;
+        while (e > d) {
+            c->插入为下一节点();
+            AppendEventCopy(d);
+            e -= d;
+        }
+        c->时间 = e;
+    }
+}
+
+void MarkBarEnds(int t) {
+    EventNode* head = headOf(t);
+    const int64_t bar = barTicks();
+    if (!head || bar <= 0) return;
+    int64_t sum = 0;
+    for (EventNode* n = head->下节点; n != head; n = n->下节点) {
+        sum += n->时间;
+        if (sum % bar == 0) n->后小节线 = 1;
+    }
+}
+
+void MarkBeamGroups(int t) {
+    EventNode* head = headOf(t);
+    const int64_t d = midiImport().TicksPerQuarter;
+    if (!head || d <= 0) return;
+    int64_t pos = 0, prevPos = 0, total = 0;
+    for (EventNode* n = head->下节点; n != head; n = n->下节点) {
+        pos += n->时间;
+        total += n->时间;
+        if (n->延长 == 0) {
+            if (prevPos == 0 && pos < d) n->组合 = 1;
+            if (prevPos != 0 && pos < d) n->组合 = 3;
+            if (prevPos != 0 && pos == d) n->组合 = 2;
+        }
+        if (total % d == 0) pos = 0;
+        prevPos = pos;
+    }
+}
+
+void NormaliseTrack(int t) {
+    DropLeadingControls(t);
+    DropControlEvents(t);
+    MergeNoteOffs(t);
+    GatherChordOnsets(t);
+    AbsorbNoteOffs(t);
+    DropEmptyRests(t);
+    AbsorbRestsAfterShortNotes(t);
+    SplitAtBarLines(t);
+    SplitLongRests(t);
+    MarkBarEnds(t);
+    MarkBeamGroups(t);
+}
+
+}  // namespace lumi

@@ -1,0 +1,291 @@
+// Writes the normalised voices into the score: one line per voice in each
+// system, one column per sixteenth, a bar line after every bar.
+#include "midiimport.h"
+
+#include "model/model.h"
+#include "restructure/notes.h"
+#include "platform/vbnum.h"
+
+#include <cmath>
+
+namespace lumi {
+
+namespace {
+
+const QString& tieHead() {
+    static const QString s = QStringLiteral("延音头");
+    return s;
+}
+const QString& tieTail() {
+    static const QString s = QStringLiteral("延音尾");
+    return s;
+}
+
+double D() { return midiImport().TicksPerQuarter; }
+
+// The first column of a system for the metre.
+int firstPlaceColumn() {
+    const Model& m = model();
+    switch (midiImport().ImportBarBeats) {
+        case 2: return m.FirstNoteColumn;
+        case 3: return m.FirstNoteColumn + 1;
+        default: return m.FirstNoteColumn + 2;
+    }
+}
+
+ScoreCell& cellAt(int c, int r, int l) { return model().ScoreGrid(c, r, l); }
+
+// Grows the grid for the line being written; false when the line lies past
+// what the score can hold, and the voice ends there.
+bool voiceStopped = false;
+
+bool reachLine(int line) {
+    Model& m = model();
+    while (line > m.Settings.whole(S::LastLine)) {
+        if (m.Settings.whole(S::LastLine) + 16 > kLastLineMax) {
+            midiImport().Truncated = true;
+            voiceStopped = true;
+            return false;
+        }
+        SetLineCount(m.Settings.whole(S::LastLine) + 16);
+    }
+    return true;
+}
+
+void advance(int v, const ScoreCell& b, const EventNode* e) {
+    MidiImportState& s = midiImport();
+    int32_t& pos = s.VoiceTimePos[static_cast<size_t>(v)];
+    if (b.Extra != 0) {
+        pos = toInt32(48.0 / b.Extra + pos);
+        if (b.Dot == 1) pos = toInt32(24.0 / b.Extra + pos);
+    }
+    if (e->后小节线 == 1) {
+        PlaceBarLine(pos, v);
+        pos += 1;
+    }
+}
+
+}  // namespace
+
+int MidiSystemWidth() {
+    const Model& m = model();
+    const int w = m.ColumnLimit - m.FirstNoteColumn;
+    switch (midiImport().ImportBarBeats) {
+        case 2: return w;
+        case 3: return w - 2;
+        default: return w - 3;
+    }
+}
+
+int MidiTimeToColumn(int position) { return position % MidiSystemWidth() + firstPlaceColumn(); }
+
+int MidiTimeToLine(int position, int voice) {
+    return model().Settings.whole(S::VoiceCount) * (position / MidiSystemWidth()) + voice;
+}
+
+void BuildScaleTable() {
+    MidiImportState& s = midiImport();
+    s.ScaleTable.fill(128);
+    const int bits[] = {1, 2, 4, 8, 16, 32, 64};
+    const int steps[] = {0, 2, 4, 5, 7, 9, 11};
+    for (int o = -3; o <= 3; ++o) {
+        const int base = 12 * o + s.ImportKey - 2;
+        for (int k = 0; k < 7; ++k) {
+            const int n = base + 60 + steps[k];
+            if (n >= 0 && n <= 127) s.ScaleTable[static_cast<size_t>(n)] = bits[k];
+        }
+    }
+}
+
+static int scaleAt(int n) {
+    if (n < 0 || n > 127) return 128;
+    return midiImport().ScaleTable[static_cast<size_t>(n)];
+}
+
+int AccidentalOf(int n) { return (n != 0 && scaleAt(n) == 128) ? 2 : 0; }
+
+int DegreeOf(int n) {
+    const int d = scaleAt(n);
+    if (n != 0 && d == 128) return scaleAt(n + 1);
+    return d;
+}
+
+int PitchToRowCode(int n) {
+    const int o = static_cast<int>(std::floor(((n - 60) - (midiImport().ImportKey - 2)) / 12.0));
+    switch (o) {
+        case 1: return 60;
+        case 2: return 59;
+        case 3: return 58;
+        case -1: return 61;
+        case -2: return 62;
+        case -3: return 63;
+        default: return 0;
+    }
+}
+
+namespace {
+// The row of the length table a length falls in.
+int lengthRow(int32_t t) {
+    const double d = D();
+    const int32_t s7 = static_cast<int32_t>(7 * d / 32);
+    if (t < d / 8) return 0;
+    if (t == d / 8 || t == 3 * d / 16 || (t >= s7 - 1 && t <= s7 + 1)) return 1;
+    if (t == d / 4 || t == 3 * d / 8 || t == 7 * d / 16) return 2;
+    if (t == d / 2 || t == 3 * d / 4 || t == 7 * d / 8) return 3;
+    if (t == d || t == 3 * d / 2 || t == 7 * d / 4) return 4;
+    if (t == 2 * d) return 5;
+    if (t == 3 * d) return 6;
+    if (t == 7 * d / 2) return 7;
+    return 8;
+}
+}  // namespace
+
+int DurationMarkOf(int32_t t) {
+    static const int marks[] = {66, 66, 65, 64, 0, 67, 68, 67, 69};
+    return marks[lengthRow(t)];
+}
+
+int DurationDivisorOf(int32_t t) {
+    static const int divisors[] = {192, 96, 48, 24, 12, 6, 4, 6, 3};
+    return divisors[lengthRow(t)];
+}
+
+int DotCountOf(int32_t t) {
+    const double d = D();
+    auto near = [&](double x, double tol) { return t >= x - tol && t <= x + tol; };
+    const int32_t s7 = static_cast<int32_t>(7 * d / 32);
+    if (near(6 * d, 3)) return 1;
+    if (t == 7 * d / 2 || t == 7 * d / 4) return 2;
+    if (near(3 * d / 2, 2)) return 1;
+    if (t == 7 * d / 8) return 2;
+    if (near(3 * d / 4, 2)) return 1;
+    if (t == 7 * d / 16) return 2;
+    if (near(3 * d / 8, 2)) return 1;
+    if (near(3 * d / 16, 2)) return 1;
+    if (t >= s7 - 1 && t <= s7 + 1) return 2;
+    return 0;
+}
+
+void PlaceBarLine(int position, int v) {
+    MidiImportState& s = midiImport();
+    s.PlaceLine = MidiTimeToLine(position, v);
+    s.PlaceColumn = MidiTimeToColumn(position);
+    if (!reachLine(s.PlaceLine)) return;
+    ScoreCell& bar = cellAt(s.PlaceColumn, Row::BarRow, s.PlaceLine);
+    bar.Code = CellCode::BarLine;
+    cellAt(s.PlaceColumn, Row::FillCounter, s.PlaceLine).Code += 1;
+}
+
+void PlaceMidiNote(int v) {
+    MidiImportState& s = midiImport();
+    const EventNode* e = s.CurrentEventNode;
+    const int n = e->音高;
+    const int32_t t = e->时间;
+    const int pos = s.VoiceTimePos[static_cast<size_t>(v)];
+    s.PlaceLine = MidiTimeToLine(pos, v);
+    s.PlaceColumn = MidiTimeToColumn(pos);
+    if (!reachLine(s.PlaceLine)) return;
+    const int col = s.PlaceColumn, line = s.PlaceLine, band = s.PlaceBand;
+
+    ScoreCell& b = cellAt(col, band, line);
+    b.Code = CellCode::Note;
+    cellAt(col, band - 1, line).Code = static_cast<int16_t>(PitchToRowCode(n));
+    b.Accidental = static_cast<uint8_t>(AccidentalOf(n));
+    b.Degree = static_cast<uint8_t>(DegreeOf(n));
+    cellAt(col, band + 1, line).Code = static_cast<int16_t>(DurationMarkOf(t));
+    b.Extra = static_cast<uint8_t>(DurationDivisorOf(t));
+    b.Dot = static_cast<uint8_t>(DotCountOf(t));
+    if (e->组合 >= 1 && e->组合 <= 3) b.Code = e->组合;
+
+    if (t != 0 && band != Row::Melody) {
+        for (int r = Row::Melody; r >= band; r -= 6) {
+            cellAt(col, r + 1, line).Code = static_cast<int16_t>(DurationMarkOf(t));
+            ScoreCell& member = cellAt(col, r, line);
+            member.Code = b.Code;
+            member.Dot = static_cast<uint8_t>(DotCountOf(t));
+            member.Extra = b.Extra;
+            if (e->延长 == 1) member.Text = tieHead();
+        }
+        int32_t c = col, r = band, l = line;
+        多音符整理(c, r, l);
+    }
+    if (e->延长 == 1) cellAt(col, s.PlaceBand, line).Text = tieHead();
+    if (e->延长 == 2 || e->延长 == 3) {
+        ScoreCell& here = cellAt(col, s.PlaceBand, line);
+        if (e->延长 == 2) here.Text = tieTail();
+        const uint8_t x = here.Extra;
+        const int16_t mark = cellAt(col, s.PlaceBand + 1, line).Code;
+        const uint8_t dot = here.Dot;
+        for (int r = Row::Melody; r >= 5; r -= 6) {
+            const ScoreCell& p = model().ScoreGrid.get(s.LastNoteColumn, r, s.LastNoteLine);
+            if (p.Degree == 0 || p.Code == 0) continue;
+            const int16_t octave = model().ScoreGrid.get(s.LastNoteColumn, r - 1, s.LastNoteLine).Code;
+            ScoreCell& cc = cellAt(col, r, line);
+            cc.Code = p.Code;
+            cc.Accidental = p.Accidental;
+            cc.Degree = p.Degree;
+            cellAt(col, r - 1, line).Code = octave;
+            cc.Extra = x;
+            cc.Dot = dot;
+            cellAt(col, r + 1, line).Code = mark;
+            if (e->延长 == 2) cc.Text = tieTail();
+        }
+    }
+    cellAt(col, Row::FillCounter, line).Code += 1;
+
+    if (t != 0) {
+        s.LastNoteColumn = col;
+        s.LastNoteLine = line;
+        advance(v, model().ScoreGrid.get(col, s.PlaceBand, line), e);
+        s.PlaceBand = Row::Melody;
+    } else if (s.PlaceBand > 5) {
+        s.PlaceBand -= 6;
+    }
+}
+
+void PlaceMidiRest(int v) {
+    MidiImportState& s = midiImport();
+    const EventNode* e = s.CurrentEventNode;
+    const int32_t t = e->时间;
+    s.PlaceBand = Row::Melody;
+    const int pos = s.VoiceTimePos[static_cast<size_t>(v)];
+    s.PlaceLine = MidiTimeToLine(pos, v);
+    s.PlaceColumn = MidiTimeToColumn(pos);
+    if (!reachLine(s.PlaceLine)) return;
+    ScoreCell& b = cellAt(s.PlaceColumn, Row::Melody, s.PlaceLine);
+    b.Code = CellCode::Note;
+    b.Accidental = 0;
+    b.Degree = 128;
+    cellAt(s.PlaceColumn, Row::DurationMarks, s.PlaceLine).Code = static_cast<int16_t>(DurationMarkOf(t));
+    b.Extra = static_cast<uint8_t>(DurationDivisorOf(t));
+    b.Dot = static_cast<uint8_t>(DotCountOf(t));
+    cellAt(s.PlaceColumn, Row::FillCounter, s.PlaceLine).Code += 1;
+    advance(v, b, e);
+    s.PlaceBand = Row::Melody;
+}
+
+void PlaceMidiVoices(int lastVoiceIndex) {
+    MidiImportState& s = midiImport();
+    Model& m = model();
+    m.Settings[S::VoiceCount] = static_cast<float>(lastVoiceIndex + 1);
+    services().XXSZ_Click();
+    for (int v = 0; v <= lastVoiceIndex; ++v) {
+        s.PlaceLine = 0;
+        s.VoiceTimePos[static_cast<size_t>(v)] = 0;
+        s.PlaceBand = Row::Melody;
+        voiceStopped = false;
+        EventNode* head = s.TrackHeads[static_cast<size_t>(v)];
+        for (EventNode* n = head->下节点; n != head; n = n->下节点) {
+            s.CurrentEventNode = n;
+            if (n->类别 == 8 || n->类别 == 0) {
+                if (n->时间 != 0) PlaceMidiRest(v);
+            } else if (n->类别 == 1) {
+                PlaceMidiNote(v);
+            }
+            // Past the last line the score holds, the rest of the voice is left out.
+            if (voiceStopped) break;
+        }
+    }
+}
+
+}  // namespace lumi
