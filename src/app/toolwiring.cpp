@@ -8,6 +8,7 @@
 #include "editing/barlines.h"
 #include "editing/edithost.h"
 #include "editing/tooldialogs_qt.h"
+#include "layout/tooldialogs_layout.h"
 #include "editing/input.h"
 #include "editing/toolcommands.h"
 #include "model/model.h"
@@ -173,7 +174,7 @@ void Form1::buildToolWiring() {
     setEditHost(std::make_shared<MainEditHost>(this));
     setToolWindow(std::make_shared<MainToolWindow>(this));
     setUndoControls(std::make_shared<MainUndoControls>(this));
-    setToolDialogs(std::make_shared<QtToolDialogs>(this));
+    setToolDialogs(std::make_shared<LayoutToolDialogs>(this));
     setTransportHandler(TransportCommand);
 
     // Toolbar2: the entry cursor's toolbar, shown in the keyboard entry modes.
