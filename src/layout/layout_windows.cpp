@@ -421,6 +421,11 @@ void PrintPreviewCommand() {
     w.show();
     w.raise();
     w.activateWindow();
+    // The page setup's refresh runs this while the setup is open: it stays in front.
+    if (SeZiWindowDialog* setup = openPageSetup()) {
+        setup->raise();
+        setup->activateWindow();
+    }
 }
 
 void PrintCommand() {
