@@ -8,6 +8,7 @@
 #include "model/model.h"
 #include "platform/dialogs.h"
 #include "platform/prompts.h"
+#include "platform/surface.h"
 #include "platform/vbnum.h"
 
 #include <QCheckBox>
@@ -367,15 +368,15 @@ void PrintShowWindow::Command2_Click() {
 void PrintShowWindow::Command4_Click() {
     auto printer = choosePrinter(u("萬能打印"));
     if (!printer) return;
-    QPainter p(printer.get());
-    if (!p.isActive()) {
+    PrinterSurface out(printer.get());
+    if (!out.painter().isActive()) {
         prompts().ok(u("打印機無法開始打印"), u("萬能打印"), PromptIcon::Critical);
         return;
     }
-    // The picture at its own size: 15 twips a pixel of the page picture.
-    const double scale = printer->resolution() / 96.0 / image_.devicePixelRatio();
-    p.drawImage(QRectF(0, 0, image_.width() * scale, image_.height() * scale), image_);
-    if (!p.end()) prompts().ok(u("打印時打印機出錯"), u("萬能打印"), PromptIcon::Critical);
+    // The picture at its own size: 15 twips to a pixel of the page picture.
+    const double scale = 15.0 / out.twipsPerPixelX() / image_.devicePixelRatio();
+    out.painter().drawImage(QRectF(0, 0, image_.width() * scale, image_.height() * scale), image_);
+    out.finish();
 }
 
 void PrintShowWindow::closed() {

@@ -49,7 +49,8 @@ struct PageScope {
     Model& m = model();
     DrawingState& d = drawing();
     float s61 = m.Settings[S::FirstVisibleRow];
-    float titleHidden = m.Settings[S::TitleHidden], creditsHidden = m.Settings[S::CreditsHidden];
+    float titleHidden = m.Settings[S::TitleHidden], creditsHidden = m.Settings[S::CreditsHidden],
+          perPage = m.Settings[S::LinesPerPage];
     int32_t top = m.TopOffset, left = m.LeftMargin, pitch = m.LinePitch, defaultHeight = m.DefaultLineHeight,
             pageHeight = m.PageHeight, printMode = m.PrintMode, glyph = m.CursorGlyph;
     Surface* output = d.OutputDevice;
@@ -61,6 +62,7 @@ struct PageScope {
         s[S::FirstVisibleRow] = s61;
         s[S::TitleHidden] = titleHidden;
         s[S::CreditsHidden] = creditsHidden;
+        s[S::LinesPerPage] = perPage;
         m.TopOffset = top;
         m.LeftMargin = left;
         m.LinePitch = pitch;
@@ -84,6 +86,8 @@ void drawPage(Surface& out, int page, int pageNumber) {
     SettingsArray& s = m.Settings;
     const Paper paper = currentPaper();
     const int perPage = linesPerPage();
+    // A stored 0 (a new score's value) is eight lines for every drawing step that asks.
+    s[S::LinesPerPage] = static_cast<float>(perPage);
 
     // The window's drawing of the same rows goes to a scratch picture.
     scope.d.mainWindow = &scope.scratch;

@@ -15,7 +15,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -194,4 +196,47 @@ TEST_F(PrintingWiringTest, PageSetupTabOpensTheWindowAnewAndEpsWritesThePage) {
     QFile f(eps);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.read(20).startsWith("%!PS-Adobe"));
+}
+
+TEST_F(PrintingWiringTest, LineButtonsTextToolAndMenuItemsOpenTheRealDialogs) {
+    // The line-settings button of the second shown row.
+    answerModal(QStringLiteral("行设置Dialog"), [](QWidget* w) {
+        static_cast<LineSettingsDialog*>(w)->spacingBar()->setValue(150);
+        w->close();
+    });
+    window->lineButton(1)->click();
+    EXPECT_EQ(model().LineSettings[1].ExtraSpacing, 150);
+    EXPECT_EQ(model().LineSettings[1].BandHeight, model().LinePitch + 150);
+    // The text tool's window.
+    form10().unload();
+    answerModal(QStringLiteral("Form10"), [](QWidget* w) {
+        auto* t = static_cast<TextEntryWindow*>(w);
+        t->textBox()->setPlainText(QStringLiteral("dolce"));
+        t->okButton()->click();
+    });
+    toolDialogs().showTextEntry(3000, 3000);
+    EXPECT_EQ(form10().Text1, QStringLiteral("dolce"));
+    // "設置作詞作曲" from the menu.
+    answerModal(QStringLiteral("Sezi2"), [](QWidget* w) {
+        auto* d = static_cast<CreditsDialog*>(w);
+        d->lyricistBox()->setText(QStringLiteral("作詞：王五"));
+        d->okButton()->click();
+    });
+    window->menuItem(QStringLiteral("SZZCZQ"))->trigger();
+    EXPECT_EQ(model().LyricistText, QStringLiteral("作詞：王五"));
+}
+
+TEST_F(PrintingWiringTest, PreviewTabShowsThePreviewAndAFailingPrintSaysSo) {
+    emit tabs()->tabBarClicked(2);  // "排版效果"
+    ASSERT_TRUE(printShowExists());
+    EXPECT_TRUE(printShow().isVisible());
+    printShow().close();
+    QApplication::processEvents();
+    setPrintersInstalledForTesting(false);
+    files->scriptSave(dir.filePath(QStringLiteral("no/such/folder/x.pdf")));
+    answerModal(QStringLiteral("指定页码"), [](QWidget* w) { static_cast<StartPageDialog*>(w)->okButton()->click(); });
+    window->menuItem(QStringLiteral("jmdy"))->trigger();
+    ASSERT_FALSE(boxes->shown().empty());
+    EXPECT_EQ(boxes->shown().back().title, QStringLiteral("精密打印"));
+    EXPECT_EQ(boxes->unexpected(), 0);
 }
