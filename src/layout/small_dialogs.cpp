@@ -255,15 +255,17 @@ BarNumberStyleDialog::BarNumberStyleDialog(QWidget* parent) : QDialog(parent) {
 
 PartLabelsDialog::PartLabelsDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("音色标记"));
-    fixedDialog(this, "設置音色標記", 6435, 4425);
+    // The right column stands a little further right than in the old layout,
+    // so its captions do not cover the boxes on the left.
+    fixedDialog(this, "設置音色標記", 7035, 4425);
     constexpr int tops[8] = {465, 825, 1155, 1515, 1875, 2235, 2565, 2925};
     Model& m = model();
     const int voices = std::clamp(m.Settings.whole(S::VoiceCount), 0, 16);
     for (int i = 0; i < 16; ++i) {
         const int column = i / 8, row = i % 8;
-        QLabel* l = makeLabel(this, u("聲部 ") + QString::number(i + 1), tw(column ? 2400 : 180, tops[row] + 30, 640, 300));
+        QLabel* l = makeLabel(this, u("聲部 ") + QString::number(i + 1), tw(column ? 2955 : 120, tops[row] + 30, 690, 300));
         auto* b = new QLineEdit(this);
-        b->setGeometry(tw(column ? 3045 : 825, tops[row], 2025, 345));
+        b->setGeometry(tw(column ? 3645 : 825, tops[row], 2025, 345));
         b->setObjectName(QStringLiteral("Text1_%1").arg(i));
         l->setEnabled(i < voices);
         b->setEnabled(i < voices);
@@ -273,7 +275,7 @@ PartLabelsDialog::PartLabelsDialog(QWidget* parent) : QDialog(parent) {
         boxes_[static_cast<size_t>(i)] = b;
     }
     for (int i = 0; i < voices; ++i) boxes_[static_cast<size_t>(i)]->setText(m.VoiceLabels[i]);
-    ok_ = button(this, "確定", tw(2610, 3480, 1215, 495));
+    ok_ = button(this, "確定", tw(2910, 3480, 1215, 495));
     connect(ok_, &QPushButton::clicked, this, [this, voices] {
         for (int i = 0; i < voices; ++i) model().VoiceLabels[i] = boxes_[static_cast<size_t>(i)]->text();
         accept();
@@ -332,33 +334,35 @@ StartPageDialog::StartPageDialog(QWidget* parent) : QDialog(parent) {
 
 LineSettingsDialog::LineSettingsDialog(int commandIndex, QWidget* parent) : QDialog(parent), commandIndex_(commandIndex) {
     setObjectName(QStringLiteral("行设置Dialog"));
-    fixedDialog(this, "行屬性設置", 3855, 1725);
-    verticalLabel(this, "行屬性", tw(60, 120, 300, 1400));
+    // Taller than the old layout: the vertical captions need the room with our fonts.
+    fixedDialog(this, "行屬性設置", 3855, 2205);
+    verticalLabel(this, "行屬性", tw(60, 390, 300, 1400));
     option1_[0] = new QRadioButton(u("正常行"), this);
     option1_[0]->setGeometry(tw(510, 420, 1000, 270));
     option1_[1] = new QRadioButton(u("隱藏行"), this);
     option1_[1]->setGeometry(tw(510, 690, 1000, 270));
     check4_ = new QCheckBox(u("強制單行連譜特性"), this);
     check4_->setGeometry(tw(1530, 60, 2300, 300));
+    check4_->setObjectName(QStringLiteral("Check4"));
     const char* captions[3] = {"樂器分組一", "樂器分組二", "鋼琴類連譜"};
     const char* marks[3] = {"[", "", "{"};
     for (int k = 0; k < 3; ++k) {
         const int left = 1530 + k * 540;
         makeLabel(this, u(marks[k]), tw(left, 450, 300, 400))->setAlignment(Qt::AlignCenter);
-        verticalLabel(this, captions[k], tw(left + 240, 390, 240, 840));
+        verticalLabel(this, captions[k], tw(left + 240, 390, 240, 1290));
         auto* b = new QCheckBox(this);
-        b->setGeometry(tw(left, 1245, 300, 300));
+        b->setGeometry(tw(left, 1725, 300, 300));
         const int kind = k + 1;
         connect(b, &QCheckBox::clicked, this, [this, kind] { groupClicked(kind); });
         groups_[static_cast<size_t>(k)] = b;
     }
-    verticalLabel(this, "調整行距", tw(3255, 60, 240, 960));
+    verticalLabel(this, "調整行距", tw(3255, 390, 240, 1050));
     vscroll1_ = new QScrollBar(Qt::Vertical, this);
-    vscroll1_->setGeometry(tw(3555, 60, 240, 1200));
+    vscroll1_->setGeometry(tw(3555, 390, 240, 1290));
     vscroll1_->setRange(-600, 600);
     vscroll1_->setSingleStep(15);
     vscroll1_->setPageStep(15);
-    label3_ = makeLabel(this, QString(), tw(3150, 1320, 700, 300));
+    label3_ = makeLabel(this, QString(), tw(3255, 1740, 600, 300));
 
     Model& m = model();
     const int line = toInt32(m.Settings[S::FirstVisibleRow] + commandIndex_);

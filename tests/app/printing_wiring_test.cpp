@@ -240,3 +240,14 @@ TEST_F(PrintingWiringTest, PreviewTabShowsThePreviewAndAFailingPrintSaysSo) {
     EXPECT_EQ(boxes->shown().back().title, QStringLiteral("精密打印"));
     EXPECT_EQ(boxes->unexpected(), 0);
 }
+
+TEST_F(PrintingWiringTest, SixteenKAndRefreshGiveAPagePictureOfThatPaper) {
+    seZiWindow().Option1_Click(1);
+    seZiWindow().Command1_Click();  // "刷 新": sizes the picture, repaints, runs the preview
+    ASSERT_TRUE(printShowExists());
+    PrintShowWindow& p = printShow();
+    EXPECT_EQ(p.pageImage().size() / p.pageImage().devicePixelRatio(), QSize(11060 / 15, 15313 / 15));
+    EXPECT_EQ(p.vBar()->maximum(), std::max(0, 15313 - p.height() * 15 + 1500));
+    EXPECT_EQ(p.hBar()->maximum(), std::max(0, 11060 - p.width() * 15));
+    EXPECT_EQ(model().Settings[PS::Refreshing], 0);
+}

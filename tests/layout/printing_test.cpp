@@ -129,3 +129,14 @@ TEST_F(LayoutTest, EpsOfOnePageHasVectorOutlines) {
     EXPECT_TRUE(head.contains("EPSF"));
     EXPECT_FALSE(writeEps(path(QStringLiteral("no/such/folder/x.eps")), 0, 0).ok);
 }
+
+TEST_F(LayoutTest, PageNumbersFollowTheirSwitch) {
+    fillScore(9);
+    model().Settings[S::PageNumbersOff] = 1;
+    const QString pdf = path(QStringLiteral("nonumbers.pdf"));
+    ASSERT_TRUE(printToPdf(pdf, 0).ok);
+    const ToolRun text = run(QStringLiteral("pdftotext"), {"-layout", pdf, "-"});
+    const QStringList pages = QString::fromUtf8(text.out).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_TRUE(pages[1].trimmed().endsWith(QStringLiteral("歌詞第9行"))) << pages[1].toStdString();
+}
