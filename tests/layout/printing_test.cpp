@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QPdfWriter>
 
 using namespace lumi;
 
@@ -139,4 +140,22 @@ TEST_F(LayoutTest, PageNumbersFollowTheirSwitch) {
     const QStringList pages = QString::fromUtf8(text.out).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
     ASSERT_EQ(pages.size(), 2);
     EXPECT_TRUE(pages[1].trimmed().endsWith(QStringLiteral("歌詞第9行"))) << pages[1].toStdString();
+}
+
+namespace {
+// A printer that gives up when the second page starts.
+class FailingPrinter : public QPdfWriter {
+public:
+    using QPdfWriter::QPdfWriter;
+    bool newPage() override { return false; }
+};
+}  // namespace
+
+TEST_F(LayoutTest, APrinterFailingMidJobIsReported) {
+    fillScore(20);
+    FailingPrinter printer(path(QStringLiteral("failing.pdf")));
+    const PrintReport r = printPages(printer, 0);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.pages, 1);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("第2頁"))) << r.error.toStdString();
 }
