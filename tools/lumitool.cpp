@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "drawing/drawing.h"
+#include "layout/pagesetup.h"
 #include "platform/fonts.h"
 
 #include "model/defaults.h"
@@ -45,7 +46,7 @@ const char* lumitool::resultName(LoadResult r) {
 // The program's start, as far as the model goes: defaults, then a new score.
 static void startModel() {
     Fonts::registerMusicFonts();
-    setServices(std::make_shared<DrawingServices>());
+    setServices(std::make_shared<LayoutServices>());
     InitMessageTable();
     InitGlobals();
     InitTips();

@@ -15,6 +15,8 @@
 #include "editing/filecommands.h"
 #include "editing/input.h"
 #include "editing/toolcommands.h"
+#include "layout/layout_windows.h"
+#include "layout/small_dialogs.h"
 #include "model/geometry.h"
 #include "model/inifile.h"
 #include "model/messages.h"
@@ -161,6 +163,7 @@ Form1::~Form1() {
     if (loaded_) unwireTools();
     if (loaded_) setExportWindows(nullptr);
     if (loaded_) setMidiImportWindows(nullptr);
+    if (loaded_) setPageSetupCommands({});
 }
 
 QRect Form1::twips(int x, int y, int w, int h) const { return QRect(x / 15, y / 15, w / 15, h / 15); }
@@ -225,9 +228,9 @@ void Form1::buildMenus() {
     on(item(m1, "m14", "保存文件", "Ctrl+S"), [] { M14_Click(); });
     on(item(m1, "zhmidi", "转换MIDI"), [] { ExportMidiCommand(); });
     item(m1, "dysz", "页面设置", nullptr, Disabled);
-    item(m1, "dyyp", "打印预览与排版", "Ctrl+Q");
-    item(m1, "jmdy", "精密打印", "Ctrl+P");
-    item(m1, "scEPS", "输出EPS");
+    on(item(m1, "dyyp", "打印预览与排版", "Ctrl+Q"), [] { PrintPreviewCommand(); });
+    on(item(m1, "jmdy", "精密打印", "Ctrl+P"), [] { PrintCommand(); });
+    on(item(m1, "scEPS", "输出EPS"), [] { OutputEpsCommand(); });
     item(m1, "wndy", "万能打印", nullptr, Disabled);
     on(item(m1, "m16", "退出系统"), [] { M16_Click(); });
 
@@ -281,8 +284,12 @@ void Form1::buildMenus() {
     }));
     item(xxsz, "BMSZ", "页 面 设 置", nullptr, Hidden | Disabled);
     item(xxsz, "xzmdsrsb", "选择MIDI输入设备");
-    item(xxsz, "szysbj", "设置音色标记");
-    item(xxsz, "SZZCZQ", "设置作词作曲");
+    on(item(xxsz, "szysbj", "设置音色标记"), [this] {
+        PartLabelsDialog d(this);
+        d.exec();
+        services().Drawwn(0);
+    });
+    on(item(xxsz, "SZZCZQ", "设置作词作曲"), [this] { runCreditsDialog(this); });
 
     QMenu* xtxx = top("xtxx", "顺心选项");
     item(xtxx, "scxz", "保护模式", nullptr, Hidden | Disabled | Checked);
@@ -319,7 +326,11 @@ void Form1::buildMenus() {
     on(item(qtxx, "yfsm", "音符时门"), [this] { openArticulationWindow(4, this); });
     sub(xtxx, "sccr", "插入删除", Hidden);
     item(xtxx, "aqbh", "安全保护", nullptr, Checked);
-    item(xtxx, "xjxh", "小节序号风格");
+    on(item(xtxx, "xjxh", "小节序号风格"), [this] {
+        BarNumberStyleDialog d(this);
+        d.exec();
+        services().Drawwn(0);
+    });
     item(xtxx, "zdpdxjsz", "自动判断小节时值", nullptr, Checked);
     item(xtxx, "zdjclxlx", "自动检测连线类型", nullptr, Checked);
     QMenu* xjjg = sub(xtxx, "XJJG", "小节间隔");
@@ -591,6 +602,18 @@ void Form1::load() {
 
     timer1_->stop();
     loaded_ = true;
+    setLayoutMainWindow(this);
+    setPageSetupCommands({[this] {
+                              // The refresh button: the page picture at paper size, the window laid out and
+                              // drawn again, then the preview.
+                              调整PIC合乎纸张大小();
+                              必须初始化();
+                              services().Drawwn(0);
+                              model().Settings[PS::Refreshing] = 1;
+                              PrintPreviewCommand();
+                              model().Settings[PS::Refreshing] = 0;
+                          },
+                          [] { PrintCommand(); }});
     installPlayerView(this);
     yield();
 
@@ -701,8 +724,15 @@ void Form1::toolButtonPressed(int toolbar, QAction* button) {
 }
 
 void Form1::TabStrip1_Click(int index) {
-    // The print run, the page-setup window and the print preview come with page layout.
-    Q_UNUSED(index);
+    // The page setup is made anew from the current settings whenever a tab is used.
+    closePageSetup();
+    const QString key = tabStrip1_->tabData(index).toString();
+    if (key == u("屏幕设置"))
+        showPageSetup(this);
+    else if (key == u("排版效果"))
+        PrintPreviewCommand();
+    else if (key == u("打印乐曲"))
+        PrintCommand();
 }
 
 // ---------------------------------------------------------------------------
@@ -756,6 +786,8 @@ void Form1::closeEvent(QCloseEvent* e) {
     }
     if (timer1_) timer1_->stop();
     Form_Unload();
+    unloadPrintShow();
+    closePageSetup();
     e->accept();
 }
 

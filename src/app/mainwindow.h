@@ -7,6 +7,7 @@
 #include "shell.h"
 #include "startroutine.h"
 #include "drawing/atlas.h"
+#include "layout/pagesetup.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -140,9 +141,10 @@ private:
     std::unique_ptr<Form2> jukebox_;
 };
 
-// The model services of the running editor: the drawing's, with the calls
+// The model services of the running editor: the drawing's and the page
+// layout's, with the calls
 // into the main window routed to it.
-class MainWindowServices : public DrawingServices {
+class MainWindowServices : public LayoutServices {
 public:
     explicit MainWindowServices(Form1* window) : w_(window) {}
     void Drawwn(int column) override;

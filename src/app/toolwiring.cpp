@@ -10,6 +10,7 @@
 #include "editing/clickmodes.h"
 #include "editing/edithost.h"
 #include "editing/tooldialogs_qt.h"
+#include "layout/tooldialogs_layout.h"
 #include "editing/input.h"
 #include "editing/toolcommands.h"
 #include "model/model.h"
@@ -257,7 +258,7 @@ void Form1::buildToolWiring() {
     setEditHost(std::make_shared<MainEditHost>(this));
     setToolWindow(std::make_shared<MainToolWindow>(this));
     setUndoControls(std::make_shared<MainUndoControls>(this));
-    setToolDialogs(std::make_shared<QtToolDialogs>(this));
+    setToolDialogs(std::make_shared<LayoutToolDialogs>(this));
     setClickModeHost(std::make_shared<MainClickModeHost>(this));
     setGroupingStatus(std::make_shared<MainGroupingStatus>(this));
     setPasteView(std::make_shared<MainPasteView>());

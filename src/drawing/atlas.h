@@ -38,6 +38,9 @@ struct DrawingState {
     Surface* mainWindow = nullptr;
     // The printer while the print run draws (PrintMode 1).
     Surface* OutputDevice = nullptr;
+    // While printing, the last display row of the page being drawn: the four
+    // rows from the first shown one stop there, so a page ends where it should.
+    int PrintLastRow = 1999;
     // The main window's background picture, drawn at its top-left when the window is cleared.
     QImage backgroundPicture;
     // Stands in for the main window when there is none (tools, tests).

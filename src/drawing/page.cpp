@@ -355,7 +355,8 @@ void drawSystemBars() {
         }
     } restore{s, rs, savedGroups};
 
-    for (int d = d0; d <= d0 + 3; ++d) {
+    const int lastRow = std::min(d0 + 3, m.PrintMode == 1 ? drawing().PrintLastRow : 1999);
+    for (int d = d0; d <= lastRow; ++d) {
         repaintStep([&] {
             const int L = m.DisplayLineMap[d];
             if (m.LineSettings[L].SystemRowCount < 2) return;

@@ -258,6 +258,7 @@ void Drawwn(int redrawColumn) {
     if (redrawColumn == 0) clearWindow();
 
     const int s61 = s.whole(S::FirstVisibleRow);
+    const int lastRow = std::min(s61 + 3, pr ? drawing().PrintLastRow : 1999);
     const int voices = std::max(1, s.whole(S::VoiceCount));
     auto lineOfRow = [&](int d) { return d >= -1 && d <= 1999 ? m.DisplayLineMap[d] : -1; };
     if (s[S::PlayerRunning] != 1) {
@@ -267,7 +268,7 @@ void Drawwn(int redrawColumn) {
                 SettingsNoOp(m.FirstColumn, Row::BarRow, 0);
             }
         });
-        for (int d = s61; d <= s61 + 3; ++d) {
+        for (int d = s61; d <= lastRow; ++d) {
             const int L = lineOfRow(d);
             if (L >= 0 && L < voices) repaintStep([&] { 打印音色(m.FirstColumn, m.LeftMargin, d, L); });
         }
@@ -293,7 +294,7 @@ void Drawwn(int redrawColumn) {
     }
 
     if (redrawColumn == 0) repaintStep([&] { DrawGuideLines(); });
-    for (int d = s61; d <= s61 + 3 && d <= 1999; ++d) drawRow(d, redrawColumn);
+    for (int d = s61; d <= lastRow; ++d) drawRow(d, redrawColumn);
 
     m.CursorGlyph = savedGlyph;
     services().Printye();

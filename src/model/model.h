@@ -223,6 +223,11 @@ struct Model {
     int32_t PrintMode = 0;
 
     OffsetArray<float, 0, 39> PageSetupMirror;
+    // The loading flag of the page-setup window (the mirror's element 1221).
+    int32_t PageSetupMirrorLoading = 0;
+    // The print adjustments of the paper and lines-per-page choices, twips:
+    // horizontal and vertical shift of the page, change of the line pitch.
+    std::array<int32_t, 3> PrintAdjust{0, 0, 105};
 
     // Per-run values kept outside Settings by the original.
     std::array<QVariant, 41> SessionVariants{};

@@ -89,6 +89,8 @@ void Newclear() {
     SetDefaultFonts();
     s[S::VoiceCount] = 1;
     s[S::HeaderY] = 195;
+    m.PrintAdjust[0] = 0;
+    m.PrintAdjust[2] = 105;
 
     m.WorkTitle.clear();
     m.CopyrightText.clear();

@@ -1,5 +1,7 @@
 #include "dialogs.h"
 
+#include <QPrinter>
+
 namespace lumi {
 
 std::vector<FileFilter> parseVbFilter(const QString& filter) {
@@ -56,6 +58,29 @@ std::optional<QString> ScriptedDialogs::openFile(const QString& title, const QSt
     const auto r = take(DialogKind::OpenFile, title, filter, initialName);
     if (!r) return std::nullopt;
     return r->toString();
+}
+
+std::optional<FontChoice> Dialogs::chooseFont(const QString&, const FontChoice&) { return std::nullopt; }
+bool Dialogs::printSetup(QPrinter&, const QString&) { return false; }
+
+void ScriptedDialogs::scriptFont(const FontChoice& f) {
+    script_.push_back({DialogKind::Font, QVariantList{f.name, f.size, f.bold, f.italic}});
+}
+
+std::optional<FontChoice> ScriptedDialogs::chooseFont(const QString& title, const FontChoice& initial) {
+    const auto r = take(DialogKind::Font, title, {}, initial.name);
+    if (!r) return std::nullopt;
+    const QVariantList v = r->toList();
+    if (v.size() != 4) return std::nullopt;
+    return FontChoice{v[0].toString(), v[1].toDouble(), v[2].toBool(), v[3].toBool()};
+}
+
+bool ScriptedDialogs::printSetup(QPrinter& printer, const QString& title) {
+    const auto r = take(DialogKind::Print, title, {}, {});
+    if (!r) return false;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(r->toString());
+    return true;
 }
 
 std::optional<QString> ScriptedDialogs::saveFile(const QString& title, const QString& filter,

@@ -1,7 +1,8 @@
 // The common dialogs: choosing a file to open or to save under.  Every dialog
 // the program shows goes through the current Dialogs service, so tests script
 // the results and never block.  The colour, font and printer choices join
-// this interface (one virtual each, and a DialogKind) when their callers come.
+// this interface (one virtual each, and a DialogKind) when their callers come;
+// the font and print dialogs have.
 #pragma once
 
 #include <QString>
@@ -12,9 +13,19 @@
 #include <optional>
 #include <vector>
 
+class QPrinter;
+
 namespace lumi {
 
-enum class DialogKind { OpenFile, SaveFile };
+enum class DialogKind { OpenFile, SaveFile, Font, Print };
+
+// What a font dialog hands back: the Basic font dialog's name, size, bold and italic.
+struct FontChoice {
+    QString name;
+    double size = 0;
+    bool bold = false;
+    bool italic = false;
+};
 
 class Dialogs {
 public:
@@ -28,6 +39,10 @@ public:
                                             const QString& initialName) = 0;
     virtual std::optional<QString> saveFile(const QString& title, const QString& filter,
                                             const QString& initialName) = 0;
+    // A font dialog of screen and printer fonts starting on initial; no value: cancelled.
+    virtual std::optional<FontChoice> chooseFont(const QString& title, const FontChoice& initial);
+    // The print dialog on printer (printer choice, copies, print to file); false: cancelled.
+    virtual bool printSetup(QPrinter& printer, const QString& title);
 };
 
 // One pair of a Windows filter.
@@ -59,11 +74,16 @@ public:
     void scriptOpen(const QString& path) { script_.push_back({DialogKind::OpenFile, path}); }
     void scriptSave(const QString& path) { script_.push_back({DialogKind::SaveFile, path}); }
     void scriptCancel(DialogKind kind) { script_.push_back({kind, QVariant()}); }
+    void scriptFont(const FontChoice& f);
+    // The print dialog is accepted with the printer writing a PDF to the path.
+    void scriptPrintToPdf(const QString& path) { script_.push_back({DialogKind::Print, path}); }
 
     std::optional<QString> openFile(const QString& title, const QString& filter,
                                     const QString& initialName) override;
     std::optional<QString> saveFile(const QString& title, const QString& filter,
                                     const QString& initialName) override;
+    std::optional<FontChoice> chooseFont(const QString& title, const FontChoice& initial) override;
+    bool printSetup(QPrinter& printer, const QString& title) override;
 
     const std::deque<Shown>& shown() const { return shown_; }
     int unexpected() const { return unexpected_; }

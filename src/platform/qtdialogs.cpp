@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDialog>
+#include <QPrintDialog>
+#include <QPrinter>
 
 namespace lumi {
 
@@ -18,6 +21,24 @@ std::optional<QString> QtDialogs::openFile(const QString& title, const QString& 
 std::optional<QString> QtDialogs::saveFile(const QString& title, const QString& filter,
                                            const QString& initialName) {
     return run(true, title, filter, initialName);
+}
+
+std::optional<FontChoice> QtDialogs::chooseFont(const QString& title, const FontChoice& initial) {
+    QFont start;
+    if (!initial.name.isEmpty()) start.setFamily(initial.name);
+    if (initial.size > 0) start.setPointSizeF(initial.size);
+    start.setBold(initial.bold);
+    start.setItalic(initial.italic);
+    bool ok = false;
+    const QFont f = QFontDialog::getFont(&ok, start, parent_, title, QFontDialog::DontUseNativeDialog);
+    if (!ok) return std::nullopt;
+    return FontChoice{f.family(), f.pointSizeF(), f.bold(), f.italic()};
+}
+
+bool QtDialogs::printSetup(QPrinter& printer, const QString& title) {
+    QPrintDialog dlg(&printer, parent_);
+    if (!title.isEmpty()) dlg.setWindowTitle(title);
+    return dlg.exec() == QDialog::Accepted;
 }
 
 std::optional<QString> QtDialogs::run(bool save, const QString& title, const QString& filter,

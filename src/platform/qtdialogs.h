@@ -18,6 +18,8 @@ public:
                                     const QString& initialName) override;
     std::optional<QString> saveFile(const QString& title, const QString& filter,
                                     const QString& initialName) override;
+    std::optional<FontChoice> chooseFont(const QString& title, const FontChoice& initial) override;
+    bool printSetup(QPrinter& printer, const QString& title) override;
 
 private:
     std::optional<QString> run(bool save, const QString& title, const QString& filter,
