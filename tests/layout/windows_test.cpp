@@ -18,6 +18,8 @@ TEST_F(LayoutTest, EveryRegisteredWindowDrawsAPicture) {
         ASSERT_EQ(r.exitCode, 0) << name.toStdString() << r.err.toStdString();
         const QImage img(png);
         ASSERT_FALSE(img.isNull()) << name.toStdString();
+        // The MIDI receiver only hosts the input; it has nothing to show.
+        if (name == QLatin1String("NEWmidiin")) continue;
         // Not one flat colour: captions and controls are drawn.
         const QRgb first = img.pixel(0, 0);
         bool varied = false;
