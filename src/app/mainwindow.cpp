@@ -6,6 +6,7 @@
 #include "playerwiring.h"
 
 #include "input.h"
+#include "instrumentwiring.h"
 #include "timing.h"
 #include "drawing/drawing.h"
 #include "editing/barlines.h"
@@ -16,6 +17,7 @@
 #include "model/inifile.h"
 #include "model/messages.h"
 #include "model/model.h"
+#include "instruments/keyboard.h"
 #include "platform/association.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -149,6 +151,7 @@ Form1::~Form1() {
     if (drawing().mainWindow == page_.get()) drawing().mainWindow = nullptr;
     if (loaded_) installPlayerView(nullptr);
     if (loaded_) unwireTools();
+    if (loaded_) unwireInstruments();
     if (loaded_) setExportWindows(nullptr);
 }
 
@@ -589,6 +592,7 @@ void Form1::load() {
     yield();
 
     buildToolWiring();
+    wireInstruments(this);
     setExportWindows(std::make_shared<QtExportWindows>(this));
     installPageInput(*this, pageView_);
     V1true();
@@ -783,6 +787,8 @@ void MainWindowServices::placeRowControls() {
 }
 
 void MainWindowServices::DoNothing() { lumi::DoNothing(); }
+
+void MainWindowServices::keyboardDefaults() { 预定(); }
 
 void MainWindowServices::Printye() {
     if (Form1* w = window()) w->Printye();

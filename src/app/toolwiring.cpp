@@ -11,6 +11,7 @@
 #include "editing/tooldialogs_qt.h"
 #include "editing/input.h"
 #include "editing/toolcommands.h"
+#include "instruments/keyboard_window.h"
 #include "model/model.h"
 #include "playback/transport.h"
 #include "restructure/undo.h"
@@ -143,6 +144,8 @@ public:
         if (w_) loadMidiReceiverWindow(w_);
     }
     void unloadMidiReceiver() override { unloadMidiReceiverWindow(); }
+    void loadKeyboardWindow() override { loadKeyboardWindowHidden(); }
+    void unloadKeyboardWindow() override { lumi::unloadKeyboardWindow(); }
 
 private:
     QAction* button(const QString& key) const { return w_ ? w_->toolButton(key) : nullptr; }

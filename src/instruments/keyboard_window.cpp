@@ -111,8 +111,10 @@ void KeyboardKeys::setFlat(int k, bool flat) {
 void KeyboardKeys::paintEvent(QPaintEvent*) {
     QPainter p(this);
     auto drawKey = [&](int k) {
-        const QRect r = keyRect(k);
         const bool black = isBlackKey(k);
+        // Black keys are as wide as white ones in the design; drawn a little
+        // narrower, the white keys between them stay visible.
+        const QRect r = black ? keyRect(k).adjusted(3, 0, -3, 0) : keyRect(k);
         const bool down = down_[static_cast<size_t>(k)];
         const bool flat = flat_[static_cast<size_t>(k)];
         QColor face = black ? QColor(0, 0, 0) : QColor(255, 255, 255);

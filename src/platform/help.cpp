@@ -44,7 +44,7 @@ bool DesktopHelp::showContext(int context) { return open(helpAnchor(context)); }
 bool DesktopHelp::showContents() { return open({}); }
 
 bool DesktopHelp::open(const QString& fragment) {
-    const QString page = helpPagePath();
+    const QString page = page_.isEmpty() ? helpPagePath() : (QFileInfo(page_).isFile() ? page_ : QString());
     if (page.isEmpty()) {
         prompts().ok(QString::fromUtf8("找不到說明文件 %1，請重新安裝本程序。").arg(QString::fromLatin1(kHelpPageName)),
                      QString(), PromptIcon::Warning);

@@ -55,6 +55,8 @@ public:
     using Opener = std::function<bool(const QUrl&)>;
     // opener: how a URL reaches the browser; the desktop's by default.
     explicit DesktopHelp(Opener opener = {});
+    // Tests name the page instead of finding it; an empty path finds it again.
+    void setPagePath(const QString& path) { page_ = path; }
     bool showContext(int context) override;
     bool showContents() override;
     // The page found by the last request, as a file URL with its section.
@@ -64,6 +66,7 @@ private:
     bool open(const QString& fragment);
     Opener opener_;
     QUrl last_;
+    QString page_;
 };
 
 }  // namespace lumi
