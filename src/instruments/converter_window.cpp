@@ -52,15 +52,24 @@ public:
     }
 
 protected:
+    // The release that ends a double click is no click of its own.
     void mouseReleaseEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && click_) click_();
+        if (e->button() != Qt::LeftButton) return;
+        if (afterDouble_) {
+            afterDouble_ = false;
+            return;
+        }
+        if (rect().contains(e->position().toPoint()) && click_) click_();
     }
     void mouseDoubleClickEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton && click_) click_();
+        if (e->button() != Qt::LeftButton) return;
+        afterDouble_ = true;
+        if (click_) click_();
     }
 
 private:
     std::function<void()> click_;
+    bool afterDouble_ = false;
 };
 
 }  // namespace
@@ -237,11 +246,18 @@ void Form4::closeEvent(QCloseEvent* e) {
 }
 
 void Form4::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton) Form4_BackgroundClick();
+    if (e->button() != Qt::LeftButton) return;
+    if (afterDouble_) {
+        afterDouble_ = false;
+        return;
+    }
+    Form4_BackgroundClick();
 }
 
 void Form4::mouseDoubleClickEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton) Form4_BackgroundClick();
+    if (e->button() != Qt::LeftButton) return;
+    afterDouble_ = true;
+    Form4_BackgroundClick();
 }
 
 Form4* converterSettingsWindow() { return windowStore().data(); }

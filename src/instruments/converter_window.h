@@ -74,6 +74,7 @@ private:
     QMenuBar* menuBar_ = nullptr;
     QHash<QString, QLabel*> panels_;
     QPushButton* command1_ = nullptr;
+    bool afterDouble_ = false;
 };
 
 // The one settings window; nullptr while it is not loaded.

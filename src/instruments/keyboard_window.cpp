@@ -165,15 +165,25 @@ public:
         : QLabel(text, parent), click_(std::move(click)), dbl_(std::move(dbl)) {}
 
 protected:
+    // A double click is a click and then a double click; the release that
+    // ends it is no further click.
     void mouseReleaseEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton && isEnabled() && rect().contains(e->position().toPoint()) && click_) click_();
+        if (e->button() != Qt::LeftButton) return;
+        if (afterDouble_) {
+            afterDouble_ = false;
+            return;
+        }
+        if (isEnabled() && rect().contains(e->position().toPoint()) && click_) click_();
     }
     void mouseDoubleClickEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton && isEnabled() && dbl_) dbl_();
+        if (e->button() != Qt::LeftButton) return;
+        afterDouble_ = true;
+        if (isEnabled() && dbl_) dbl_();
     }
 
 private:
     std::function<void()> click_, dbl_;
+    bool afterDouble_ = false;
 };
 
 FormDZQ::FormDZQ(QWidget* parent) : QDialog(parent) {

@@ -6,6 +6,9 @@
 #include "app/mainwindow.h"
 #include "instruments/keyboard.h"
 #include "instruments/keyboard_window.h"
+#include "instruments/converter_window.h"
+#include "editing/clickmodes.h"
+#include <QLabel>
 #include "midiin/converter.h"
 #include "platform/clock.h"
 #include "platform/help.h"
@@ -147,6 +150,35 @@ TEST_F(KeyboardWiringTest, LiveEntryPlaysTheComputerKeyboardIntoTheScore) {
     EXPECT_EQ(model().Settings[K::InstantConvert], 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(keyboardWindow(), nullptr);
+}
+
+// The converter settings window's join point: the main window comes back
+// for the click, and the click brings the settings window back.
+TEST_F(KeyboardWiringTest, TheJoinPointIsPickedInTheMainWindow) {
+    start();
+    window->show();
+    showConverterSettings();
+    Form4* f = converterSettingsWindow();
+    ASSERT_NE(f, nullptr);
+    window->hide();
+    f->SSPanel7_Click();
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(mainTimer()->isActive());
+    EXPECT_EQ(model().Settings[C::PickJoinPoint], 1);
+    EXPECT_EQ(window->statusPanel(1)->text(), QStringLiteral("系统信息：请选取要连接的点"));
+    EXPECT_FALSE(window->close()) << "the main window stays while the point is picked";
+    // The click edit's join-point branch, through the host the window installs.
+    pickJoinPoint(12, 23, 0);
+    EXPECT_EQ(model().Settings[S::JoinPointColumn], 12);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(mainTimer()->isActive());
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(window->statusPanel(1)->text(), QStringLiteral("系统信息：欢迎使用。"));
+    // Closing it ends the picking.
+    f->close();
+    EXPECT_EQ(model().Settings[C::PickJoinPoint], 0);
+    boxes->setAcceptOkBoxes(true);
 }
 
 }  // namespace

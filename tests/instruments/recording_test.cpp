@@ -206,6 +206,26 @@ TEST_F(RecordingTest, DamagedFilesLeaveTheRecordingAsItWas) {
     EXPECT_EQ(model().RecentRecordings[1], QStringLiteral("空白"));
 }
 
+// A file that cannot be written: a warning, the old file and the current name kept.
+TEST_F(RecordingTest, AFailedSaveKeepsTheOldFile) {
+    click(10);
+    const QString path = inFolder(QStringLiteral("kept.pan"));
+    ASSERT_TRUE(SAVEPIANO(path));
+    QByteArray before;
+    ASSERT_TRUE(readWholeFile(path, &before));
+    click(12);
+    EXPECT_FALSE(SAVEPIANO(inFolder(QStringLiteral("no-such-folder/x.pan"))));
+    ASSERT_EQ(boxes->shown().size(), 1u);
+    EXPECT_EQ(boxes->shown()[0].icon, PromptIcon::Warning);
+    files->scriptSave(inFolder(QStringLiteral("no-such-folder/y.pan")));
+    keyboardState().RecordingFileName = path;
+    CXWJDZQ_Click();
+    EXPECT_EQ(keyboardState().RecordingFileName, path);
+    QByteArray after;
+    ASSERT_TRUE(readWholeFile(path, &after));
+    EXPECT_EQ(after, before);
+}
+
 TEST_F(RecordingTest, SaveAsOpenAndTheRecentList) {
     click(10);
     const QString a = inFolder(QStringLiteral("a.pan"));

@@ -100,6 +100,25 @@ TEST_F(WindowTest, KeyboardWindowShowsItsControlsAndPlays) {
     EXPECT_EQ(w->valueLabel(Slider::Tempo)->text(), QStringLiteral("120"));
     w->button(QStringLiteral("Command7"))->click();
     EXPECT_EQ(w->button(QStringLiteral("Command7"))->text(), QStringLiteral("伴奏開啟"));
+    // A click on the first slider's caption switches it to the drum note; a
+    // double click there is a click and a double click, switching it twice.
+    QLabel* caption = w->captionLabel(0);
+    const QPoint c = caption->rect().center();
+    auto dbl = [&](QLabel* l) {
+        mouse(l, QEvent::MouseButtonPress, c);
+        mouse(l, QEvent::MouseButtonRelease, c);
+        mouse(l, QEvent::MouseButtonDblClick, c);
+        mouse(l, QEvent::MouseButtonRelease, c);
+    };
+    mouse(caption, QEvent::MouseButtonPress, c);
+    mouse(caption, QEvent::MouseButtonRelease, c);
+    EXPECT_EQ(S(K::DrumSliderMode), 1);
+    EXPECT_EQ(caption->text(), QStringLiteral("伴奏音色"));
+    dbl(caption);
+    EXPECT_EQ(S(K::DrumSliderMode), 1);
+    dbl(w->captionLabel(4));
+    EXPECT_EQ(S(K::DrumSliderMode), 0);
+    EXPECT_EQ(caption->text(), QStringLiteral("音色选择"));
     // The help command asks for context 1996.
     w->menuItem(QStringLiteral("BZXX"))->trigger();
     EXPECT_EQ(helpLog->shown, (std::vector<int>{1996}));
