@@ -266,6 +266,10 @@ void 转换乐谱(int32_t, int32_t 音高0, int32_t 力度0, int32_t 键标志) 
 
 void 转换乐谱初始化() {
     Model& m = model();
+    // The key offsets are refreshed by edits and repaints; a score just
+    // opened has had neither, so its key cell is read here as the click edit does.
+    const ScoreCell& keyCell = m.ScoreGrid.get(m.FirstColumn, Row::KeyCell, 0);
+    if (keyCell.Code == CellCode::KeyCell) m.KeyOffsets[0] = keyCell.Degree - 2;
     const int offset = m.KeyOffsets[0];
     set(S::ScoreKey, offset + 2);
     set(S::KeyboardTempo, m.Settings[S::Tempo]);

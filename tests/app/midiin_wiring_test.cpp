@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
@@ -116,6 +117,33 @@ TEST_F(MidiInWiringTest, TheLiveEntryToolChoosesADeviceAndWritesWhatIsPlayed) {
     // On again: the stored device is opened without asking.
     button("a84")->trigger();
     EXPECT_EQ(input->openIndex(), 1);
+    button("a84")->trigger();
+}
+
+TEST_F(MidiInWiringTest, TheWindowScrollsAndTheScoreGrowsAsNotesFillIt) {
+    start(true);
+    Model& m = model();
+    answerChooser(0, nullptr);
+    button("a84")->trigger();
+    const int last = m.Settings.whole(S::LastLine);
+    // The entry cursor (moved with the arrow keys in the editor) at the end of the last line.
+    shellState().InputCursorColumn = m.ColumnLimit - 1;
+    shellState().InputCursorLine = last;
+    int64_t t = 2000;
+    for (int key : {60, 62, 64}) {
+        clock->set(t);
+        input->inject({0x90, static_cast<unsigned char>(key), 100});
+        QCoreApplication::processEvents();
+        clock->set(t + 700);
+        input->inject({0x80, static_cast<unsigned char>(key), 0});
+        QCoreApplication::processEvents();
+        t += 1000;
+    }
+    EXPECT_EQ(m.Settings.whole(S::LastLine), last + 16);
+    EXPECT_EQ(m.Settings.whole(S::FirstVisibleRow), last);
+    EXPECT_EQ(window->scrollBar()->value(), last);
+    EXPECT_GE(window->scrollBar()->maximum(), last + 16);
+    EXPECT_EQ(m.ScoreGrid.get(m.FirstNoteColumn + 4, Row::Melody, last + 1).Degree, 4);
     button("a84")->trigger();
 }
 

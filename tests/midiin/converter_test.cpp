@@ -279,6 +279,19 @@ TEST_F(ConverterTest, ResetTakesTheScoresKeyAndTempo) {
     EXPECT_EQ(cursorRow(), 0);
 }
 
+TEST_F(ConverterTest, ResetReadsTheKeyOfAScoreJustOpened) {
+    // Nothing has repainted or edited the score yet: only its key cell knows the key.
+    Model& m = model();
+    m.KeyOffsets[0] = 0;
+    S(S::ScoreKey) = 7;  // F
+    Dopuhao(0, 0, 0);
+    转换乐谱初始化();
+    EXPECT_EQ(m.Settings.whole(S::ScoreKey), 7);
+    EXPECT_EQ(m.KeyOffsets[0], 5);
+    note(65, 1000, 700);
+    EXPECT_EQ(cell(first(), 23).Degree, 1);
+}
+
 TEST_F(ConverterTest, AVoiceCountChangeAsksARealQuestionFirst) {
     Model& m = model();
     m.ScoreGrid(10, Row::BarRow, 0).Code = CellCode::BarLine;

@@ -8,6 +8,7 @@
 #include "platform/midiout.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
@@ -191,6 +192,16 @@ TEST_F(ReceiverTest, TheMenuCommandPreselectsTheCurrentDeviceAndStoresTheNewOne)
     midiInDevice().MidiInDeviceIndex = 7;
     ChooseMidiInDevice();
     EXPECT_EQ(iniBytes(), QByteArray("256,\"\"\r\n"));
+}
+
+TEST_F(ReceiverTest, TheIniIsReplacedWholeWithNothingLeftBeside) {
+    storeDevice(123456, QStringLiteral("a much longer device name than the next one"));
+    midiInDevice().MidiInDeviceIndex = 0;
+    SaveMidiIni({QStringLiteral("Keys A 20:0")});
+    EXPECT_EQ(iniBytes(), QByteArray("0,\"Keys A 20:0\"\r\n"));
+    // Written through a temporary file renamed over the old one: no stray file stays.
+    const QStringList left = QDir(ProgramFolder()).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(left, QStringList{QStringLiteral("MidiPort.ini")});
 }
 
 TEST_F(ReceiverTest, AShortOrMissingIniKeepsWhatWasRead) {
