@@ -626,11 +626,17 @@ void keyboardWindowLoad() {
     initdzq();
     loadLayoutFile(1);
     转换乐谱初始化();
-    // During live entry the converter's reset took the score's tempo: the
-    // metronome beats it.
+    KeyboardState& st = keyboardState();
     if (whole(K::InstantConvert) == 1 || whole(K::MidiLiveEntry) == 1) {
-        keyboardState().timerInterval = accompInterval();
-        keyboardView().setTimerInterval(keyboardState().timerInterval);
+        // Live entry: the converter's reset took the score's tempo and key;
+        // the metronome beats that tempo and the keys play in that key.
+        st.timerInterval = accompInterval();
+        keyboardView().setTimerInterval(st.timerInterval);
+    } else {
+        // Played on its own, the keyboard keeps the tempo and transposition
+        // its sliders show, and its settings file keeps them too.
+        set(K::KeyboardTempo, st.sliders[static_cast<size_t>(Slider::Tempo)]);
+        set(K::KeyboardTranspose, st.sliders[static_cast<size_t>(Slider::Transpose)]);
     }
 }
 

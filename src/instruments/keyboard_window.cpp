@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -60,7 +61,12 @@ public:
     void setBackColor(int c) override { if (w_) w_->setBackColor(c); }
     void setControlsEnabled(bool on) override { if (w_) w_->setControlsEnabled(on); }
     void setTimerInterval(int ms) override { if (w_) w_->setTimerInterval(ms); }
-    void yield() override { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); }
+    // The replay's loop passes through here; a short sleep keeps it from
+    // spinning a core while it waits for its next event.
+    void yield() override {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(300);
+    }
 
 private:
     QPointer<FormDZQ> w_;

@@ -120,6 +120,28 @@ TEST_F(AccompanimentTest, LiveEntryBeatsTheScoreTempoAtLoad) {
     EXPECT_EQ(view->interval, 833);
 }
 
+// The converter's reset at the window's load takes the score's tempo and
+// key for live entry only; opened on its own the keyboard plays what its
+// sliders show.
+TEST_F(AccompanimentTest, TheScoresTempoAndKeyServeLiveEntryOnly) {
+    S(S::Tempo) = 100;
+    // The key cell of the first line: 1=G.
+    model().ScoreGrid(model().FirstColumn, 5, 0).Code = 19;
+    model().ScoreGrid(model().FirstColumn, 5, 0).Degree = 9;
+    keyboardWindowLoad();
+    EXPECT_EQ(S(K::KeyboardTempo), 72);
+    EXPECT_EQ(S(K::KeyboardTranspose), 0);
+    EXPECT_EQ(keyNote(10), 60);
+    ASSERT_TRUE(saveinidzq());
+    ASSERT_TRUE(loadinidzq());
+    EXPECT_EQ(S(K::KeyboardTempo), 72);
+    S(K::InstantConvert) = 1;
+    keyboardWindowLoad();
+    EXPECT_EQ(S(K::KeyboardTranspose), 7);
+    EXPECT_EQ(keyNote(10), 67) << "do of G";
+    EXPECT_EQ(view->interval, 600);
+}
+
 TEST_F(AccompanimentTest, VelocityWindowEditsTheBeatsOfOneMetre) {
     S(K::VelocityEditMetre) = 1;
     VelocityWindowState w = Form7_Load();
