@@ -58,6 +58,13 @@ TEST_F(RecordingTest, ReplayShortensLongPausesAndStops) {
     EXPECT_EQ(S(K::KeyboardReplaying), 0);
     EXPECT_TRUE(view->enabled);
     EXPECT_EQ(view->waited, 0) << "recordings before 65.5 s end without the wait";
+    CXJL_Click();
+    appendEvent(70000, static_cast<int32_t>(on(60, 100)));
+    FORMDZQ_Command6_Click();
+    EXPECT_EQ(view->waited, 3000) << "later ones let the last notes ring for 3 s";
+    CXJL_Click();
+    appendEvent(1000, static_cast<int32_t>(on(60, 100)));
+    appendEvent(18500, static_cast<int32_t>(on(60, 0)));
 
     // Stopping: the replay button's second press during a yield.
     out->clear();
