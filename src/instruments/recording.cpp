@@ -164,7 +164,7 @@ std::optional<PanRecording> parsePanFile(const QByteArray& bytes, QString* why) 
         PanReader r(bytes);
         rec.melodyBlocks = static_cast<int>(r.number(0, kMaxRecords / KeyLog::kBlock));
         rec.drumSliderMode = static_cast<int>(r.number(0, 1));
-        const int eventBlocks = static_cast<int>(r.number(0, kMaxRecords / KeyLog::kBlock));
+        r.number(0, kMaxRecords / KeyLog::kBlock);  // the event log's blocks: checked, then sized anew below
         const int melodyCount = static_cast<int>(r.number(0, kMaxRecords));
         const int eventCount = static_cast<int>(r.number(0, kMaxRecords));
         for (int i = 0; i < 7; ++i) r.number(-32768, 32767);
@@ -194,8 +194,7 @@ std::optional<PanRecording> parsePanFile(const QByteArray& bytes, QString* why) 
                               .arg(rec.events.size())};
         // The logs are as large as their records need, whatever the header claimed.
         rec.melodyBlocks = KeyLog::blocksFor(static_cast<int>(rec.melody.size()));
-        rec.eventBlocks = std::max(KeyLog::blocksFor(static_cast<int>(rec.events.size())), 0);
-        (void)eventBlocks;
+        rec.eventBlocks = KeyLog::blocksFor(static_cast<int>(rec.events.size()));
     } catch (const BadFile& b) {
         if (why) *why = b.why;
         return std::nullopt;
