@@ -7,6 +7,7 @@
 #include "drawing/atlas.h"
 #include "editing/input.h"
 #include "editing/toolcommands.h"
+#include "instruments/keyboard.h"
 #include "model/model.h"
 
 #include <QAction>
@@ -94,6 +95,9 @@ public:
         shellState().InputCursorColumn = column;
         shellState().InputCursorLine = line;
     }
+    // Live entry: the keyboard window's key engine takes the keys.
+    void keyboardKeyDown(int keyCode, int shift) override { FORMDZQ_KeyDown(keyCode, shift); }
+    void keyboardKeyUp(int keyCode, int shift) override { FORMDZQ_KeyUp(keyCode, shift); }
     void setArrowPointer() override {
         if (page_) page_->setCursor(Qt::ArrowCursor);
     }

@@ -6,6 +6,7 @@
 #include "timing.h"
 #include "editing/filecommands.h"
 #include "platform/qtdialogs.h"
+#include "platform/help.h"
 #include "platform/qtprompts.h"
 
 using namespace lumi;
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     startTiming();
     QApplication app(argc, argv);
     setPrompts(std::make_shared<QtPrompts>());
+    setHelp(std::make_shared<DesktopHelp>());
     // The window object exists from here on; its controls come with its load.
     Form1 window;
     setDialogs(std::make_shared<QtDialogs>(&window));

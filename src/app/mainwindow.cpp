@@ -9,6 +9,7 @@
 #include "playerwiring.h"
 
 #include "input.h"
+#include "instrumentwiring.h"
 #include "timing.h"
 #include "drawing/drawing.h"
 #include "editing/barlines.h"
@@ -21,6 +22,7 @@
 #include "model/inifile.h"
 #include "model/messages.h"
 #include "model/model.h"
+#include "instruments/keyboard.h"
 #include "platform/association.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -161,6 +163,7 @@ Form1::~Form1() {
     if (drawing().mainWindow == page_.get()) drawing().mainWindow = nullptr;
     if (loaded_) installPlayerView(nullptr);
     if (loaded_) unwireTools();
+    if (loaded_) unwireInstruments();
     if (loaded_) setExportWindows(nullptr);
     if (loaded_) setMidiImportWindows(nullptr);
     if (loaded_) setPageSetupCommands({});
@@ -618,6 +621,7 @@ void Form1::load() {
     yield();
 
     buildToolWiring();
+    wireInstruments(this);
     setExportWindows(std::make_shared<QtExportWindows>(this));
     setMidiImportWindows(std::make_shared<QtMidiImportWindows>(this));
     installPageInput(*this, pageView_);
@@ -822,6 +826,8 @@ void MainWindowServices::placeRowControls() {
 }
 
 void MainWindowServices::DoNothing() { lumi::DoNothing(); }
+
+void MainWindowServices::keyboardDefaults() { 预定(); }
 
 void MainWindowServices::Printye() {
     if (Form1* w = window()) w->Printye();

@@ -156,6 +156,7 @@ public:
     void DoNothing() override;
     void Printye() override;
     void SendProgramChanges(int part) override;
+    void keyboardDefaults() override;
 
 private:
     Form1* window() const { return w_ && w_->loaded() ? w_.data() : nullptr; }

@@ -13,6 +13,7 @@
 #include "layout/tooldialogs_layout.h"
 #include "editing/input.h"
 #include "editing/toolcommands.h"
+#include "instruments/keyboard_window.h"
 #include "model/model.h"
 #include "playback/transport.h"
 #include "restructure/clipboard.h"
@@ -180,6 +181,8 @@ public:
         if (QSlider* s = d.findChild<QSlider*>(QStringLiteral("VScroll6"))) s->setValue(beatsPerBar);
         if (QSlider* s = d.findChild<QSlider*>(QStringLiteral("VScroll2"))) s->setValue(beatUnit);
     }
+    void loadKeyboardWindow() override { loadKeyboardWindowHidden(); }
+    void unloadKeyboardWindow() override { lumi::unloadKeyboardWindow(); }
 
 private:
     QAction* button(const QString& key) const { return w_ ? w_->toolButton(key) : nullptr; }
