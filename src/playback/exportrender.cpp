@@ -156,11 +156,7 @@ void navigate(int t) {
     const ScoreCell& bar = at(s.column[t], Row::BarRow, s.line[t]);
     switch (bar.Code) {
         case 242: repeatEnd(t, bar.Aux, bar.Degree); break;
-        case 249: {
-            const double start = std::isnan(bar.Duration) ? 0.0 : roundHalfEven(bar.Duration);
-            repeatEnd(t, bar.Velocity, start >= 0 && start <= 66 ? static_cast<int>(start) : -1);
-            break;
-        }
+        case 249: repeatEnd(t, bar.RepeatEndNumber, bar.MatchedStart); break;
         case 243: {
             RepeatEntry* once = entry(3, 0, t);
             if (once->v[0] == 0) {
@@ -255,6 +251,9 @@ float ExportChannelProgram(int channel) {
             }
         }
     }
+    // As on the live output: a later part mapped to channel 9 (part 10, when it
+    // is no percussion part) must not take the percussion channel's program.
+    if (lastDrum != 0) s.channelProgram[9] = set[S::PartProgram(lastDrum - 1)];
     if (channel < 0 || channel > 16) return 0;
     return s.channelProgram[static_cast<size_t>(channel)];
 }
@@ -287,8 +286,10 @@ void RenderMidiEvent(int t) {
     s.chordCount[t] = 0;
     s.notes.clear();
     if (at(c, Row::FillCounter, l).Code == 0) return;
-    if (at(c, Row::BarRow, l).Code != 0) {
+    if (const ScoreCell& bar = at(c, Row::BarRow, l); bar.Code != 0) {
         markerEvents(t, c, l);
+        // An empty bar while another part sounds: its time passes before the next event.
+        if (bar.EmptyBarLength > 0) ExtendLastDelta(t, kMidiDivision * static_cast<double>(bar.EmptyBarLength));
         return;
     }
 
@@ -317,7 +318,8 @@ void RenderMidiEvent(int t) {
         AppendTrackEntry(t, s.notes[k].velocity);
         AppendDelta(t, k < last ? 0.0 : span * s.stepSounding[t]);
     }
-    if (wait != 0) return;
+    // Style 1 sounds each note for its whole span: its note-off ends the span,
+    // so nothing of the part hangs on in the file.
     for (size_t k = 0; k <= last; ++k) {
         AppendNoteEntry(t, s.notes[k].off);
         AppendTrackEntry(t, 0);

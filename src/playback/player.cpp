@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <utility>
 
 namespace lumi {
@@ -19,29 +18,6 @@ namespace {
 
 PlayerView g_nullView;
 PlayerView* g_view = nullptr;
-
-// The repeat-start numbers the compiler gave the combined end-and-start bar
-// lines (code 249), by column and line.  The cell keeps the number in its
-// Duration, which every repaint overwrites with the settings-marker number,
-// and the page repaints while it plays.
-std::map<std::pair<int, int>, int> g_startNumbers249;
-
-void keepStartNumbers249() {
-    const Model& m = model();
-    g_startNumbers249.clear();
-    const int last = std::min(m.Settings.whole(S::LastLine), m.ScoreGrid.lastLine());
-    for (int line = std::max(0, m.ScoreGrid.firstLine()); line <= last; ++line) {
-        if (!m.ScoreGrid.lineAllocated(line)) continue;
-        for (int col = m.FirstColumn; col < m.ColumnLimit; ++col) {
-            const ScoreCell& c = m.ScoreGrid.get(col, Row::BarRow, line);
-            if (c.Code == 249) g_startNumbers249[{col, line}] = static_cast<int>(std::nearbyint(c.Duration));
-        }
-    }
-}
-int startNumber249(int col, int line, float duration) {
-    const auto it = g_startNumbers249.find({col, line});
-    return it != g_startNumbers249.end() ? it->second : static_cast<int>(std::nearbyint(duration));
-}
 
 PlayerState& st() { return playerState(); }
 SettingsArray& settings() { return model().Settings; }
@@ -262,7 +238,9 @@ void LoadChord(int part) {
         queue.StepColumn[q] = col;
         queue.StepLine[q] = line;
         if (barColumn && row == Row::BarRow) {
-            queue.StepDuration[q] = 0;
+            // A bar sign takes no time, unless it closes a bar left empty while
+            // another part sounds: then it keeps the part in step with the others.
+            queue.StepDuration[q] = c.EmptyBarLength;
             queue.StepSoundLength[q] = 0;
             const int mk = std::clamp(rounded(c.Duration), 0, kMarkerLast);
             SettingsRecord* r = &m.SettingsMarkers[mk];
@@ -420,7 +398,7 @@ void FollowRedirects(int part) {
     };
     switch (B.Code) {
         case 242: repeatEnd(B.Aux, B.Degree); break;
-        case 249: repeatEnd(B.Velocity, startNumber249(ps.PartColumn[pi], ps.PartLine[pi], B.Duration)); break;
+        case 249: repeatEnd(B.RepeatEndNumber, B.MatchedStart); break;
         case 243:
             if (flag(3, 0, part) == 0) {
                 setFlag(3, 0, part, 1);
@@ -459,7 +437,6 @@ void PlayScore() {
     SettingsArray& s = m.Settings;
     PlayerState& ps = st();
     PlayerView& view = playerView();
-    keepStartNumbers249();
     if (s.whole(S::PauseState) != 2) {
         ResetPlayState();
         s[PS::StartTimesSet] = 0;
