@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace lumi {
@@ -60,13 +61,18 @@ int32_t noteMessage(int key, int velocity, int channel) {
     return std::clamp(key, 0, 127) * 256 + std::clamp(velocity, 0, 127) * 65536 + 0x90 + (channel & 15);
 }
 
-// Ends the sounding notes of a part (position -1); marker slots and rests carry no note.
+// Ends the sounding notes of a part (position -1); marker slots and rests carry
+// no note.  Each note-off goes out once: the note-on is struck off as it is sent.
 void endSoundingNotes(int part) {
     PartQueue& q = st().Queue[static_cast<size_t>(part)];
     const size_t p = PartQueue::at(-1);
     const int n = std::clamp<int>(q.ChordSize[p], 0, kChordSlots);
-    for (int s = 1; s <= n; ++s)
-        if (q.NoteOn[static_cast<size_t>(s)][p] >= 65536) send(q.NoteOff[static_cast<size_t>(s)][p]);
+    for (int s = 1; s <= n; ++s) {
+        int32_t& on = q.NoteOn[static_cast<size_t>(s)][p];
+        if (on < 65536) continue;
+        send(q.NoteOff[static_cast<size_t>(s)][p]);
+        on = 0;
+    }
 }
 
 bool isNoteCode(int16_t code) {
@@ -162,6 +168,48 @@ void shiftQueue(PartQueue& q, bool positions) {
 void silence() {
     CloseMidiOut();
     OpenMidiOut();
+}
+
+// How long the player may rest before its next pass: clock milliseconds until
+// the next note-off, step or end is due, or 0 when a pass has work now (a
+// queue to fill, a step due).
+double clockUntilDue() {
+    PlayerState& ps = st();
+    if (settings()[PS::StartTimesSet] == 0) return 0;
+    const double now = PlayClock();
+    const size_t sounding = PartQueue::at(-1);
+    double next = std::numeric_limits<double>::infinity();
+    bool freePart = false, dueStep = false;
+    for (int q = 1; q <= partCount(); ++q) {
+        const size_t i = static_cast<size_t>(q);
+        if (ps.QueueFill[i] <= 3 && ps.PartFinished[i] != 1) return 0;
+        const PartQueue& queue = ps.Queue[i];
+        const double soundEnd = ps.PartStartTime[i] + queue.StepSoundLength[sounding];
+        const double stepEnd = ps.PartStartTime[i] + queue.StepDuration[sounding];
+        if (soundEnd <= now)
+            freePart = true;
+        else
+            next = std::min(next, soundEnd);
+        if (stepEnd > now)
+            next = std::min(next, stepEnd);
+        else if (ps.QueueFill[i] != 0)
+            dueStep = true;
+    }
+    // A due step waits only while every part still sounds its own.
+    if (dueStep && freePart) return 0;
+    return next - now;
+}
+
+// The longest rest between two passes, in real milliseconds, and how many
+// passes with work may run before the window gets its turn anyway.
+constexpr double kLongestRest = 50;
+constexpr int kBusyPassesPerTurn = 64;
+
+double realRest(double clockMs) {
+    if (!(clockMs > 0)) return 0;
+    const int speed = model().PlaySpeed;
+    const double real = speed > 0 ? clockMs * 4.0 / speed : kLongestRest;
+    return std::min(real, kLongestRest);
 }
 
 }  // namespace
@@ -262,28 +310,29 @@ void PlayTrackStep() {
     const int p = ps.CurrentPart;
     if (p < 1 || p > kPlayerParts) return;
     const size_t sounding = PartQueue::at(-1);
-    const int now = rounded(PlayClock());
-    ps.LastClock = now;
+    // A step is due when the clock has reached its time.
+    const double now = PlayClock();
+    ps.LastClock = rounded(now);
     auto soundEnd = [&](int q) {
         return ps.PartStartTime[static_cast<size_t>(q)] + ps.Queue[static_cast<size_t>(q)].StepSoundLength[sounding];
     };
     auto stepEnd = [&](int q) {
         return ps.PartStartTime[static_cast<size_t>(q)] + ps.Queue[static_cast<size_t>(q)].StepDuration[sounding];
     };
-    if (soundEnd(p) >= now) return;
+    if (soundEnd(p) > now) return;
     endSoundingNotes(p);
 
     bool all = true;
     for (int q = 1; q <= parts; ++q) {
         const bool finished = ps.QueueFill[static_cast<size_t>(q)] == 0 && ps.PartFinished[static_cast<size_t>(q)] == 1;
-        if (finished && soundEnd(q) < now) endSoundingNotes(q);
+        if (finished && soundEnd(q) <= now) endSoundingNotes(q);
         all = all && finished;
     }
     if (all) {
         bool done = true;
         for (int q = 1; q <= parts; ++q) {
             const double end = s.whole(S::PartWait(q - 1)) == 1 ? stepEnd(q) : soundEnd(q);
-            done = done && end < now;
+            done = done && end <= now;
         }
         if (done) {
             s[S::PlayStarted] = 0;
@@ -292,7 +341,7 @@ void PlayTrackStep() {
         }
     }
 
-    if (ps.QueueFill[static_cast<size_t>(p)] == 0 || stepEnd(p) >= now) return;
+    if (ps.QueueFill[static_cast<size_t>(p)] == 0 || stepEnd(p) > now) return;
     for (int q = 1; q <= parts; ++q)
         if (ps.QueueFill[static_cast<size_t>(q)] == 0 && ps.PartFinished[static_cast<size_t>(q)] != 1) return;
     if (s[PS::StartTimesSet] == 0) {
@@ -301,7 +350,7 @@ void PlayTrackStep() {
     }
     int k = 0;
     for (int q = 1; q <= parts; ++q) {
-        if (ps.QueueFill[static_cast<size_t>(q)] != 0 && stepEnd(q) < now) {
+        if (ps.QueueFill[static_cast<size_t>(q)] != 0 && stepEnd(q) <= now) {
             ps.DueParts[static_cast<size_t>(++k)] = static_cast<int16_t>(q);
             endSoundingNotes(q);
         }
@@ -452,12 +501,19 @@ void PlayScore() {
         }
         s[S::PauseState] = 0;
     }
+    double rest = 0;
+    int busyPasses = 0;
     for (;;) {
         if (s[PS::SnapshotRequest] == 1) {
             s[PS::SnapshotRequest] = 0;
             SavePlayState();
         }
-        view.yield();
+        // The loop rests until its next due step; passes with work follow each
+        // other at once, giving the window a turn every so often.
+        if (rest > 0 || ++busyPasses >= kBusyPassesPerTurn) {
+            view.idle(rest);
+            busyPasses = 0;
+        }
         ps.PauseClock = PlayClock();
         s[PS::PauseClock] = static_cast<float>(ps.PauseClock);
         if (s[S::PauseState] == 1) {
@@ -487,6 +543,7 @@ void PlayScore() {
             FollowRedirects(part);
             LoadChord(part);
         }
+        rest = realRest(clockUntilDue());
     }
 }
 

@@ -28,6 +28,13 @@ public:
     virtual ~PlayerView() = default;
     // One turn of the window system's message loop.
     virtual void yield() {}
+    // The player has nothing to do for realMs real milliseconds (0: it has work
+    // now): a turn of the message loop that may wait that long for an event.
+    // By default one plain turn.
+    virtual void idle(double realMs) {
+        (void)realMs;
+        yield();
+    }
     // The four play-cursor lines (Line1(0..3)).
     virtual void showPlayCursors(bool visible) {}
     virtual void setPlayCursorEnd(int item, int x2Twips) {}
