@@ -146,7 +146,7 @@ TEST(ChangePoints, ClosingStoresPointZeroOnlyWhenNothingWasApplied) {
     }
     {
         Window win;
-        const SettingsRecord before = model().SettingsMarkers[0];
+        SettingsRecord before = model().SettingsMarkers[0];
         ASSERT_NE(before.Tempo(), 77);
         win.w.setSlider(3);
         win.w.apply();
