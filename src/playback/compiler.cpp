@@ -57,6 +57,16 @@ struct CompilerState {
     RowInts TieState{};
     std::array<TieRecord, kRows> TieSum{};
     std::array<std::array<int32_t, kMaxParts + 1>, 12> SignCounter{};
+    // A part's first bar may be a pickup shorter than the metre.  An empty first
+    // bar takes as long as the first bars of the parts that sound in it, which
+    // are known only once every part is compiled.
+    struct EmptyFirstBar {
+        int column = 0, line = 0, part = 0;
+        double perTick = 0;  // the bar's unit (milliseconds or quarters) per tick
+    };
+    bool FirstBarPending = false;
+    std::array<int64_t, kMaxParts + 1> FirstBarTicks{};
+    std::vector<EmptyFirstBar> EmptyFirstBars;
 
     void eraseRowTables() {
         for (RowInts* a : {&HeadSharp, &HeadDoubleSharp, &HeadFlat, &HeadDoubleFlat, &HeadNatural, &BarSharp,
@@ -242,6 +252,8 @@ void Compiler::compileAll() {
     s_[S::OctaveShift] = 0;
     st_.SavedRegister = st_.CurrentRegister;
     st_.BeatPosition = 0;
+    st_.FirstBarTicks.fill(0);
+    st_.EmptyFirstBars.clear();
 
     const int parts = voices();
     const int lastLine = s_.whole(S::LastLine);
@@ -254,12 +266,21 @@ void Compiler::compileAll() {
         st_.BeatPosition = 0;
         st_.BarEndPosition = 0;
         s_[S::PickupState] = 1;
+        st_.PickupStartTicks = 0;
+        st_.FirstBarPending = true;
         st_.TupletOn = st_.SlurOn = st_.LegatoOnce = st_.FermataOnce = st_.StaccatoOnce = 0;
         // A tie left open at the end of one part must not silence the notes of the next.
         st_.TieState.fill(0);
         st_.clearRowFlags();
         st_.clearRowMarks();
         for (int l = 0; l <= lastLine; l += parts) compileLine(part, l + part - 1);
+    }
+    for (const CompilerState::EmptyFirstBar& e : st_.EmptyFirstBars) {
+        int64_t ticks = 0;
+        for (int q = 1; q <= parts; ++q)
+            if (q != e.part) ticks = std::max(ticks, st_.FirstBarTicks[static_cast<size_t>(q)]);
+        if (ScoreCell* sign = ref(e.column, Row::BarRow, e.line); sign && ticks > 0)
+            sign->EmptyBarLength = static_cast<float>(static_cast<double>(ticks) * e.perTick);
     }
 }
 
@@ -763,8 +784,17 @@ bool Compiler::barSign(int code, int c, int r, int l, int part) {
     const bool endsBar = endsBarCode(code);
     if (endsBar) {
         if (!export_) sign.Velocity = st_.BarEndPosition == barTicks() ? 0 : 1;
-        sign.EmptyBarLength =
-            !barHasNote_ && otherPartSoundsInBar(part, l, barStartColumn_ + 1, c - 1) ? emptyBarLength() : 0.0f;
+        const bool first = st_.FirstBarPending;
+        st_.FirstBarPending = false;
+        sign.EmptyBarLength = 0;
+        if (!barHasNote_ && otherPartSoundsInBar(part, l, barStartColumn_ + 1, c - 1)) {
+            sign.EmptyBarLength = emptyBarLength();
+            if (first && barTicks() > 0)
+                st_.EmptyFirstBars.push_back({c, l, part, sign.EmptyBarLength / static_cast<double>(barTicks())});
+        } else if (first && barHasNote_ && part >= 1 && part <= kMaxParts) {
+            const int64_t pickup = st_.PickupStartTicks > 0 ? barTicks() - st_.PickupStartTicks : barTicks();
+            st_.FirstBarTicks[static_cast<size_t>(part)] = pickup;
+        }
         barHasNote_ = false;
         barStartColumn_ = c;
         st_.BarEndPosition = 0;

@@ -55,6 +55,31 @@ TEST(PartsTogether, AnEmptyBarLastsItsBarWhileAnotherPartSounds) {
     EXPECT_EQ(at[1000 + 60], 1800);
 }
 
+// Part 1 begins with a pickup of one beat in 4/4; part 2's first bar is empty:
+// it waits as long as the pickup, not a whole bar.
+TEST(PartsTogether, AnEmptyFirstBarLastsAsLongAsTheOtherPartsPickup) {
+    PlayerRig rig;
+    Score sc;
+    SettingsArray& s = model().Settings;
+    s[S::VoiceCount] = 2;
+    s[S::LastLine] = 1;
+    sc.settings(4, 4, 100);
+    for (int l : {0, 1}) sc.sign(4, CellCode::BarLine, l);
+    sc.note(3, Do, 0, 0);
+    sc.note(5, Re, CellCode::Dash3, 0);
+    sc.note(5, La, CellCode::Dash3, 1);
+    sc.play();
+    EXPECT_FLOAT_EQ(sc.cell(4, Row::BarRow, 1).EmptyBarLength, 600);
+    PlayCommand();
+    const auto notes = rig.noteOns();
+    ASSERT_EQ(notes.size(), 3u);
+    EXPECT_EQ(notes[1].ms - notes[0].ms, 600);
+    EXPECT_EQ(notes[2].ms, notes[1].ms) << "part 2 comes in with part 1's first full bar";
+
+    sc.exportScore();
+    EXPECT_FLOAT_EQ(sc.cell(4, Row::BarRow, 1).EmptyBarLength, 1) << "one quarter in the export's units";
+}
+
 TEST(PartsTogether, TheExportKeepsThePartsTogether) {
     Score sc;
     build(sc);
