@@ -81,7 +81,10 @@ TEST(PlaybackWiring, AStopArrivesWhileThePlayerRests) {
     QTimer stopper;
     stopper.setSingleShot(true);
     QObject::connect(&stopper, &QTimer::timeout, [&] {
-        if (w.noteOns() == 0) return;
+        if (w.noteOns() == 0) {
+            stopper.start(20);  // not sounding yet: look again
+            return;
+        }
         stopped = true;
         w.window->toolButton(QStringLiteral("a3"))->trigger();
     });
