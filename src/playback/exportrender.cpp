@@ -31,6 +31,10 @@ struct RenderState {
     std::array<int, 21> column{}, lineBase{}, line{}, done{};
     std::array<float, 21> stepValue{}, stepSounding{}, stepNoteValue{};
     std::array<int, 21> chordCount{};
+    // The time of the empty bar the part has just walked through (the bar sign
+    // it reached column by column), written before the next events, also when
+    // the sign sends the part elsewhere.
+    std::array<float, 21> pendingRest{};
     // The sounding cells of the current column; a column holds at most one per row.
     std::vector<Note> notes;
 };
@@ -275,6 +279,7 @@ void ResetExportRenderer() {
     s.stepSounding.fill(0);
     s.stepNoteValue.fill(0);
     s.chordCount.fill(0);
+    s.pendingRest.fill(0);
     s.notes.clear();
 }
 
@@ -285,11 +290,13 @@ void RenderMidiEvent(int t) {
     const int c = s.column[t], l = s.line[t];
     s.chordCount[t] = 0;
     s.notes.clear();
+    if (const float rest = s.pendingRest[t]; rest > 0) {
+        s.pendingRest[t] = 0;
+        ExtendLastDelta(t, kMidiDivision * static_cast<double>(rest));
+    }
     if (at(c, Row::FillCounter, l).Code == 0) return;
-    if (const ScoreCell& bar = at(c, Row::BarRow, l); bar.Code != 0) {
+    if (at(c, Row::BarRow, l).Code != 0) {
         markerEvents(t, c, l);
-        // An empty bar while another part sounds: its time passes before the next event.
-        if (bar.EmptyBarLength > 0) ExtendLastDelta(t, kMidiDivision * static_cast<double>(bar.EmptyBarLength));
         return;
     }
 
@@ -334,6 +341,7 @@ void RenderMidiTracks() {
     s.lineBase.fill(0);
     s.line.fill(0);
     s.done.fill(0);
+    s.pendingRest.fill(0);
     ExportChannelProgram(0);
     const int parts = partCount();
     for (int t = 0; t <= parts; ++t) s.column[t] = m.FirstColumn - 1;
@@ -355,6 +363,7 @@ void RenderMidiTracks() {
                 }
             }
             s.line[t] = s.lineBase[t] + t - 1;
+            s.pendingRest[t] = at(s.column[t], Row::BarRow, s.line[t]).EmptyBarLength;
             navigate(t);
             RenderMidiEvent(t);
         }

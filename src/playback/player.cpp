@@ -259,6 +259,8 @@ void LoadChord(int part) {
     const size_t q = PartQueue::at(fill);
     const int col = ps.PartColumn[pi];
     const int line = ps.PartLine[pi];
+    const float rest = ps.PendingRest[pi];
+    ps.PendingRest[pi] = 0;
     queue.ChordSize[q] = 0;
     if (cellAt(col, Row::FillCounter, line).Code == 0) return;
     const bool barColumn = cellAt(col, Row::BarRow, line).Code != 0;
@@ -286,9 +288,10 @@ void LoadChord(int part) {
         queue.StepColumn[q] = col;
         queue.StepLine[q] = line;
         if (barColumn && row == Row::BarRow) {
-            // A bar sign takes no time, unless it closes a bar left empty while
-            // another part sounds: then it keeps the part in step with the others.
-            queue.StepDuration[q] = c.EmptyBarLength;
+            // A bar sign takes no time, unless the part has just walked through a
+            // bar left empty while another part sounds: then it keeps the part in
+            // step with the others.
+            queue.StepDuration[q] = rest;
             queue.StepSoundLength[q] = 0;
             const int mk = std::clamp(rounded(c.Duration), 0, kMarkerLast);
             SettingsRecord* r = &m.SettingsMarkers[mk];
@@ -540,6 +543,7 @@ void PlayScore() {
                 if (ps.PartWrapLine[pi] > s[S::LastLine]) ps.PartFinished[pi] = 1;
             }
             ps.PartLine[pi] = ps.LineBlockBase[pi] + part - 1;
+            ps.PendingRest[pi] = cellAt(ps.PartColumn[pi], Row::BarRow, ps.PartLine[pi]).EmptyBarLength;
             FollowRedirects(part);
             LoadChord(part);
         }

@@ -113,6 +113,10 @@ struct PlayerState {
     int32_t LastClock = 0;
     // Settings[979] at full precision: single precision loses milliseconds after a few hours.
     double PauseClock = 0;
+    // The time of the empty bar a part has just walked through (the bar sign
+    // it reached column by column), spent by the next step it loads, also when
+    // the sign sends it elsewhere.
+    std::array<float, 21> PendingRest{};
 };
 PlayerState& playerState();
 

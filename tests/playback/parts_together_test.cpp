@@ -98,6 +98,55 @@ TEST(PartsTogether, TheExportKeepsThePartsTogether) {
     EXPECT_EQ(starts(2), (std::vector<std::pair<int, uint32_t>>{{67, 0}, {69, 192}, {60, 288}}));
 }
 
+// In 1/4:   part 1:  Do |: Re | Mi :| Fa
+//           part 2:  Sol |: La | (empty) :| Do
+// The empty bar that ends at the repeat sign takes its time also on the pass
+// that jumps back, and jumping back to the repeat start replays no bar before it.
+void buildRepeat(Score& sc) {
+    SettingsArray& s = model().Settings;
+    s[S::VoiceCount] = 2;
+    s[S::LastLine] = 1;
+    sc.settings(1, 4, 100);
+    for (int l : {0, 1}) {
+        sc.sign(4, 241, l);
+        sc.sign(6, CellCode::BarLine, l);
+        sc.sign(8, 242, l);
+    }
+    sc.note(3, Do, 0, 0);
+    sc.note(5, Re, 0, 0);
+    sc.note(7, Mi, 0, 0);
+    sc.note(9, Fa, 0, 0);
+    sc.note(3, Sol, 0, 1);
+    sc.note(5, La, 0, 1);
+    sc.note(9, Do, 0, 1);
+}
+
+TEST(PartsTogether, AnEmptyBarBeforeARepeatSignTakesItsTimeOnEveryPass) {
+    PlayerRig rig;
+    Score sc;
+    buildRepeat(sc);
+    sc.play();
+    PlayCommand();
+    std::vector<std::pair<int, int64_t>> part2;
+    const auto notes = rig.noteOns();
+    ASSERT_FALSE(notes.empty());
+    for (const auto& n : notes)
+        if (n.channel == 1) part2.emplace_back(n.key, n.ms - notes[0].ms);
+    EXPECT_EQ(part2, (std::vector<std::pair<int, int64_t>>{{67, 0}, {69, 600}, {69, 1800}, {60, 3000}}));
+
+    Score again;
+    buildRepeat(again);
+    const std::vector<test::Chunk> cs = test::chunks(test::exportFile());
+    ASSERT_EQ(cs.size(), 4u);
+    std::vector<std::pair<int, uint32_t>> exported;
+    uint32_t now = 0;
+    for (const test::Event& e : test::events(cs[3].body)) {
+        now += e.delta;
+        if ((static_cast<uint8_t>(e.bytes[0]) & 0xF0) == 0x90) exported.emplace_back(static_cast<uint8_t>(e.bytes[1]), now);
+    }
+    EXPECT_EQ(exported, (std::vector<std::pair<int, uint32_t>>{{67, 0}, {69, 96}, {69, 288}, {60, 480}}));
+}
+
 TEST(PartsTogether, ThePercussionChannelHasTheSameProgramLiveAndInTheFile) {
     // Three parts, the second a percussion part; part 10's table entry, which no
     // part of this score uses, holds another program.
