@@ -416,6 +416,8 @@ TEST_F(FluidSynthOutTest, TheFileDriverRecordsTheWholeSession) {
     QThread::msleep(150);
     ASSERT_EQ(out.open(), kMidiOutOk);
     QThread::msleep(100);
+    // An instrument not used before: its samples are read as it is chosen.
+    out.shortMsg(shortMessage(0xC0, 40));
     out.shortMsg(noteOn(0, 67, 110));
     QThread::msleep(250);
     out.shortMsg(noteOff(0, 67));
@@ -431,7 +433,7 @@ TEST_F(FluidSynthOutTest, TheFileDriverRecordsTheWholeSession) {
     const size_t after = firstPart + (all.size() - firstPart) / 2;
     ASSERT_LT(quiet + 80 * kSamplesPerMs, after);
     EXPECT_LT(peakOf(all, quiet, quiet + 80 * kSamplesPerMs), 0.002) << "closing silenced the held note";
-    EXPECT_GT(peakOf(all, after, all.size()), 0.02) << "the second note is recorded after the first";
+    EXPECT_GT(peakOf(all, after, all.size()), 0.02) << "the second note, on a newly chosen instrument, is recorded after the first";
     EXPECT_EQ(out.soundFontLoads(), 1);
 }
 
