@@ -216,11 +216,21 @@ static int compile(const QString& in, bool forExport) {
     return r == LoadResult::Loaded ? 0 : 1;
 }
 
-// The Standard MIDI File the export command writes, without its windows.
-static int exportMidi(const QString& in, const QString& out) {
+// The Standard MIDI File the export command writes, without its windows.  The
+// texts given (box -> text) go through the export texts window's rules, as
+// if typed there; the others keep the score's own.
+static int exportMidi(const QString& in, const QString& out, const std::map<int, QString>& texts) {
     const LoadResult r = LoadMus(in);
     std::fprintf(stderr, "Load %s\n", resultName(r));
     if (r == LoadResult::Failed || r == LoadResult::UnknownVersion) return 1;
+    if (!texts.empty()) {
+        ExportTexts boxes;
+        boxes.load();
+        for (const auto& [box, text] : texts)
+            if (boxes.change(box, text) != text)
+                std::fprintf(stderr, "text too long for the export, kept: \"%s\"\n", boxes.text(box).toUtf8().constData());
+        boxes.confirm();
+    }
     // The writer's error box goes to stderr.
     struct ErrorsToStderr : Prompts {
         PromptAnswer ask(const QString& text, const QString&, PromptButtons, PromptIcon, int) override {
@@ -294,9 +304,21 @@ LUMITOOL_VERB("compile", "compile [--export] IN\n"
     return kUsage;
 }
 
-LUMITOOL_VERB("export", "export IN OUT.mid  write the score as a Standard MIDI File") {
-    if (args.size() != 2) return kUsage;
-    return exportMidi(args[0], args[1]);
+LUMITOOL_VERB("export", "export IN OUT.mid [--title T --copyright C --info I]\n"
+                        "                   write the score as a Standard MIDI File; a text not\n"
+                        "                   given keeps the score's own") {
+    if (args.size() < 2 || args.size() % 2 != 0) return kUsage;
+    std::map<int, QString> texts;
+    for (qsizetype i = 2; i + 1 < args.size(); i += 2) {
+        const QString& option = args[i];
+        int box = -1;
+        if (option == QLatin1String("--title")) box = ExportTexts::Title;
+        else if (option == QLatin1String("--copyright")) box = ExportTexts::Copyright;
+        else if (option == QLatin1String("--info")) box = ExportTexts::Info;
+        if (box < 0 || texts.count(box)) return kUsage;
+        texts[box] = args[i + 1];
+    }
+    return exportMidi(args[0], args[1], texts);
 }
 
 LUMITOOL_VERB("atlas", "atlas OUT.png    write the glyph atlas picture") {

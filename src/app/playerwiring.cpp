@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 #include "model/model.h"
 #include "playback/channels.h"
+#include "playback/idlewait.h"
 #include "playback/player.h"
 #include "voicesettings_dialog.h"
 
@@ -13,7 +14,6 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
-#include <QThread>
 #include <memory>
 
 namespace lumi {
@@ -24,12 +24,8 @@ class MainPlayerView : public PlayerView {
 public:
     explicit MainPlayerView(Form1* w) : w_(w) {}
 
-    void yield() override {
-        QCoreApplication::processEvents();
-        // The loop polls the clock; a short rest keeps it from taking a whole
-        // processor while staying well inside the millisecond it times to.
-        QThread::usleep(200);
-    }
+    void yield() override { QCoreApplication::processEvents(); }
+    void idle(double realMs) override { rest_.rest(realMs); }
     void showPlayCursors(bool visible) override {
         if (!w_) return;
         for (int k = 0; k < 4; ++k)
@@ -65,6 +61,7 @@ public:
 
 private:
     QPointer<Form1> w_;
+    IdleWait rest_;
 };
 
 std::unique_ptr<MainPlayerView>& viewStore() {

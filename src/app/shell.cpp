@@ -73,13 +73,16 @@ void VScroll1_Change(ShellView& view, int value) {
     }
 
     s[S::FirstVisibleRow] = static_cast<float>(value);
-    if (s[S::LastLine] < s[S::FirstVisibleRow]) s[S::LastLine] = s[S::FirstVisibleRow];
+    // The player's page switch only shows the music: playing never changes the
+    // score, so it neither lengthens it nor adds the empty rows of a new page.
+    const bool playing = s[S::PlayerRunning] == 1;
+    if (!playing && s[S::LastLine] < s[S::FirstVisibleRow]) s[S::LastLine] = s[S::FirstVisibleRow];
     ensureGridLines(s.whole(S::LastLine) + 16);
     初始化线();
     services().Drawwn(0);
 
     // The last page is shown: the score grows by 16 rows, as far as the display maps reach.
-    if (s.whole(S::FirstVisibleRow) > m.ScrollBarMax - 4 && m.ScrollBarMax + 16 - 1 <= kLastLineMax) {
+    if (!playing && s.whole(S::FirstVisibleRow) > m.ScrollBarMax - 4 && m.ScrollBarMax + 16 - 1 <= kLastLineMax) {
         m.ScrollBarMax += 16;
         s[S::LastLine] = static_cast<float>(m.ScrollBarMax - 1);
         ensureGridLines(m.ScrollBarMax + 16);

@@ -73,7 +73,17 @@ struct ScoreCell {
     uint8_t Accidental = 0;
     uint8_t Extra = 0;
     uint8_t Dot = 0;
+    // Bar row, filled by the compilers: a combined repeat sign's (249) own
+    // repeat-end number and the repeat start it goes back to.  They have fields
+    // of their own because Velocity is the bar check the drawing shows and
+    // Duration the settings-marker number the player and the export apply.
+    uint8_t RepeatEndNumber = 0;
     int16_t ImportValue = 0;
+    uint8_t MatchedStart = 0;
+    // Bar row, filled by the compilers: the time an empty bar takes while another
+    // part sounds in it (clock milliseconds, or quarter notes after an export
+    // compile); 0 when the bar takes no time.
+    float EmptyBarLength = 0.0f;
     CellText Text;
 
     bool empty() const { return Code == 0; }

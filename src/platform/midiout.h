@@ -158,8 +158,11 @@ private:
 // desktop's audio.  Channel index 9 is the percussion channel.
 //
 // The soundfont is large, so it is loaded by the first open and kept across
-// close and open.  Close resets the synthesizer (notes, effect tails,
-// controllers and programs) and lets go of the audio device.
+// close and open; its samples are read as programs first need them.  Close
+// resets the synthesizer (notes, effect tails, controllers and programs) and
+// lets go of the audio device.  The "file" driver instead records the whole
+// session into one WAV file: close silences the sounds in it (all sounds off)
+// and brings the file up to date, and the next open goes on in the same file.
 class FluidSynthOut : public MidiOut {
 public:
     // Reads LUMISCORE_SOUNDFONT, LUMISCORE_AUDIO_DRIVER and
@@ -176,7 +179,8 @@ public:
     // A FluidSynth audio driver name ("pulseaudio", "alsa", "jack", "file",
     // ...); empty lets us try the usual desktop ones in turn.
     void setAudioDriver(const QString& name);
-    // Where the "file" driver writes; its format follows the extension.
+    // Where the "file" driver writes (16-bit stereo WAV); a different file
+    // takes effect at the next open and starts a new recording.
     void setAudioFile(const QString& path);
     // How many times a soundfont has been read by this output.
     int soundFontLoads() const;

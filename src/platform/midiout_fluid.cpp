@@ -1,9 +1,14 @@
 #include <fluidsynth.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QStringList>
+#include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "midiout.h"
 
@@ -67,6 +72,109 @@ public:
     }
 };
 
+// The "file" audio driver of this output: the synthesizer rendered at the pace
+// of the real clock into one 16-bit stereo WAV file for the whole session.
+// FluidSynth's own file driver would start its file afresh at every open,
+// and the player closes and opens the output at every stop, pause and end.
+// The header is brought up to date at every close, so the file is complete
+// whenever nothing sounds.
+class FileRecorder {
+public:
+    ~FileRecorder() { stop(); }
+
+    bool running() const { return thread_.joinable(); }
+    const QString& path() const { return path_; }
+
+    bool start(fluid_synth_t* synth, const QString& path, double sampleRate, QString* error) {
+        stop();
+        file_.setFileName(path);
+        if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            *error = QLatin1String("audio file could not be written: ") + path + QLatin1String(": ") + file_.errorString();
+            return false;
+        }
+        path_ = path;
+        rate_ = static_cast<uint32_t>(sampleRate > 0 ? sampleRate : 44100);
+        dataBytes_ = 0;
+        writeHeader();
+        stop_ = false;
+        thread_ = std::thread([this, synth] { run(synth); });
+        return true;
+    }
+
+    // Writes what was rendered so far and the header that counts it.
+    void flush() {
+        std::lock_guard<std::mutex> lock(fileMutex_);
+        if (!file_.isOpen()) return;
+        writeHeader();
+        file_.flush();
+    }
+
+    void stop() {
+        if (!thread_.joinable()) return;
+        stop_ = true;
+        thread_.join();
+        flush();
+        file_.close();
+        path_.clear();
+    }
+
+private:
+    static constexpr int kFrames = 256;  // about 6 ms a block at 44.1 kHz
+
+    void run(fluid_synth_t* synth) {
+        using clock = std::chrono::steady_clock;
+        const auto block = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(double(kFrames) / rate_));
+        std::vector<int16_t> pcm(static_cast<size_t>(kFrames) * 2);
+        auto due = clock::now();
+        while (!stop_) {
+            fluid_synth_write_s16(synth, kFrames, pcm.data(), 0, 2, pcm.data(), 1, 2);
+            {
+                std::lock_guard<std::mutex> lock(fileMutex_);
+                const qint64 n = static_cast<qint64>(pcm.size() * sizeof(int16_t));
+                if (file_.write(reinterpret_cast<const char*>(pcm.data()), n) == n) dataBytes_ += static_cast<uint64_t>(n);
+            }
+            due += block;
+            const auto now = clock::now();
+            // After a stall (a suspended machine) the recording goes on from now
+            // instead of rendering the lost time in one burst.
+            if (now - due > std::chrono::milliseconds(200)) due = now;
+            std::this_thread::sleep_until(due);
+        }
+    }
+
+    // Under fileMutex_ or before the thread runs.
+    void writeHeader() {
+        auto le = [](QByteArray& b, uint32_t v, int bytes) {
+            for (int i = 0; i < bytes; ++i) b.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+        };
+        const uint32_t data = static_cast<uint32_t>(std::min<uint64_t>(dataBytes_, 0xFFFFFFFFu - 36));
+        QByteArray h("RIFF");
+        le(h, 36 + data, 4);
+        h.append("WAVEfmt ");
+        le(h, 16, 4);
+        le(h, 1, 2);  // PCM
+        le(h, 2, 2);
+        le(h, rate_, 4);
+        le(h, rate_ * 4, 4);
+        le(h, 4, 2);
+        le(h, 16, 2);
+        h.append("data");
+        le(h, data, 4);
+        const qint64 end = file_.pos();
+        file_.seek(0);
+        file_.write(h);
+        file_.seek(std::max<qint64>(end, h.size()));
+    }
+
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::mutex fileMutex_;
+    QFile file_;
+    QString path_;
+    uint32_t rate_ = 44100;
+    uint64_t dataBytes_ = 0;
+};
+
 }  // namespace
 
 struct FluidSynthOut::Engine {
@@ -78,11 +186,14 @@ struct FluidSynthOut::Engine {
     fluid_settings_t* settings = nullptr;
     fluid_synth_t* synth = nullptr;
     fluid_audio_driver_t* driver = nullptr;
+    FileRecorder recorder;
+    bool open = false;
     int fontId = FLUID_FAILED;
     QString loadedFont;
     int loads = 0;
 
     ~Engine() {
+        recorder.stop();
         if (driver) delete_fluid_audio_driver(driver);
         if (synth) delete_fluid_synth(synth);
         if (settings) delete_fluid_settings(settings);
@@ -121,7 +232,29 @@ struct FluidSynthOut::Engine {
         return kMidiOutOk;
     }
 
+    bool fileDriver() const { return audioDriver == QLatin1String("file"); }
+    QString recordingPath() const { return audioFile.isEmpty() ? QStringLiteral("fluidsynth.wav") : audioFile; }
+
+    // With nothing rendering any more: FluidSynth drops voice-off requests
+    // still queued when a system reset arrives, and all-sounds-off alone leaves
+    // the reverb and chorus ringing into the next open.  So: stop the voices,
+    // render (nobody hears it) so the stop takes effect, then reset, which also
+    // empties the effects and lets up the sustain pedal.
+    void silenceUnheard() {
+        fluid_synth_all_sounds_off(synth, -1);
+        renderSilently(256);
+        fluid_synth_system_reset(synth);
+        renderSilently(64);
+    }
+
     int startAudio(const CollectErrors& log) {
+        if (fileDriver()) {
+            double rate = 44100;
+            fluid_settings_getnum(settings, "synth.sample-rate", &rate);
+            QString why;
+            if (recorder.start(synth, recordingPath(), rate, &why)) return kMidiOutOk;
+            return fail(kMidiOutNoDevice, why, log);
+        }
         // FluidSynth's own default here would be JACK, which desktops rarely
         // run; PulseAudio also covers PipeWire through its Pulse server.
         QStringList candidates;
@@ -132,8 +265,6 @@ struct FluidSynthOut::Engine {
             // Probing JACK must not start a JACK server behind the user's back.
             if (!qEnvironmentVariableIsSet("JACK_NO_START_SERVER")) qputenv("JACK_NO_START_SERVER", "1");
         }
-        if (!audioFile.isEmpty())
-            fluid_settings_setstr(settings, "audio.file.name", QFile::encodeName(audioFile).constData());
         for (const QString& name : candidates) {
             fluid_settings_setstr(settings, "audio.driver", name.toUtf8().constData());
             driver = new_fluid_audio_driver(settings, synth);
@@ -162,45 +293,63 @@ QString FluidSynthOut::soundFont() const { return e_->soundFont; }
 void FluidSynthOut::setAudioDriver(const QString& name) { e_->audioDriver = name; }
 void FluidSynthOut::setAudioFile(const QString& path) { e_->audioFile = path; }
 int FluidSynthOut::soundFontLoads() const { return e_->loads; }
-bool FluidSynthOut::isOpen() const { return e_->driver != nullptr; }
+bool FluidSynthOut::isOpen() const { return e_->open; }
 QString FluidSynthOut::lastError() const { return e_->error; }
 
 int FluidSynthOut::open() {
-    if (e_->driver) return kMidiOutOk;
+    if (e_->open) return kMidiOutOk;
     installFluidLogging();
     CollectErrors log;
     e_->error.clear();
     if (!e_->settings) {
         e_->settings = new_fluid_settings();
         if (!e_->settings) return e_->fail(kMidiOutNoMemory, QStringLiteral("FluidSynth settings"), log);
+        // Samples are read when a program first needs them, not the whole
+        // soundfont at start: most scores use a handful of its instruments.
+        fluid_settings_setint(e_->settings, "synth.dynamic-sample-loading", 1);
     }
     if (!e_->synth) {
         e_->synth = new_fluid_synth(e_->settings);
         if (!e_->synth) return e_->fail(kMidiOutNoMemory, QStringLiteral("FluidSynth synthesizer"), log);
     }
     if (int rc = e_->loadFont(log)) return rc;
-    return e_->startAudio(log);
+    if (e_->recorder.running()) {
+        // The session's recording goes on in the same file.
+        if (e_->fileDriver() && e_->recorder.path() == e_->recordingPath()) {
+            e_->open = true;
+            return kMidiOutOk;
+        }
+        e_->recorder.stop();
+        e_->silenceUnheard();
+    }
+    const int rc = e_->startAudio(log);
+    e_->open = rc == kMidiOutOk;
+    return rc;
 }
 
 void FluidSynthOut::close() {
-    if (!e_->driver) return;
-    delete_fluid_audio_driver(e_->driver);
+    if (!e_->open) return;
+    e_->open = false;
+    if (e_->recorder.running()) {
+        // The recording keeps running: everything stops sounding in it, as on
+        // a device, and the file is complete up to here.
+        fluid_synth_all_sounds_off(e_->synth, -1);
+        for (int ch = 0; ch < 16; ++ch) {
+            fluid_synth_cc(e_->synth, ch, 64, 0);
+            fluid_synth_cc(e_->synth, ch, 121, 0);
+        }
+        e_->recorder.flush();
+        return;
+    }
+    if (e_->driver) delete_fluid_audio_driver(e_->driver);
     e_->driver = nullptr;
-    // FluidSynth drops voice-off requests still queued when a system reset
-    // arrives, and all-sounds-off alone leaves the reverb and chorus ringing
-    // into the next open.  So: stop the voices, render (nobody hears it now
-    // that the driver is gone) so the stop takes effect, then reset, which
-    // also empties the effects and lets up the sustain pedal.
-    fluid_synth_all_sounds_off(e_->synth, -1);
-    e_->renderSilently(256);
-    fluid_synth_system_reset(e_->synth);
-    e_->renderSilently(64);
+    e_->silenceUnheard();
 }
 
 void FluidSynthOut::shortMsg(uint32_t msg) {
     // Nothing may queue up in the synthesizer while closed, or it would sound
     // at the next open.
-    if (!e_->driver) return;
+    if (!e_->open) return;
     fluid_synth_t* s = e_->synth;
     const unsigned status = msgStatus(msg);
     const int ch = int(status & 0x0F);
@@ -227,11 +376,11 @@ void FluidSynthOut::shortMsg(uint32_t msg) {
 }
 
 void FluidSynthOut::allNotesOff() {
-    if (e_->driver) fluid_synth_all_notes_off(e_->synth, -1);
+    if (e_->open) fluid_synth_all_notes_off(e_->synth, -1);
 }
 
 void FluidSynthOut::reset() {
-    if (e_->driver) fluid_synth_system_reset(e_->synth);
+    if (e_->open) fluid_synth_system_reset(e_->synth);
 }
 
 }  // namespace lumi

@@ -57,6 +57,16 @@ struct CompilerState {
     RowInts TieState{};
     std::array<TieRecord, kRows> TieSum{};
     std::array<std::array<int32_t, kMaxParts + 1>, 12> SignCounter{};
+    // A part's first bar may be a pickup shorter than the metre.  An empty first
+    // bar takes as long as the first bars of the parts that sound in it, which
+    // are known only once every part is compiled.
+    struct EmptyFirstBar {
+        int column = 0, line = 0, part = 0;
+        double perTick = 0;  // the bar's unit (milliseconds or quarters) per tick
+    };
+    bool FirstBarPending = false;
+    std::array<int64_t, kMaxParts + 1> FirstBarTicks{};
+    std::vector<EmptyFirstBar> EmptyFirstBars;
 
     void eraseRowTables() {
         for (RowInts* a : {&HeadSharp, &HeadDoubleSharp, &HeadFlat, &HeadDoubleFlat, &HeadNatural, &BarSharp,
@@ -185,7 +195,13 @@ private:
     void applyMarker(int c, int r, int l);
     void record(int kind, int number, int part, int c, int r, int l, bool clearDone);
     int nextNumber(int kind, int part, int c, int r, int l);
-    bool matchRepeatEnd(ScoreCell& sign, int part, bool intoDuration);
+    // Pairs a repeat end with the latest unmatched repeat start of the part;
+    // returns the start's number, or 0 when every start is matched.
+    int matchRepeatEnd(int part);
+    // An empty bar takes its bar's length while another part of the system
+    // has a note or rest in the same columns.
+    bool otherPartSoundsInBar(int part, int line, int firstColumn, int lastColumn) const;
+    float emptyBarLength() const;
     // The dots that follow a note in its row, as a share of its length.
     double dotShare(const ScoreCell& cell, int c, int r, int l, bool withOwnDot) const;
     void wrapPosition() {
@@ -208,7 +224,12 @@ private:
     // Per row, the column of the last tied continuation note of this pass, so that
     // a dot cell after it still moves the position.
     RowInts continuation_{};
+    // The column of the line's last bar sign, and whether the bar since holds a note or rest.
+    int barStartColumn_ = 0;
+    bool barHasNote_ = false;
 };
+
+constexpr bool endsBarCode(int code) { return code == 4 || code == 241 || code == 242 || (code >= 244 && code <= 251); }
 
 void Compiler::compileAll() {
     warnings().clear();
@@ -231,6 +252,8 @@ void Compiler::compileAll() {
     s_[S::OctaveShift] = 0;
     st_.SavedRegister = st_.CurrentRegister;
     st_.BeatPosition = 0;
+    st_.FirstBarTicks.fill(0);
+    st_.EmptyFirstBars.clear();
 
     const int parts = voices();
     const int lastLine = s_.whole(S::LastLine);
@@ -243,12 +266,21 @@ void Compiler::compileAll() {
         st_.BeatPosition = 0;
         st_.BarEndPosition = 0;
         s_[S::PickupState] = 1;
+        st_.PickupStartTicks = 0;
+        st_.FirstBarPending = true;
         st_.TupletOn = st_.SlurOn = st_.LegatoOnce = st_.FermataOnce = st_.StaccatoOnce = 0;
         // A tie left open at the end of one part must not silence the notes of the next.
         st_.TieState.fill(0);
         st_.clearRowFlags();
         st_.clearRowMarks();
         for (int l = 0; l <= lastLine; l += parts) compileLine(part, l + part - 1);
+    }
+    for (const CompilerState::EmptyFirstBar& e : st_.EmptyFirstBars) {
+        int64_t ticks = 0;
+        for (int q = 1; q <= parts; ++q)
+            if (q != e.part) ticks = std::max(ticks, st_.FirstBarTicks[static_cast<size_t>(q)]);
+        if (ScoreCell* sign = ref(e.column, Row::BarRow, e.line); sign && ticks > 0)
+            sign->EmptyBarLength = static_cast<float>(static_cast<double>(ticks) * e.perTick);
     }
 }
 
@@ -277,6 +309,8 @@ void Compiler::compileLine(int part, int line) {
 // Returns true when a pickup restart asks for the line to be compiled again.
 bool Compiler::scanLine(int part, int line) {
     if (!g_.lineAllocated(line)) return false;
+    barStartColumn_ = m_.FirstColumn - 1;
+    barHasNote_ = false;
     const int limit = m_.ColumnLimit;
     for (int c = m_.FirstColumn; c < limit; ++c) {
         if (!g_.contains(c, Row::Lowest, line)) continue;
@@ -472,6 +506,7 @@ double Compiler::dotShare(const ScoreCell& cell, int c, int r, int l, bool withO
 
 void Compiler::noteRule(ScoreCell& cell, int c, int r, int l, int part) {
     const int i = rowSlot(r);
+    barHasNote_ = true;
     const QString& text = cell.Text.str();
     const bool hasText = !cell.Text.isEmpty();
     // 1. Span openings: the note is the first of its span.
@@ -697,17 +732,39 @@ int Compiler::nextNumber(int kind, int part, int c, int r, int l) {
     return ++n;
 }
 
-bool Compiler::matchRepeatEnd(ScoreCell& sign, int part, bool intoDuration) {
+int Compiler::matchRepeatEnd(int part) {
     for (int k = st_.SignCounter[1][static_cast<size_t>(part)]; k >= 1; --k) {
         const RepeatEntry& start = m_.repeatEntry(1, k, 1, part);
         const int c = start.v[1], l = start.v[3];
         if (!g_.contains(c, Row::BarRow, l) || at(c, Row::BarRow, l).Degree != 0) continue;
         g_(c, Row::BarRow, l).Degree = 1;
-        if (intoDuration) sign.Duration = static_cast<float>(k);
-        else sign.Degree = static_cast<uint8_t>(k);
-        return true;
+        return k;
+    }
+    return 0;
+}
+
+bool Compiler::otherPartSoundsInBar(int part, int line, int firstColumn, int lastColumn) const {
+    const int parts = voices();
+    const int base = line - (part - 1);
+    for (int q = 1; q <= parts; ++q) {
+        const int l = base + q - 1;
+        if (q == part || !g_.lineAllocated(l)) continue;
+        for (int c = std::max(firstColumn, m_.FirstColumn); c <= lastColumn; ++c) {
+            if (codeAt(c, Row::FillCounter, l) == 0) continue;
+            for (int r : {23, 17, 11, 5, -1})
+                if (isNoteCode(codeAt(c, r, l))) return true;
+        }
     }
     return false;
+}
+
+float Compiler::emptyBarLength() const {
+    // Quarter notes in the bar of the metre in force.
+    const double beatUnit = s_[S::BeatUnit];
+    if (!(beatUnit > 0)) return 0;
+    const double quarters = static_cast<double>(s_[S::BeatsPerBar]) * 4.0 / beatUnit;
+    if (!(quarters > 0) || quarters > 1024) return 0;
+    return static_cast<float>(export_ ? quarters : quarters * 60000.0 / tempo());
 }
 
 // Returns true when the sign starts the pickup restart.
@@ -724,9 +781,22 @@ bool Compiler::barSign(int code, int c, int r, int l, int part) {
         return true;
     }
     ScoreCell& sign = g_(c, r, l);
-    const bool endsBar = code == 4 || code == 241 || code == 242 || (code >= 244 && code <= 251);
+    const bool endsBar = endsBarCode(code);
     if (endsBar) {
         if (!export_) sign.Velocity = st_.BarEndPosition == barTicks() ? 0 : 1;
+        const bool first = st_.FirstBarPending;
+        st_.FirstBarPending = false;
+        sign.EmptyBarLength = 0;
+        if (!barHasNote_ && otherPartSoundsInBar(part, l, barStartColumn_ + 1, c - 1)) {
+            sign.EmptyBarLength = emptyBarLength();
+            if (first && barTicks() > 0)
+                st_.EmptyFirstBars.push_back({c, l, part, sign.EmptyBarLength / static_cast<double>(barTicks())});
+        } else if (first && barHasNote_ && part >= 1 && part <= kMaxParts) {
+            const int64_t pickup = st_.PickupStartTicks > 0 ? barTicks() - st_.PickupStartTicks : barTicks();
+            st_.FirstBarTicks[static_cast<size_t>(part)] = pickup;
+        }
+        barHasNote_ = false;
+        barStartColumn_ = c;
         st_.BarEndPosition = 0;
         st_.BeatPosition = 0;
         st_.clearRowMarks();
@@ -754,7 +824,7 @@ bool Compiler::barSign(int code, int c, int r, int l, int part) {
             if (pickupDone) {
                 const int n = nextNumber(2, part, c, r, l);
                 if (n > 0) {
-                    matchRepeatEnd(sign, part, false);
+                    if (const int k = matchRepeatEnd(part)) sign.Degree = static_cast<uint8_t>(k);
                     record(2, n, part, c, r, l, true);
                 } else {
                     sign.Degree = 0;
@@ -781,13 +851,18 @@ bool Compiler::barSign(int code, int c, int r, int l, int part) {
         default: break;
     }
     applyMarker(c, r, l);
+    if (code == 249) {
+        sign.RepeatEndNumber = 0;
+        sign.MatchedStart = 0;
+    }
     if (code == 249 && pickupDone) {
+        // Its numbers stay out of Duration (the settings-marker number, read again
+        // by every compile and by the player) and Velocity (the bar check).
         const int n = nextNumber(2, part, c, r, l);
-        // Without a start to return to, the sign would keep its settings-marker number
-        // as the start's: it goes back to the start of the part instead.
-        if (n == 0 || !matchRepeatEnd(sign, part, true)) sign.Duration = 0;
+        // Without a start to return to it goes back to the start of the part (start 0).
+        if (n > 0) sign.MatchedStart = static_cast<uint8_t>(matchRepeatEnd(part));
         if (n > 0) record(2, n, part, c, r, l, true);
-        sign.Velocity = static_cast<uint8_t>(n);
+        sign.RepeatEndNumber = static_cast<uint8_t>(n);
         const int k = nextNumber(1, part, c, r, l);
         sign.Aux = static_cast<uint8_t>(k);
         sign.Degree = 0;

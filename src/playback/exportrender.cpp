@@ -31,6 +31,10 @@ struct RenderState {
     std::array<int, 21> column{}, lineBase{}, line{}, done{};
     std::array<float, 21> stepValue{}, stepSounding{}, stepNoteValue{};
     std::array<int, 21> chordCount{};
+    // The time of the empty bar the part has just walked through (the bar sign
+    // it reached column by column), written before the next events, also when
+    // the sign sends the part elsewhere.
+    std::array<float, 21> pendingRest{};
     // The sounding cells of the current column; a column holds at most one per row.
     std::vector<Note> notes;
 };
@@ -156,11 +160,7 @@ void navigate(int t) {
     const ScoreCell& bar = at(s.column[t], Row::BarRow, s.line[t]);
     switch (bar.Code) {
         case 242: repeatEnd(t, bar.Aux, bar.Degree); break;
-        case 249: {
-            const double start = std::isnan(bar.Duration) ? 0.0 : roundHalfEven(bar.Duration);
-            repeatEnd(t, bar.Velocity, start >= 0 && start <= 66 ? static_cast<int>(start) : -1);
-            break;
-        }
+        case 249: repeatEnd(t, bar.RepeatEndNumber, bar.MatchedStart); break;
         case 243: {
             RepeatEntry* once = entry(3, 0, t);
             if (once->v[0] == 0) {
@@ -255,6 +255,9 @@ float ExportChannelProgram(int channel) {
             }
         }
     }
+    // As on the live output: a later part mapped to channel 9 (part 10, when it
+    // is no percussion part) must not take the percussion channel's program.
+    if (lastDrum != 0) s.channelProgram[9] = set[S::PartProgram(lastDrum - 1)];
     if (channel < 0 || channel > 16) return 0;
     return s.channelProgram[static_cast<size_t>(channel)];
 }
@@ -276,6 +279,7 @@ void ResetExportRenderer() {
     s.stepSounding.fill(0);
     s.stepNoteValue.fill(0);
     s.chordCount.fill(0);
+    s.pendingRest.fill(0);
     s.notes.clear();
 }
 
@@ -286,6 +290,10 @@ void RenderMidiEvent(int t) {
     const int c = s.column[t], l = s.line[t];
     s.chordCount[t] = 0;
     s.notes.clear();
+    if (const float rest = s.pendingRest[t]; rest > 0) {
+        s.pendingRest[t] = 0;
+        ExtendLastDelta(t, kMidiDivision * static_cast<double>(rest));
+    }
     if (at(c, Row::FillCounter, l).Code == 0) return;
     if (at(c, Row::BarRow, l).Code != 0) {
         markerEvents(t, c, l);
@@ -317,7 +325,8 @@ void RenderMidiEvent(int t) {
         AppendTrackEntry(t, s.notes[k].velocity);
         AppendDelta(t, k < last ? 0.0 : span * s.stepSounding[t]);
     }
-    if (wait != 0) return;
+    // Style 1 sounds each note for its whole span: its note-off ends the span,
+    // so nothing of the part hangs on in the file.
     for (size_t k = 0; k <= last; ++k) {
         AppendNoteEntry(t, s.notes[k].off);
         AppendTrackEntry(t, 0);
@@ -332,6 +341,7 @@ void RenderMidiTracks() {
     s.lineBase.fill(0);
     s.line.fill(0);
     s.done.fill(0);
+    s.pendingRest.fill(0);
     ExportChannelProgram(0);
     const int parts = partCount();
     for (int t = 0; t <= parts; ++t) s.column[t] = m.FirstColumn - 1;
@@ -353,6 +363,7 @@ void RenderMidiTracks() {
                 }
             }
             s.line[t] = s.lineBase[t] + t - 1;
+            s.pendingRest[t] = at(s.column[t], Row::BarRow, s.line[t]).EmptyBarLength;
             navigate(t);
             RenderMidiEvent(t);
         }

@@ -10,7 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <limits>
 #include <utility>
 
 namespace lumi {
@@ -19,29 +19,6 @@ namespace {
 
 PlayerView g_nullView;
 PlayerView* g_view = nullptr;
-
-// The repeat-start numbers the compiler gave the combined end-and-start bar
-// lines (code 249), by column and line.  The cell keeps the number in its
-// Duration, which every repaint overwrites with the settings-marker number,
-// and the page repaints while it plays.
-std::map<std::pair<int, int>, int> g_startNumbers249;
-
-void keepStartNumbers249() {
-    const Model& m = model();
-    g_startNumbers249.clear();
-    const int last = std::min(m.Settings.whole(S::LastLine), m.ScoreGrid.lastLine());
-    for (int line = std::max(0, m.ScoreGrid.firstLine()); line <= last; ++line) {
-        if (!m.ScoreGrid.lineAllocated(line)) continue;
-        for (int col = m.FirstColumn; col < m.ColumnLimit; ++col) {
-            const ScoreCell& c = m.ScoreGrid.get(col, Row::BarRow, line);
-            if (c.Code == 249) g_startNumbers249[{col, line}] = static_cast<int>(std::nearbyint(c.Duration));
-        }
-    }
-}
-int startNumber249(int col, int line, float duration) {
-    const auto it = g_startNumbers249.find({col, line});
-    return it != g_startNumbers249.end() ? it->second : static_cast<int>(std::nearbyint(duration));
-}
 
 PlayerState& st() { return playerState(); }
 SettingsArray& settings() { return model().Settings; }
@@ -84,13 +61,18 @@ int32_t noteMessage(int key, int velocity, int channel) {
     return std::clamp(key, 0, 127) * 256 + std::clamp(velocity, 0, 127) * 65536 + 0x90 + (channel & 15);
 }
 
-// Ends the sounding notes of a part (position -1); marker slots and rests carry no note.
+// Ends the sounding notes of a part (position -1); marker slots and rests carry
+// no note.  Each note-off goes out once: the note-on is struck off as it is sent.
 void endSoundingNotes(int part) {
     PartQueue& q = st().Queue[static_cast<size_t>(part)];
     const size_t p = PartQueue::at(-1);
     const int n = std::clamp<int>(q.ChordSize[p], 0, kChordSlots);
-    for (int s = 1; s <= n; ++s)
-        if (q.NoteOn[static_cast<size_t>(s)][p] >= 65536) send(q.NoteOff[static_cast<size_t>(s)][p]);
+    for (int s = 1; s <= n; ++s) {
+        int32_t& on = q.NoteOn[static_cast<size_t>(s)][p];
+        if (on < 65536) continue;
+        send(q.NoteOff[static_cast<size_t>(s)][p]);
+        on = 0;
+    }
 }
 
 bool isNoteCode(int16_t code) {
@@ -188,6 +170,48 @@ void silence() {
     OpenMidiOut();
 }
 
+// How long the player may rest before its next pass: clock milliseconds until
+// the next note-off, step or end is due, or 0 when a pass has work now (a
+// queue to fill, a step due).
+double clockUntilDue() {
+    PlayerState& ps = st();
+    if (settings()[PS::StartTimesSet] == 0) return 0;
+    const double now = PlayClock();
+    const size_t sounding = PartQueue::at(-1);
+    double next = std::numeric_limits<double>::infinity();
+    bool freePart = false, dueStep = false;
+    for (int q = 1; q <= partCount(); ++q) {
+        const size_t i = static_cast<size_t>(q);
+        if (ps.QueueFill[i] <= 3 && ps.PartFinished[i] != 1) return 0;
+        const PartQueue& queue = ps.Queue[i];
+        const double soundEnd = ps.PartStartTime[i] + queue.StepSoundLength[sounding];
+        const double stepEnd = ps.PartStartTime[i] + queue.StepDuration[sounding];
+        if (soundEnd <= now)
+            freePart = true;
+        else
+            next = std::min(next, soundEnd);
+        if (stepEnd > now)
+            next = std::min(next, stepEnd);
+        else if (ps.QueueFill[i] != 0)
+            dueStep = true;
+    }
+    // A due step waits only while every part still sounds its own.
+    if (dueStep && freePart) return 0;
+    return next - now;
+}
+
+// The longest rest between two passes, in real milliseconds, and how many
+// passes with work may run before the window gets its turn anyway.
+constexpr double kLongestRest = 50;
+constexpr int kBusyPassesPerTurn = 64;
+
+double realRest(double clockMs) {
+    if (!(clockMs > 0)) return 0;
+    const int speed = model().PlaySpeed;
+    const double real = speed > 0 ? clockMs * 4.0 / speed : kLongestRest;
+    return std::min(real, kLongestRest);
+}
+
 }  // namespace
 
 PlayerView& playerView() { return g_view ? *g_view : g_nullView; }
@@ -235,6 +259,8 @@ void LoadChord(int part) {
     const size_t q = PartQueue::at(fill);
     const int col = ps.PartColumn[pi];
     const int line = ps.PartLine[pi];
+    const float rest = ps.PendingRest[pi];
+    ps.PendingRest[pi] = 0;
     queue.ChordSize[q] = 0;
     if (cellAt(col, Row::FillCounter, line).Code == 0) return;
     const bool barColumn = cellAt(col, Row::BarRow, line).Code != 0;
@@ -262,7 +288,10 @@ void LoadChord(int part) {
         queue.StepColumn[q] = col;
         queue.StepLine[q] = line;
         if (barColumn && row == Row::BarRow) {
-            queue.StepDuration[q] = 0;
+            // A bar sign takes no time, unless the part has just walked through a
+            // bar left empty while another part sounds: then it keeps the part in
+            // step with the others.
+            queue.StepDuration[q] = rest;
             queue.StepSoundLength[q] = 0;
             const int mk = std::clamp(rounded(c.Duration), 0, kMarkerLast);
             SettingsRecord* r = &m.SettingsMarkers[mk];
@@ -284,28 +313,29 @@ void PlayTrackStep() {
     const int p = ps.CurrentPart;
     if (p < 1 || p > kPlayerParts) return;
     const size_t sounding = PartQueue::at(-1);
-    const int now = rounded(PlayClock());
-    ps.LastClock = now;
+    // A step is due when the clock has reached its time.
+    const double now = PlayClock();
+    ps.LastClock = rounded(now);
     auto soundEnd = [&](int q) {
         return ps.PartStartTime[static_cast<size_t>(q)] + ps.Queue[static_cast<size_t>(q)].StepSoundLength[sounding];
     };
     auto stepEnd = [&](int q) {
         return ps.PartStartTime[static_cast<size_t>(q)] + ps.Queue[static_cast<size_t>(q)].StepDuration[sounding];
     };
-    if (soundEnd(p) >= now) return;
+    if (soundEnd(p) > now) return;
     endSoundingNotes(p);
 
     bool all = true;
     for (int q = 1; q <= parts; ++q) {
         const bool finished = ps.QueueFill[static_cast<size_t>(q)] == 0 && ps.PartFinished[static_cast<size_t>(q)] == 1;
-        if (finished && soundEnd(q) < now) endSoundingNotes(q);
+        if (finished && soundEnd(q) <= now) endSoundingNotes(q);
         all = all && finished;
     }
     if (all) {
         bool done = true;
         for (int q = 1; q <= parts; ++q) {
             const double end = s.whole(S::PartWait(q - 1)) == 1 ? stepEnd(q) : soundEnd(q);
-            done = done && end < now;
+            done = done && end <= now;
         }
         if (done) {
             s[S::PlayStarted] = 0;
@@ -314,7 +344,7 @@ void PlayTrackStep() {
         }
     }
 
-    if (ps.QueueFill[static_cast<size_t>(p)] == 0 || stepEnd(p) >= now) return;
+    if (ps.QueueFill[static_cast<size_t>(p)] == 0 || stepEnd(p) > now) return;
     for (int q = 1; q <= parts; ++q)
         if (ps.QueueFill[static_cast<size_t>(q)] == 0 && ps.PartFinished[static_cast<size_t>(q)] != 1) return;
     if (s[PS::StartTimesSet] == 0) {
@@ -323,7 +353,7 @@ void PlayTrackStep() {
     }
     int k = 0;
     for (int q = 1; q <= parts; ++q) {
-        if (ps.QueueFill[static_cast<size_t>(q)] != 0 && stepEnd(q) < now) {
+        if (ps.QueueFill[static_cast<size_t>(q)] != 0 && stepEnd(q) <= now) {
             ps.DueParts[static_cast<size_t>(++k)] = static_cast<int16_t>(q);
             endSoundingNotes(q);
         }
@@ -420,7 +450,7 @@ void FollowRedirects(int part) {
     };
     switch (B.Code) {
         case 242: repeatEnd(B.Aux, B.Degree); break;
-        case 249: repeatEnd(B.Velocity, startNumber249(ps.PartColumn[pi], ps.PartLine[pi], B.Duration)); break;
+        case 249: repeatEnd(B.RepeatEndNumber, B.MatchedStart); break;
         case 243:
             if (flag(3, 0, part) == 0) {
                 setFlag(3, 0, part, 1);
@@ -459,7 +489,6 @@ void PlayScore() {
     SettingsArray& s = m.Settings;
     PlayerState& ps = st();
     PlayerView& view = playerView();
-    keepStartNumbers249();
     if (s.whole(S::PauseState) != 2) {
         ResetPlayState();
         s[PS::StartTimesSet] = 0;
@@ -475,12 +504,19 @@ void PlayScore() {
         }
         s[S::PauseState] = 0;
     }
+    double rest = 0;
+    int busyPasses = 0;
     for (;;) {
         if (s[PS::SnapshotRequest] == 1) {
             s[PS::SnapshotRequest] = 0;
             SavePlayState();
         }
-        view.yield();
+        // The loop rests until its next due step; passes with work follow each
+        // other at once, giving the window a turn every so often.
+        if (rest > 0 || ++busyPasses >= kBusyPassesPerTurn) {
+            view.idle(rest);
+            busyPasses = 0;
+        }
         ps.PauseClock = PlayClock();
         s[PS::PauseClock] = static_cast<float>(ps.PauseClock);
         if (s[S::PauseState] == 1) {
@@ -507,9 +543,11 @@ void PlayScore() {
                 if (ps.PartWrapLine[pi] > s[S::LastLine]) ps.PartFinished[pi] = 1;
             }
             ps.PartLine[pi] = ps.LineBlockBase[pi] + part - 1;
+            ps.PendingRest[pi] = cellAt(ps.PartColumn[pi], Row::BarRow, ps.PartLine[pi]).EmptyBarLength;
             FollowRedirects(part);
             LoadChord(part);
         }
+        rest = realRest(clockUntilDue());
     }
 }
 

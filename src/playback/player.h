@@ -28,6 +28,13 @@ public:
     virtual ~PlayerView() = default;
     // One turn of the window system's message loop.
     virtual void yield() {}
+    // The player has nothing to do for realMs real milliseconds (0: it has work
+    // now): a turn of the message loop that may wait that long for an event.
+    // By default one plain turn.
+    virtual void idle(double realMs) {
+        (void)realMs;
+        yield();
+    }
     // The four play-cursor lines (Line1(0..3)).
     virtual void showPlayCursors(bool visible) {}
     virtual void setPlayCursorEnd(int item, int x2Twips) {}
@@ -106,6 +113,10 @@ struct PlayerState {
     int32_t LastClock = 0;
     // Settings[979] at full precision: single precision loses milliseconds after a few hours.
     double PauseClock = 0;
+    // The time of the empty bar a part has just walked through (the bar sign
+    // it reached column by column), spent by the next step it loads, also when
+    // the sign sends it elsewhere.
+    std::array<float, 21> PendingRest{};
 };
 PlayerState& playerState();
 

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace lumi {
@@ -29,6 +30,8 @@ struct WriterState {
     std::array<std::vector<Entry>, kMidiTrackLists> tracks;
     QByteArray header;  // the file header chunk and the whole first track
     int parts = 1;
+    // Where each track's last delta time begins in its list, and its value.
+    std::array<std::pair<size_t, uint32_t>, kMidiTrackLists> lastDelta{};
 };
 
 WriterState& writer() {
@@ -167,9 +170,28 @@ void AppendTrackEntry(int track, int32_t value) { append(track, {value, false});
 
 void AppendNoteEntry(int track, int32_t packed) { append(track, {packed, true}); }
 
+namespace {
+uint32_t deltaTicks(double ticks) {
+    return ticks > 0 ? static_cast<uint32_t>(std::min(roundHalfEven(ticks), static_cast<double>(0x0FFFFFFF))) : 0u;
+}
+}  // namespace
+
 void AppendDelta(int track, double ticks) {
-    uint32_t v = 0;
-    if (ticks > 0) v = static_cast<uint32_t>(std::min(roundHalfEven(ticks), static_cast<double>(0x0FFFFFFF)));
+    const uint32_t v = deltaTicks(ticks);
+    const std::vector<Entry>& list = trackList(track);
+    // An empty list gets its unused entry 0 with the first append.
+    writer().lastDelta[static_cast<size_t>(track)] = {list.empty() ? 1 : list.size(), v};
+    for (char b : VariableLength(v)) AppendTrackEntry(track, static_cast<uint8_t>(b));
+}
+
+void ExtendLastDelta(int track, double ticks) {
+    std::vector<Entry>& list = trackList(track);
+    auto& [at, value] = writer().lastDelta[static_cast<size_t>(track)];
+    // Only a delta that still ends the list can be lengthened.
+    if (at == 0 || list.size() - std::min(at, list.size()) != static_cast<size_t>(VariableLength(value).size())) return;
+    const uint32_t v = std::min<uint32_t>(value + deltaTicks(ticks), 0x0FFFFFFF);
+    list.resize(at);
+    value = v;
     for (char b : VariableLength(v)) AppendTrackEntry(track, static_cast<uint8_t>(b));
 }
 
@@ -193,6 +215,7 @@ void ResetMidiWriter() {
     }
     w.header.clear();
     w.parts = 1;
+    w.lastDelta.fill({});
     ResetExportRenderer();
 }
 
@@ -224,6 +247,7 @@ void BuildMidiHeader() {
         const int pan = boundedWhole(m.Settings[S::ChannelPan(t - 1)], 0, 127, 64);
         const int32_t prologue[13] = {1802654797, 0, 0, 0, 0, 0, 192 + channel, program, 0, 176 + channel, 10, pan, 0};
         for (int32_t v : prologue) list.push_back({v, false});
+        w.lastDelta[static_cast<size_t>(t)] = {12, 0};
     }
 }
 

@@ -55,6 +55,8 @@ void AppendTrackEntry(int track, int32_t value);
 void AppendNoteEntry(int track, int32_t packed);
 // A delta time in ticks, taken to the nearest whole number (negative: 0).
 void AppendDelta(int track, double ticks);
+// Lengthens the track's last delta time (the wait before its next event) by ticks.
+void ExtendLastDelta(int track, double ticks);
 // Index of the last used entry of a track's list (12 after the prologue).
 int TrackEnd(int track);
 // The bytes of the track's entries from the first delta on (entry 5), without

@@ -5,6 +5,9 @@
 #include "model/model.h"
 #include "player.h"
 
+#include <array>
+#include <vector>
+
 namespace lumi {
 
 namespace {
@@ -37,6 +40,30 @@ void endOfScore(bool fromPause) {
     idleButtons(v);
     if (fromPause) v.setPauseTooltip(QStringLiteral("暂停演奏"));
     s[S::PlayState] = 0;
+}
+
+// The jumps the paused run has taken (the table's Done flags and the walk's
+// counts).  Resume compiles the score afresh, which clears them; without them
+// the player would take a repeat again that it had already loaded ahead.
+struct TakenJumps {
+    std::vector<int16_t> done;
+    std::array<float, 4> counts{};
+};
+TakenJumps takenJumps() {
+    const Model& m = model();
+    TakenJumps t;
+    t.done.reserve(m.RepeatTable.size());
+    for (const RepeatEntry& e : m.RepeatTable) t.done.push_back(e.v[0]);
+    int i = 0;
+    for (int k : {S::StartJumpCount, S::DsJumpCount, S::DcJumpCount, S::SegnoState}) t.counts[i++] = m.Settings[k];
+    return t;
+}
+void restoreTakenJumps(const TakenJumps& t) {
+    Model& m = model();
+    for (size_t i = 0; i < t.done.size() && i < m.RepeatTable.size(); ++i)
+        if (t.done[i] != 0) m.RepeatTable[i].v[0] = t.done[i];
+    int i = 0;
+    for (int k : {S::StartJumpCount, S::DsJumpCount, S::DcJumpCount, S::SegnoState}) m.Settings[k] = t.counts[i++];
 }
 
 void runPlayer() {
@@ -123,7 +150,9 @@ void PauseCommand() {
             v.setButtonEnabled(kPlayKey, true);
             v.setButtonEnabled(kPauseKey, true);
             v.setButtonEnabled(kJumpBackKey, false);
+            const TakenJumps taken = takenJumps();
             CompilePlayback();
+            restoreTakenJumps(taken);
             v.setPauseTooltip(QStringLiteral("暂停演奏"));
             v.setTimerEnabled(false);
             runPlayer();

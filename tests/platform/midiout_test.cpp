@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/midiout.h"
@@ -372,6 +373,67 @@ TEST_F(FluidSynthOutTest, CloseThenOpenSilencesAHeldNote) {
     ASSERT_TRUE(held && after);
     EXPECT_GT(*held, 0.02);
     EXPECT_LT(*after, 0.002);
+    EXPECT_EQ(out.soundFontLoads(), 1);
+}
+
+// The 16-bit samples of a PCM wav file's data chunk, channels interleaved.
+std::vector<int16_t> samplesOfWav(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray d = f.readAll();
+    std::vector<int16_t> out;
+    for (qsizetype at = 12; at + 8 <= d.size();) {
+        uint32_t size = 0;
+        std::memcpy(&size, d.constData() + at + 4, 4);
+        if (d.mid(at, 4) == "data") {
+            for (qsizetype i = at + 8; i + 1 < at + 8 + qsizetype(size) && i + 1 < d.size(); i += 2)
+                out.push_back(int16_t(uint16_t(uint8_t(d[i])) | uint16_t(uint8_t(d[i + 1])) << 8));
+            return out;
+        }
+        at += 8 + qsizetype(size) + (size & 1);
+    }
+    return out;
+}
+double peakOf(const std::vector<int16_t>& s, size_t from, size_t to) {
+    double peak = 0;
+    for (size_t i = from; i < to && i < s.size(); ++i) peak = std::max(peak, std::abs(double(s[i])) / 32768.0);
+    return peak;
+}
+
+// Stop, pause and the end of a playback close and open the output: the file
+// driver goes on recording in its one file, with the sounds silenced between.
+TEST_F(FluidSynthOutTest, TheFileDriverRecordsTheWholeSession) {
+    const QString path = wav("session.wav");
+    FluidSynthOut out;
+    out.setAudioDriver(QStringLiteral("file"));
+    out.setAudioFile(path);
+    ASSERT_EQ(out.open(), kMidiOutOk) << qPrintable(out.lastError());
+    out.shortMsg(noteOn(0, 60, 110));
+    QThread::msleep(250);
+    out.close();  // the note is still held: close silences it in the recording
+    const size_t firstPart = samplesOfWav(path).size();
+    EXPECT_GT(peakOf(samplesOfWav(path), 0, firstPart), 0.02) << "the file is complete at every close";
+    QThread::msleep(150);
+    ASSERT_EQ(out.open(), kMidiOutOk);
+    QThread::msleep(100);
+    // An instrument not used before: its samples are read as it is chosen.
+    out.shortMsg(shortMessage(0xC0, 40));
+    out.shortMsg(noteOn(0, 67, 110));
+    QThread::msleep(250);
+    out.shortMsg(noteOff(0, 67));
+    out.close();
+
+    const std::vector<int16_t> all = samplesOfWav(path);
+    ASSERT_GT(all.size(), firstPart) << "the reopen went on in the same file";
+    EXPECT_GT(peakOf(all, 0, firstPart), 0.02) << "the first note is still there";
+    // From a little after the first close (the reverb's tail) the held note is
+    // gone, and the second note sounds later in the same file.
+    constexpr size_t kSamplesPerMs = 88;  // 44.1 kHz, two channels
+    const size_t quiet = firstPart + 120 * kSamplesPerMs;
+    const size_t after = firstPart + (all.size() - firstPart) / 2;
+    ASSERT_LT(quiet + 80 * kSamplesPerMs, after);
+    EXPECT_LT(peakOf(all, quiet, quiet + 80 * kSamplesPerMs), 0.002) << "closing silenced the held note";
+    EXPECT_GT(peakOf(all, after, all.size()), 0.02) << "the second note, on a newly chosen instrument, is recorded after the first";
     EXPECT_EQ(out.soundFontLoads(), 1);
 }
 

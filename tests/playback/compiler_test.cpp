@@ -447,12 +447,16 @@ TEST(PlaybackRepeats, RepeatEndAndStartInOneSign) {
     for (int c : {4, 6, 8, 10}) sc.note(c, Do);
     sc.play();
     const ScoreCell& both = sc.cell(7, 35);
-    EXPECT_FLOAT_EQ(both.Duration, 1);  // matched start 1
-    EXPECT_EQ(both.Velocity, 1);        // its number as a repeat end
-    EXPECT_EQ(both.Aux, 2);             // its number as a repeat start
-    EXPECT_EQ(both.Degree, 1);          // matched by the end at 9
+    EXPECT_EQ(both.MatchedStart, 1);
+    EXPECT_EQ(both.RepeatEndNumber, 1);  // its number as a repeat end
+    EXPECT_EQ(both.Aux, 2);              // its number as a repeat start
+    EXPECT_EQ(both.Degree, 1);           // matched by the end at 9
+    EXPECT_FLOAT_EQ(both.Duration, 3) << "the settings-marker number stays";
+    EXPECT_EQ(both.Velocity, 1) << "the bar check: one beat in 4/4";
     EXPECT_EQ(sc.cell(9, 35).Degree, 2);
-    EXPECT_FLOAT_EQ(sc.cell(11, 35).Duration, 0) << "without a start it goes back to the part's start";
+    EXPECT_EQ(sc.cell(11, 35).MatchedStart, 0) << "without a start it goes back to the part's start";
+    EXPECT_EQ(sc.cell(11, 35).RepeatEndNumber, 3);
+    EXPECT_EQ(sc.cell(11, 35).Velocity, 1) << "the bar check, not its repeat-end number";
     EXPECT_EQ(sc.entry(2, 2).v[1], 9);
     EXPECT_EQ(sc.entry(2, 3).v[1], 11);
 }

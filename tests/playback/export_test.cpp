@@ -117,8 +117,9 @@ TEST(ExportCompiler, RepeatEndAndStartDoesNotRestart) {
     EXPECT_FLOAT_EQ(model().Settings[S::PickupStart], 3);
     EXPECT_EQ(sc.cell(3, 23).Velocity, 90);
     EXPECT_EQ(sc.cell(5, 23).Velocity, 120);
-    EXPECT_EQ(sc.cell(4, 35).Velocity, 1);  // numbered as a repeat end after the restart
+    EXPECT_EQ(sc.cell(4, 35).RepeatEndNumber, 1);  // numbered as a repeat end after the restart
     EXPECT_EQ(sc.cell(4, 35).Aux, 1);
+    EXPECT_EQ(sc.cell(4, 35).Duration, 1) << "the settings-marker number stays";
 }
 
 TEST(ExportCompiler, ExportAndPlaybackOverwriteEachOther) {

@@ -73,18 +73,23 @@ TEST(ExportRender, PercussionPartsStrikeTheirDrumKey) {
     ResetMidiWriter();
     BuildMidiHeader();
     RenderMidiTracks();
-    // Channel 9 keeps the program of the last part mapped to it, part 10's
-    // table entry (0, the standard kit), even in a score of one part.
-    EXPECT_EQ(show(TrackEventBytes(1)), show(hex("00C900 00B90A40 00 992664 60 892600 00 992664 60 892600 00")));
+    // Channel 9 takes the percussion part's program, as the live output gives it,
+    // not that of part 10's table entry.
+    EXPECT_EQ(show(TrackEventBytes(1)), show(hex("00C926 00B90A40 00 992664 60 892600 00 992664 60 892600 00")));
 }
 
-TEST(ExportRender, PartsThatWaitWriteOnlyNoteOnsAndOneClosingNoteOff) {
+TEST(ExportRender, StyleOnePartsSoundEachNoteForItsWholeSpanThenEndIt) {
     Score sc;
     model().Settings[S::PartWait(0)] = 1;
     sc.settings(4, 4, 120);
     compiled(sc, 3, Row::Melody, 0, 60, 1000, 4, 100);
     compiled(sc, 4, Row::Melody, CellCode::DurationLine1, 62, 1000, 4, 100);
-    EXPECT_EQ(show(renderOnly()), show(hex("903C64 60 903E64 30 800000 00")));
+    compiled(sc, 5, Row::Melody, 0, 64, 1000, 4, 100);
+    compiled(sc, 5, 17, 0, 67, 1000, 4, 100);
+    // The sounding length is ignored: each note-off ends the note's whole span,
+    // a chord's notes together; the closing note-off of key 0 follows the last line.
+    EXPECT_EQ(show(renderOnly()),
+              show(hex("903C64 60 803C00 00 903E64 30 803E00 00 904364 00 904064 60 804300 00 804000 00 800000 00")));
 }
 
 TEST(ExportRender, MarkersWithSettingsOfTheirOwnWriteProgramAndTempo) {
@@ -135,7 +140,7 @@ TEST(ExportChannels, PercussionOnChannelNineAndTheSixteenPartShift) {
     s[S::VoiceCount] = 16;
     for (int p = 0; p < 16; ++p) s[S::PartProgram(p)] = static_cast<float>(p + 20);
     s[S::DrumFlag(2)] = 1;
-    EXPECT_FLOAT_EQ(ExportChannelProgram(9), 29) << "channel 9 ends with part 10's program";
+    EXPECT_FLOAT_EQ(ExportChannelProgram(9), 22) << "channel 9 keeps the percussion part's program";
     EXPECT_FLOAT_EQ(ExportChannelProgram(2), 23) << "part 4 moved down onto channel 2";
     EXPECT_FLOAT_EQ(ExportChannelProgram(15), 35);
 }
@@ -242,7 +247,14 @@ TEST(ExportWalk, ClosingNoteOffOnlyWhenTheWaitingPartRunsOut) {
         ASSERT_GE(ev.size(), 2u);
         const bool closed = show(ev[ev.size() - 2].bytes) == "80 00 00";
         EXPECT_EQ(closed, !fine) << (fine ? "ends at FINE" : "runs out of lines");
-        for (const Event& e : ev) EXPECT_NE(show(e.bytes.left(2)), "80 3C") << "no note-off of its own notes";
+        // Every note-on of the part has its note-off in the file, also at FINE.
+        int on = 0, off = 0;
+        for (const Event& e : ev) {
+            on += show(e.bytes.left(2)) == "90 3C";
+            off += show(e.bytes.left(2)) == "80 3C";
+        }
+        EXPECT_GE(on, 1);
+        EXPECT_EQ(on, off) << (fine ? "ends at FINE" : "runs out of lines");
     }
 }
 

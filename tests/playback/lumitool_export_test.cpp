@@ -89,4 +89,73 @@ TEST(LumitoolExport, MidoReadsTheTracksNamesTempoAndNotes) {
     EXPECT_EQ(lines[3].toStdString(), "track 2 program=1/40 pan=100 note=64@0+168 v100 end@192");
 }
 
+// The export texts given on the command line, as the export texts window would take them.
+TEST(LumitoolExport, TextOptionsReplaceOnlyTheTextsGiven) {
+    QTemporaryDir dir;
+    test::Score sc;
+    sc.settings(4, 4, 120);
+    model().WorkTitle = QStringLiteral("Old title");
+    model().CopyrightText = QStringLiteral("Anon");
+    model().AdditionalInfo = QStringLiteral("Info");
+    sc.note(3, 1);
+    const QString score = dir.filePath(QStringLiteral("texts.mjp"));
+    ASSERT_TRUE(SaveMus(score));
+    const QString credit = QStringLiteral("__Develop By Lumiscore50J(tm)");
+    const QString tooLong(126, QLatin1Char('x'));
+    const struct {
+        QStringList options;
+        QString title, copyright, info;
+    } cases[] = {
+        {{}, "Old title", "Anon", "Info"},
+        {{"--title", "新曲"}, "新曲", "Anon", "Info"},
+        {{"--info", "B", "--copyright", ""}, "Old title", "", "B"},
+        {{"--title", "", "--copyright", "C", "--info", ""}, "", "C", ""},
+        {{"--title", tooLong}, "Old title", "Anon", "Info"},  // the window refuses a text that long
+    };
+    for (const auto& c : cases) {
+        const QString midi = dir.filePath(QStringLiteral("texts.mid"));
+        QFile::remove(midi);
+        int rc = 0;
+        const QString tool = run(QStringLiteral(LUMI_TOOL), QStringList{QStringLiteral("export"), score, midi} + c.options, dir, &rc);
+        ASSERT_EQ(rc, 0) << tool.toStdString();
+        const QString read = run(QStringLiteral(LUMI_DEBIAN_PYTHON), {QStringLiteral("-c"), QString::fromLatin1(kMidoScript), midi}, dir, &rc);
+        ASSERT_EQ(rc, 0) << read.toStdString();
+        const QStringList lines = read.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_GE(lines.size(), 2);
+        const QString expected = QStringLiteral("track 0 name=%1 copyright=%2 text=%3 ").arg(c.title, c.copyright + credit, c.info);
+        EXPECT_TRUE(lines[1].startsWith(expected)) << c.options.join(' ').toStdString() << "\n" << lines[1].toStdString();
+    }
+    // An option without its text, an unknown or a repeated one: the usage, no file.
+    for (const QStringList& bad : {QStringList{"--title"}, QStringList{"--name", "x"}, QStringList{"--info", "a", "--info", "b"}}) {
+        const QString midi = dir.filePath(QStringLiteral("bad.mid"));
+        int rc = 0;
+        run(QStringLiteral(LUMI_TOOL), QStringList{QStringLiteral("export"), score, midi} + bad, dir, &rc);
+        EXPECT_NE(rc, 0) << bad.join(' ').toStdString();
+        EXPECT_FALSE(QFile::exists(midi)) << bad.join(' ').toStdString();
+    }
+}
+
+// Playing style 1 ends every note in the file: mido pairs each note-on with a note-off.
+TEST(LumitoolExport, StyleOneNotesEndAtTheEndOfTheirSpan) {
+    QTemporaryDir dir;
+    test::Score sc;
+    model().Settings[S::PartWait(0)] = 1;
+    sc.settings(4, 4, 120);
+    sc.note(3, 1);
+    sc.note(4, 2, CellCode::Dash1);
+    sc.sign(5, 244);  // FINE: the part ends without running out of lines
+    const QString score = dir.filePath(QStringLiteral("style1.mjp"));
+    const QString midi = dir.filePath(QStringLiteral("style1.mid"));
+    ASSERT_TRUE(SaveMus(score));
+    int rc = 0;
+    const QString tool = run(QStringLiteral(LUMI_TOOL), {QStringLiteral("export"), score, midi}, dir, &rc);
+    ASSERT_EQ(rc, 0) << tool.toStdString();
+    const QString read = run(QStringLiteral(LUMI_DEBIAN_PYTHON), {QStringLiteral("-c"), QString::fromLatin1(kMidoScript), midi}, dir, &rc);
+    ASSERT_EQ(rc, 0) << read.toStdString();
+    const QStringList lines = read.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << read.toStdString();
+    EXPECT_TRUE(lines[2].contains(QStringLiteral("note=60@0+96 v")) && lines[2].contains(QStringLiteral("note=62@96+192 v")))
+        << lines[2].toStdString();
+}
+
 }  // namespace

@@ -42,14 +42,18 @@ TEST(Player, NotesChordsAndTheEndOfTheScore) {
     sc.note(4, Do);
     sc.note(5, Re);
     sc.play();
+    const int64_t started = rig.clock->ms();
     PlayCommand();
 
     const auto notes = rig.noteOns();
     ASSERT_EQ(notes.size(), 5u);
     EXPECT_EQ(rig.keys(), (std::vector<int>{60, 67, 64, 60, 62})) << "rows top first within the chord";
-    // The bar line before the first note takes no time, but a cycle: the
-    // first note sounds a millisecond late, and the music catches up at once.
-    EXPECT_EQ(gaps(notes), (std::vector<int64_t>{599, 0, 0, 600}));
+    // Each step lasts its compiled duration, the bar line before the first
+    // note none; the music starts within the turn or two that loads it.
+    const auto quarter = static_cast<int64_t>(sc.cell(3, 23).Duration);
+    ASSERT_EQ(quarter, 600);
+    EXPECT_EQ(gaps(notes), (std::vector<int64_t>{quarter, 0, 0, static_cast<int64_t>(sc.cell(4, 23).Duration)}));
+    EXPECT_LE(notes[0].ms - started, 2);
     for (const auto& n : notes) EXPECT_EQ(n.channel, 0);
 
     // The program goes out before the first note.
@@ -64,7 +68,9 @@ TEST(Player, NotesChordsAndTheEndOfTheScore) {
     const int sound = sc.cell(3, 23).SoundLength;
     const auto off = std::find_if(msgs.begin(), msgs.end(), [](const auto& m) { return m.msg == shortMessage(0x90, 60, 0); });
     ASSERT_NE(off, msgs.end());
-    EXPECT_EQ(off->ms - notes[0].ms, sound - 1);
+    EXPECT_EQ(off->ms - notes[0].ms, sound);
+    EXPECT_EQ(std::count_if(msgs.begin(), msgs.end(), [](const auto& m) { return m.msg == shortMessage(0x90, 60, 0); }), 2)
+        << "one note-off for each of the two notes of key 60";
 
     // The end: every note sounded out, the output reopened, cursors hidden, idle again.
     EXPECT_TRUE(rig.out->sounding().empty());

@@ -146,12 +146,18 @@ TEST(ChangePoints, ClosingStoresPointZeroOnlyWhenNothingWasApplied) {
     }
     {
         Window win;
+        SettingsRecord before = model().SettingsMarkers[0];
+        ASSERT_NE(before.Tempo(), 77);
         win.w.setSlider(3);
         win.w.apply();
+        EXPECT_EQ(model().SettingsMarkers[3].OwnSettings(), 1);
         win.w.setSlider(0);
         win.w.setTempo(77);
         win.w.queryUnload();
-        EXPECT_NE(model().SettingsMarkers[0].Tempo(), 77);
+        // A point was applied in this visit: closing leaves point 0 as it was.
+        EXPECT_EQ(model().SettingsMarkers[0].Tempo(), before.Tempo());
+        EXPECT_EQ(model().SettingsMarkers[0].OwnSettings(), before.OwnSettings());
+        EXPECT_EQ(model().SettingsMarkers[3].Tempo(), before.Tempo()) << "the applied point keeps what was applied";
     }
     {
         Window win(4, 0);
