@@ -65,4 +65,10 @@ std::optional<QString> ScriptedDialogs::saveFile(const QString& title, const QSt
     return r->toString();
 }
 
+std::optional<int32_t> ScriptedDialogs::chooseColour(int32_t initial) {
+    const auto r = take(DialogKind::Colour, QString(), QString(), QString::number(initial));
+    if (!r) return std::nullopt;
+    return r->toInt();
+}
+
 }  // namespace lumi

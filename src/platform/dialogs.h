@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -14,7 +15,7 @@
 
 namespace lumi {
 
-enum class DialogKind { OpenFile, SaveFile };
+enum class DialogKind { OpenFile, SaveFile, Colour };
 
 class Dialogs {
 public:
@@ -28,6 +29,9 @@ public:
                                             const QString& initialName) = 0;
     virtual std::optional<QString> saveFile(const QString& title, const QString& filter,
                                             const QString& initialName) = 0;
+    // The colour dialog, starting on the colour given (0xBBGGRR, as stored in
+    // the settings file); no value: cancelled.
+    virtual std::optional<int32_t> chooseColour(int32_t initial) = 0;
 };
 
 // One pair of a Windows filter.
@@ -59,11 +63,13 @@ public:
     void scriptOpen(const QString& path) { script_.push_back({DialogKind::OpenFile, path}); }
     void scriptSave(const QString& path) { script_.push_back({DialogKind::SaveFile, path}); }
     void scriptCancel(DialogKind kind) { script_.push_back({kind, QVariant()}); }
+    void scriptColour(int32_t colour) { script_.push_back({DialogKind::Colour, QVariant(colour)}); }
 
     std::optional<QString> openFile(const QString& title, const QString& filter,
                                     const QString& initialName) override;
     std::optional<QString> saveFile(const QString& title, const QString& filter,
                                     const QString& initialName) override;
+    std::optional<int32_t> chooseColour(int32_t initial) override;
 
     const std::deque<Shown>& shown() const { return shown_; }
     int unexpected() const { return unexpected_; }

@@ -18,6 +18,7 @@ public:
                                     const QString& initialName) override;
     std::optional<QString> saveFile(const QString& title, const QString& filter,
                                     const QString& initialName) override;
+    std::optional<int32_t> chooseColour(int32_t initial) override;
 
 private:
     std::optional<QString> run(bool save, const QString& title, const QString& filter,
