@@ -18,6 +18,7 @@
 #include "model/tips.h"
 #include "platform/files.h"
 #include "platform/fonts.h"
+#include "platform/midiin.h"
 #include "platform/midiout.h"
 #include "platform/prompts.h"
 
@@ -109,6 +110,8 @@ StartResult StartRoutine::run() {
     shellState().ownsProgramFolder = lock_.acquire();
 
     if (!openMidiOutput()) return StartResult::Ended;
+    // Nothing touches the sequencer until live entry asks for the devices.
+    setMidiIn(options_.makeMidiIn ? options_.makeMidiIn() : makeRtMidiIn());
 
     m.LeftMargin = 600;
     m.TopOffset = 0;

@@ -14,6 +14,7 @@ class QLockFile;
 namespace lumi {
 
 class MidiOut;
+class MidiIn;
 
 // What the start needs of the main window.
 class StartWindow {
@@ -36,6 +37,8 @@ struct StartOptions {
     QStringList arguments;
     // The MIDI output to open; the default output when not set.
     std::function<std::unique_ptr<MidiOut>()> makeMidiOut;
+    // The MIDI input of live entry; RtMidi on ALSA when not set.
+    std::function<std::unique_ptr<MidiIn>()> makeMidiIn;
     // Whether a printer object can be had; QPrinter's answer when not set.
     std::function<bool()> printerUsable;
 };

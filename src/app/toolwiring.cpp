@@ -2,6 +2,7 @@
 // hosts that the editing procedures reach the window through, the two
 // small toolbars Toolbar2 and Toolbar3, and the tools-menu commands.
 #include "mainwindow.h"
+#include "midiinwiring.h"
 
 #include "drawing/atlas.h"
 #include "drawing/glyphs.h"
@@ -138,6 +139,10 @@ public:
     void setLineToolPressed(const QString& key, bool on) override {
         if (QAction* a = w_ ? w_->lineToolButton(key) : nullptr) a->setChecked(on);
     }
+    void loadMidiReceiver() override {
+        if (w_) loadMidiReceiverWindow(w_);
+    }
+    void unloadMidiReceiver() override { unloadMidiReceiverWindow(); }
 
 private:
     QAction* button(const QString& key) const { return w_ ? w_->toolButton(key) : nullptr; }
@@ -175,6 +180,7 @@ void Form1::buildToolWiring() {
     setUndoControls(std::make_shared<MainUndoControls>(this));
     setToolDialogs(std::make_shared<QtToolDialogs>(this));
     setTransportHandler(TransportCommand);
+    wireMidiInput(this);
 
     // Toolbar2: the entry cursor's toolbar, shown in the keyboard entry modes.
     toolbar2_ = new QToolBar(client_);
@@ -230,6 +236,7 @@ void Form1::buildToolWiring() {
 }
 
 void Form1::unwireTools() {
+    unwireMidiInput();
     setEditHost(nullptr);
     setToolWindow(nullptr);
     setUndoControls(nullptr);
