@@ -108,7 +108,9 @@ void toggleOption(Form1& w, const ToggleOption& o) {
     float& v = model().Settings[o.setting];
     v = std::fabs(v - 1);
     QAction* a = w.menuItem(QString::fromLatin1(o.item));
-    setMark(w, o.item, markFor(o.marked, v, a && a->isChecked()));
+    // A checkable item has toggled its own mark before its handler runs.
+    const bool before = a && (a->isCheckable() ? !a->isChecked() : a->isChecked());
+    setMark(w, o.item, markFor(o.marked, v, before));
     after(w, o.after);
 }
 

@@ -63,8 +63,10 @@ frmAbout::frmAbout(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frameless
         l->setFont(f);
         l->setAttribute(Qt::WA_TranslucentBackground);
         l->setVisible(p.visible);
-        if (p.closes) l->installEventFilter(this);
-        else l->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        // Every label takes its clicks: those without a click of their own
+        // must not pass them on to the window, which would close.
+        l->setProperty("closes", p.closes);
+        l->installEventFilter(this);
     }
 }
 
@@ -108,7 +110,7 @@ void frmAbout::mousePressEvent(QMouseEvent*) { close(); }
 
 bool frmAbout::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::MouseButtonPress && qobject_cast<QLabel*>(watched)) {
-        close();
+        if (watched->property("closes").toBool()) close();
         return true;
     }
     return QWidget::eventFilter(watched, e);
