@@ -1,5 +1,7 @@
 #include "input.h"
 
+#include <cmath>
+
 #include "mainwindow.h"
 
 #include "drawing/atlas.h"
@@ -54,7 +56,8 @@ protected:
         const QImage& img = glyphImage(glyph_);
         if (img.isNull()) return;
         QPainter p(this);
-        p.drawImage(QPoint(x_ - img.width() / 2, y_ - img.height() / 2), img);
+        const QSizeF size = img.deviceIndependentSize();
+        p.drawImage(QPointF(x_ - std::floor(size.width() / 2), y_ - std::floor(size.height() / 2)), img);
     }
 
 private:
@@ -66,9 +69,9 @@ private:
         DrawingState& d = drawing();
         const QRect r = g >= 0 && g <= kGlyphLast ? d.GlyphAtlas[static_cast<size_t>(g)] : QRect();
         if (d.pic5 && r.width() > 0 && r.height() > 0) {
-            const QImage src = d.pic5->finish().copy(r).convertToFormat(QImage::Format_ARGB32);
-            d.pic5->resume();
+            const QImage src = AtlasGlyphImage(r).convertToFormat(QImage::Format_ARGB32);
             out = QImage(src.size(), QImage::Format_ARGB32);
+            out.setDevicePixelRatio(src.devicePixelRatio());
             for (int y = 0; y < src.height(); ++y)
                 for (int x = 0; x < src.width(); ++x) {
                     const QRgb c = src.pixel(x, y);

@@ -130,7 +130,8 @@ QImage atlasPicture(int glyph) {
     if (!d.pic5 || glyph <= 0 || glyph > kGlyphLast) return {};
     const QRect r = d.GlyphAtlas[static_cast<size_t>(glyph)].adjusted(-2, -2, 2, 2);
     if (r.width() <= 4 || r.height() <= 4) return {};
-    QImage src = d.pic5->image().copy(r);
+    QImage src = AtlasGlyphImage(r);
+    src.setDevicePixelRatio(1);
     if (src.width() > 16 || src.height() > 16) src = src.scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     QImage img(16, 16, QImage::Format_RGB32);
     img.fill(Qt::white);

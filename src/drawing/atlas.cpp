@@ -58,7 +58,11 @@ void BuildGlyphAtlas() {
     MeasureDigitFonts();
     Model& m = model();
     DrawingState& d = drawing();
-    if (!d.pic5) d.pic5 = std::make_unique<ImageSurface>(kAtlasWidthPx, kAtlasHeightPx);
+    // The atlas is drawn at the page's pixel ratio: copies out of a 1x atlas
+    // onto a 2x page would be blurred beside the text drawn on it directly.
+    const qreal dpr = mainWindowSurface().devicePixelRatio();
+    if (!d.pic5 || d.pic5->devicePixelRatio() != dpr)
+        d.pic5 = std::make_unique<ImageSurface>(kAtlasWidthPx, kAtlasHeightPx, dpr);
     ImageSurface& pic = *d.pic5;
     pic.resume();
     pic.clear(Qt::white);
@@ -77,6 +81,18 @@ void BuildGlyphAtlas() {
     pic.setFont(m.TextFontName, 7);
     for (int c = 235; c <= 242; ++c) placeGlyph(pic, c, c - 187, (c - 44) % 20, (c - 44) / 20 + 1, WidthBy::GlyphWidth);
     pic.finish();
+}
+
+QImage AtlasGlyphImage(const QRect& r) {
+    DrawingState& d = drawing();
+    if (!d.pic5 || r.isEmpty()) return {};
+    const qreal dpr = d.pic5->devicePixelRatio();
+    const bool painting = d.pic5->painting();
+    if (painting) d.pic5->finish();
+    QImage out = d.pic5->image().copy(QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr).toRect());
+    out.setDevicePixelRatio(dpr);
+    if (painting) d.pic5->resume();
+    return out;
 }
 
 void CheckScoreFonts() {

@@ -49,6 +49,9 @@ void resetDrawing();
 // The main window surface, or an off-screen one when no window is up.
 Surface& mainWindowSurface();
 
+// The picture of an atlas rectangle (logical pixels) at the atlas's pixel ratio.
+QImage AtlasGlyphImage(const QRect& rect);
+
 void MeasureDigitFonts();
 void BuildGlyphAtlas();
 // Checks the user's text fonts of a loaded score against the installed ones

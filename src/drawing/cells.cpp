@@ -37,6 +37,72 @@ QString basicNumber(int n) { return n < 0 ? QString::number(n) : QStringLiteral(
 // Key cell (code 19): "1=" and the tonic; a flat key prints a blank after "="
 // into which the flat sign of the music font is set.
 
+namespace {
+
+constexpr double kInkClearance = 30;  // twips between signs placed by their ink
+
+// Prints a key text ("1=C", or "1=bE" for a flat key) with its top-left at
+// (left, y) and gives the right edge of its ink.  Our flat is wider than a
+// blank of the text font and sits high in its text box, so it is placed by its
+// ink: on the letter's line, clear of the "=" and of the letter, which moves
+// right when the flat needs more room than the blank of "1= E" gives.
+double keyText(Surface& out, const QString& text, double left, double y, bool draw) {
+    Model& m = model();
+    out.FontName = m.TextFontName;
+    out.FontSize = 12;
+    out.CurrentX = left;
+    out.CurrentY = y;
+    const qsizetype b = text.indexOf(QLatin1Char('b'));
+    if (b < 0) {
+        const double right = left + out.inkBounds(text).right();
+        if (draw) out.print(text);
+        return right;
+    }
+    const QString head = text.left(b);
+    const QString letter = text.mid(b + 1);
+    const double blankEnd = left + out.textWidth(head + QLatin1Char(' '));
+    const QRectF headInk = out.inkBounds(head);
+    const QRectF letterInk = out.inkBounds(letter);
+    if (draw) out.print(head);
+    out.FontName = QStringLiteral("Lxfont1");
+    out.FontSize = 20;
+    const QString sign(QChar(53));
+    const QRectF flatInk = out.inkBounds(sign);
+    const double flatLeft = left + headInk.right() + kInkClearance;
+    if (draw) {
+        out.CurrentX = flatLeft - flatInk.left();
+        out.CurrentY = y + letterInk.bottom() - flatInk.bottom();
+        out.print(sign);
+    }
+    out.FontName = m.TextFontName;
+    out.FontSize = 12;
+    const double letterX = std::max(blankEnd, flatLeft + flatInk.width() + kInkClearance - letterInk.left());
+    if (draw) {
+        out.CurrentX = letterX;
+        out.CurrentY = y;
+        out.print(letter);
+        // The surface keeps the music font, as after the flat of the Windows-era drawing.
+        out.FontName = QStringLiteral("Lxfont1");
+        out.FontSize = 20;
+    }
+    return letterX + letterInk.right();
+}
+
+}  // namespace
+
+double KeyTextInkRight(Surface& out, int keyCode, double left) {
+    const QString text = KeyCodeToText(keyCode);
+    if (text.isEmpty()) return left;
+    const QString keepName = out.FontName;
+    const double keepSize = out.FontSize, keepX = out.CurrentX, keepY = out.CurrentY;
+    const double right = keyText(out, text, left, 0, false);
+    out.FontName = keepName;
+    out.FontSize = keepSize;
+    out.CurrentX = keepX;
+    out.CurrentY = keepY;
+    return right;
+}
+
 void drawKeyCell(const CellPoint& p) {
     Model& m = model();
     SettingsArray& s = m.Settings;
@@ -53,18 +119,9 @@ void drawKeyCell(const CellPoint& p) {
     if (!shown) return;
     out.FontName = m.TextFontName;
     out.FontSize = 12;
-    QString text = KeyCodeToText(key);
+    const QString text = KeyCodeToText(key);
     if (text.isEmpty()) return;
-    const bool flat = text.contains(QLatin1Char('b'));
-    text.replace(QLatin1Char('b'), QLatin1Char(' '));
-    out.print(text);
-    if (flat) {
-        out.FontName = QStringLiteral("Lxfont1");
-        out.FontSize = 20;
-        out.CurrentX = ColumnToX(c, 17) + 275 + s[S::HeaderX];
-        out.CurrentY = (p.y - 700) + s[S::HeaderY];
-        out.print(QString(QChar(53)));
-    }
+    keyText(out, text, left, out.CurrentY, true);
 }
 
 // ---------------------------------------------------------------------------

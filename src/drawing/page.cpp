@@ -68,6 +68,25 @@ QString TitleFromPath(const QString& fileName) {
     return dot < 0 ? name : name.left(dot);
 }
 
+constexpr double kHeadClearance = 45;  // twips between the head's key text and metre
+
+// The right edge of the ink of the key text at the head of the score, on the
+// target's own measure; 0 when the key is hidden.
+double headKeyInkRight(Surface& target) {
+    Model& m = model();
+    const SettingsArray& s = m.Settings;
+    if (s[S::HideKey] != 0) return 0;
+    const int line = m.DisplayLineMap[0];
+    if (line < 0 || line > m.ScoreGrid.lastLine()) return 0;
+    for (int col = m.FirstColumn; col < m.FirstNoteColumn; ++col) {
+        const ScoreCell& key = m.ScoreGrid.get(col, Row::KeyCell, line);
+        if (key.Code != CellCode::KeyCell) continue;
+        const int c = col == m.FirstColumn && line == 0 ? m.FirstColumn + 1 : col;
+        return KeyTextInkRight(target, key.Degree, ColumnToX(c, 17) + s[S::HeaderX]);
+    }
+    return KeyTextInkRight(target, 2, ColumnToX(m.FirstNoteColumn, 17) + s[S::HeaderX]);
+}
+
 }  // namespace
 
 // A metre in force that differs from the opening one, stacked at a column of a
@@ -170,9 +189,22 @@ void DrawScoreMarks(int displayRow, int line) {
         auto metre = [&](Surface& target) {
             target.FontName = m.TextFontName;
             target.FontSize = 12;
-            printAt(target, X + 45, Y + 90, basicNumber(s[S::BeatsPerBar]));
-            printAt(target, X + 105, Y + 235, QStringLiteral("－"));
-            printAt(target, X + 45, Y + 330, basicNumber(s[S::BeatUnit]));
+            const QString beats = basicNumber(s[S::BeatsPerBar]), unit = basicNumber(s[S::BeatUnit]);
+            const QString bar = QStringLiteral("－");
+            // A key text widened by its flat would run into the fraction: the
+            // fraction then stands clear of the key's ink.
+            double shift = 0;
+            if (const double keyRight = headKeyInkRight(target); keyRight > 0) {
+                double inkLeft = X + 105 + target.inkBounds(bar).left();
+                for (const QString& n : {beats, unit}) {
+                    const QRectF ink = target.inkBounds(n);
+                    if (!ink.isEmpty()) inkLeft = std::min(inkLeft, X + 45 + ink.left());
+                }
+                shift = std::max(0.0, keyRight + kHeadClearance - inkLeft);
+            }
+            printAt(target, X + 45 + shift, Y + 90, beats);
+            printAt(target, X + 105 + shift, Y + 235, bar);
+            printAt(target, X + 45 + shift, Y + 330, unit);
         };
         metre(win);
         win.FontSize = 11;
@@ -203,18 +235,34 @@ void DrawScoreMarks(int displayRow, int line) {
         const QString tempo = basicNumber(m.SettingsMarkers[0].Tempo());
         const double numberX = noteX + 100 + dx;
         const double numberY = LayerToY(8, 0) + dy + 15;
+        // The note stands beside the number with its head on the number's line,
+        // centred on S: our note sign fills its text box from top to bottom, and
+        // centred on layer 11 its head would fall on the first instrument name.
+        auto noteTopLeft = [&](Surface& target) {
+            target.FontName = m.TextFontName;
+            target.FontSize = 11;
+            const QRectF number = target.inkBounds(tempo);
+            target.FontName = QStringLiteral("Lxfont1");
+            target.FontSize = 20;
+            const QRectF ink = target.inkBounds(QString(QChar(91)));
+            const double baseline = numberY + (number.isEmpty() ? target.textHeight(tempo) : number.bottom());
+            return QPointF(noteX - ink.center().x(), baseline - ink.bottom());
+        };
         DrawingState& ds = drawing();
         const QRect note = ds.GlyphAtlas[91];
-        if (ds.pic5)
-            win.blitAnd(ds.pic5->image(), note,
-                        QPoint(toInt32(noteX / 15 - note.width() / 2.0), toInt32(noteY / 15 - note.height() / 2.0)));
+        if (ds.pic5) {
+            // The atlas holds the sign's text box as printed at its rectangle's top-left.
+            const QPointF at = noteTopLeft(win);
+            win.blitAnd(ds.pic5->image(), note, QPoint(toInt32(at.x() / 15), toInt32(at.y() / 15)));
+        }
         win.FontName = m.TextFontName;
         win.FontSize = 11;
         printAt(win, numberX, numberY, tempo);
         if (pr) {
+            const QPointF at = noteTopLeft(*pr);
             pr->FontName = QStringLiteral("Lxfont1");
             pr->FontSize = 20;
-            printAt(*pr, noteX, LayerToY(8, 0) - 385 + dy, QString(QChar(91)));
+            printAt(*pr, at.x(), at.y(), QString(QChar(91)));
             pr->FontName = m.TextFontName;
             pr->FontSize = 11;
             printAt(*pr, numberX, numberY, tempo);

@@ -132,7 +132,15 @@ void drawPartLabel(int d, int L) {
     const double y = LayerToY(22, d);
     auto label = [&](Surface& target) {
         target.setFont(m.TextFontName, 10);
-        target.CurrentX = x;
+        // Column FirstColumn - 6 lies left of the window's edge: there the label's
+        // ink starts a little inside the window instead.
+        double at = x;
+        if (!target.isPrinter()) {
+            const QRectF ink = target.inkBounds(m.VoiceLabels[L]);
+            constexpr double kWindowInset = 30;
+            if (!ink.isEmpty()) at = std::max(at, kWindowInset - ink.left());
+        }
+        target.CurrentX = at;
         target.CurrentY = y;
         target.print(m.VoiceLabels[L]);
     };

@@ -115,6 +115,9 @@ void drawAccidentalOrMark(const CellPoint& p);
 void drawSymbolMark(const CellPoint& p);
 // The key and clef cell (19).
 void drawKeyCell(const CellPoint& p);
+// The right edge of the ink of a key code's text drawn from `left` (twips), so
+// the marks after it keep clear; the surface's font and position are left as they were.
+double KeyTextInkRight(Surface& out, int keyCode, double left);
 // Text cells (90).
 void drawTextCell(const CellPoint& p);
 // Palette symbols (1000 and above): prepared before the dispatch, drawn by it.
@@ -146,6 +149,10 @@ struct CircleResult {
     int32_t flag = 0;
     float rise = 0;
     double startColumn = 0;
+    // The top of the arc drawn, in twips, for what must stand clear above it;
+    // false when the figure drew no arc.
+    bool hasApex = false;
+    double apexX = 0, apexY = 0;
 };
 CircleResult Drawwcircle(double startColumn, int startRow, double endColumn, int endRow, int displayRow, int kind);
 // The group value (0 none, 1 and 2 instrument groups, 3 piano-type joined staff)

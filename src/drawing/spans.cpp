@@ -6,6 +6,7 @@
 #include "glyphs.h"
 #include "model/geometry.h"
 #include "platform/vbnum.h"
+#include "signs/signs.h"
 
 #include <cmath>
 
@@ -31,6 +32,19 @@ int voices() { return std::max(1, model().Settings.whole(S::VoiceCount)); }
 
 // Numbers print with one blank where a minus sign would stand.
 QString basicNumber(int n) { return n < 0 ? QString::number(n) : QStringLiteral(" %1").arg(n); }
+
+// A tuplet's number, its current position set as the Windows-era drawing set
+// it.  Our fonts put that position's digit on the arc's apex, so the number
+// stands centred over the apex with its ink clear above the arc.
+void tupletNumber(Surface& target, const QString& number, const CircleResult& arc) {
+    if (!arc.hasApex) return target.print(number);
+    const QRectF ink = target.inkBounds(number);
+    if (ink.isEmpty()) return target.print(number);
+    constexpr double kClearance = 30;  // twips of white between the digits and the arc
+    target.CurrentX = arc.apexX - ink.center().x();
+    target.CurrentY = arc.apexY - kClearance - ink.bottom();
+    target.print(number);
+}
 
 void lowerFill(int column, int line) {
     ScoreCell& fill = model().ScoreGrid(column, Row::FillCounter, line);
@@ -221,10 +235,8 @@ void tupletTail(const CellPoint& p) {
                 pr->setFont(m.TextFontName, 11);
                 pr->CurrentX = nx;
                 pr->CurrentY = ny;
-                pr->print(basicNumber(n));
-            } else {
-                win.print(basicNumber(n));
             }
+            tupletNumber(pr ? *pr : win, basicNumber(n), arc);
             if (start.open == 1) g(static_cast<int>(start.column), start.row, start.line).Aux = toByte(n);
         }
     }
@@ -382,7 +394,7 @@ void rowEnd(int d, int line) {
                 target.CurrentX = L * m.ColumnWidth + m.LeftMargin;
                 target.CurrentY = ((t.start.row - arc.flag) - arc.rise) * 60 - 105 + 480 +
                                   (d - s.whole(S::FirstVisibleRow)) * m.LinePitch + m.HitOffset + m.TopOffset;
-                target.print(basicNumber(n));
+                tupletNumber(target, basicNumber(n), arc);
                 windowSurface().FontName = QStringLiteral("Lxfont1");
                 g(c0, t.start.row, t.start.line).Aux = toByte(n);
             });
@@ -437,104 +449,194 @@ int graceDigit(uint8_t degree) {
 
 int atlasWidth187() { return drawing().GlyphAtlas[187].width(); }
 
-// The grace notes' own glyph writer: small digits, duration lines, octave dots.
-void graceGlyph(int g, double x, double y, double shiftPx) {
-    Model& m = model();
-    if (Surface* pr = printerSurface()) {
-        // Centred on the point as on the window (see the printer path of DrawGlyph).
-        if (g >= 235 && g <= 242)
-            pr->setFont(QStringLiteral("宋体"), 7);
-        else
-            pr->setFont(QStringLiteral("Lxfont1"), 20);
-        const QString ch(QChar(static_cast<char16_t>(g >= 235 ? g - 187 : g)));
-        pr->CurrentX = x - pr->textWidth(ch) / 2;
-        pr->CurrentY = y - pr->textHeight(ch) / 2 + 15 * shiftPx;
-        pr->print(ch);
-        return;
+constexpr double kGraceClearance = 30;  // twips of white between the pieces of a grace group
+
+// The surfaces a grace group goes to: the small digits, lines and dots on the
+// printer instead of the window while printing, the hook on both.
+Surface& graceSurface() { return printerSurface() ? *printerSurface() : windowSurface(); }
+
+// The small digit of a grace note as the surface draws it.
+void graceDigitFont(Surface& out) {
+    if (out.isPrinter())
+        out.setFont(QStringLiteral("宋体"), 7);
+    else
+        out.setFont(QStringLiteral("Arial"), 7);
+}
+
+QString graceDigitText(int glyph) { return QString(QChar(static_cast<char16_t>(glyph - 187))); }
+
+// Our small digits, lines and octave dots are placed by their ink: the dot
+// sign sits low in its text box and the line sign is wider than a digit, so
+// the Windows-era offsets put a dot below a grace note onto the main note and
+// let lines run past the digits.
+struct GraceInk {
+    double pitch = 0;    // twips from one grace note to the next
+    QRectF digit;        // the widest small digit's ink, around its centre
+    QRectF dot;          // the octave dot's ink, around its centre
+};
+
+GraceInk measureGrace(Surface& out, int column, int line) {
+    GraceInk g;
+    graceDigitFont(out);
+    for (int glyph = 235; glyph <= 242; ++glyph) {
+        const QRectF ink = out.inkBounds(graceDigitText(glyph));
+        if (ink.isEmpty()) continue;
+        const QRectF centred = ink.translated(-ink.center());
+        g.digit = g.digit.isEmpty() ? centred : g.digit.united(centred);
     }
-    Surface& win = windowSurface();
-    if (g >= 235 && g <= 242) {
-        win.setFont(QStringLiteral("Arial"), 7);
-        const QString one = QStringLiteral("1");
-        win.CurrentX = x - win.textWidth(one) / 2;
-        win.CurrentY = y - win.textHeight(one) / 2;
-        win.print(QString(QChar(static_cast<char16_t>(g - 187))));
-    } else if (g == 81) {
-        const double half = 15.0 * atlasWidth187() / 2;
-        win.line(x - half, y, x + half, y);
-    } else if (g == 93) {
-        win.setFont(m.FontTable[3].name, m.FontTable[3].size);
-        const QString dot(QChar(93));
-        win.CurrentX = x - win.textWidth(dot) / 2;
-        win.CurrentY = y - win.textHeight(dot) / 2 + 15 * shiftPx;
-        win.print(dot);
+    out.setFont(QStringLiteral("Lxfont1"), 20);
+    const QRectF dot = out.inkBounds(QString(QChar(93)));
+    if (!dot.isEmpty()) g.dot = dot.translated(-dot.center());
+    // Four grace notes must not touch: the step of 0.45 columns grows when our
+    // digits with a clearance need more.
+    const double columnWidth = FractionalColumnToX(column + 1, line) - FractionalColumnToX(column, line);
+    g.pitch = std::max(0.45 * columnWidth, g.digit.width() + kGraceClearance);
+    return g;
+}
+
+void graceDot(Surface& out, double x, double centreY) {
+    out.setFont(QStringLiteral("Lxfont1"), 20);
+    out.printInkCentred(QString(QChar(93)), x, centreY);
+}
+
+// The hook from the grace notes to the main note, from `top` down to half-way
+// to the main note's centre, then curving toward it.
+void hook(bool left, double X, double top, int line) {
+    Model& m = model();
+    const int d = m.LineDisplayMap[line];
+    // It ends level with the main note's centre, or lower when the grace
+    // group's marks reach down that far, so it always stays visible.
+    constexpr double kLeastHeight = 90;
+    const double ya = top, yb = std::max(LayerToY(23, d), top + kLeastHeight);
+    const double r = (yb - ya) / 2, ym = (ya + yb) / 2;
+    auto draw = [&](Surface& out) {
+        out.line(X, ya, X, ym);
+        if (left)
+            out.circle(X + r, ym, r, 3.14159, 4.712385);
+        else
+            out.circle(X - r, ym, r, 4.712385, 6.28318);
+    };
+    draw(windowSurface());
+    if (Surface* pr = printerSurface()) {
+        const int keep = pr->DrawWidth;
+        pr->DrawWidth = signs::printedWidth(*pr, 1);
+        draw(*pr);
+        pr->DrawWidth = keep;
     }
 }
 
-void hook(bool left, int count, int column, int line, int depth) {
-    Model& m = model();
-    const int d = m.LineDisplayMap[line];
-    const double f = left ? column - 0.6 - 0.45 * count / 2 : column + 0.6 + 0.45 * count / 2;
-    const double X = FractionalColumnToX(f, line) + atlasWidth187() / 4.0;
-    const double ya = LayerToY(23 - depth, d), yb = LayerToY(23, d);
-    const double r = (yb - ya) / 2, ym = (ya + yb) / 2;
-    Surface& win = windowSurface();
-    win.line(X, ya, X, ym);
-    if (r > 0) {
-        if (left)
-            win.circle(X + r, ym, r, 3.14159, 4.712385);
-        else
-            win.circle(X - r, ym, r, 4.712385, 6.28318);
-    }
+double hookX(bool left, int count, int column, int line, double pitchColumns, double firstColumns = 0.6) {
+    const double f = left ? column - firstColumns - pitchColumns * count / 2 : column + firstColumns + pitchColumns * count / 2;
+    return FractionalColumnToX(f, line) + atlasWidth187() / 4.0;
+}
+
+// Without duration lines a hook of depth 0 would have no length: it starts
+// under the small digits instead.
+double hookTop(int depth, int line) {
+    const int d = model().LineDisplayMap[line];
+    return depth > 0 ? LayerToY(23 - depth, d) : LayerToY(19.5, d);
 }
 
 }  // namespace
 
-void DrawHookLeft(int count, int column, int line, int depth) { hook(true, count, column, line, depth); }
-void DrawHookRight(int count, int column, int line, int depth) { hook(false, count, column, line, depth); }
+void DrawHookLeft(int count, int column, int line, int depth) {
+    hook(true, hookX(true, count, column, line, 0.45), hookTop(depth, line), line);
+}
+void DrawHookRight(int count, int column, int line, int depth) {
+    hook(false, hookX(false, count, column, line, 0.45), hookTop(depth, line), line);
+}
 
 void DrawGraceNotes(int c, int r, int l) {
     Model& m = model();
     GraceGroupT& gg = repaintState().GraceGroup;
     const int d = m.LineDisplayMap[l];
+    Surface& out = graceSurface();
+    const GraceInk ink = measureGrace(out, c, l);
+    const double columnWidth = FractionalColumnToX(c + 1, l) - FractionalColumnToX(c, l);
+    const double pitchColumns = columnWidth > 0 ? ink.pitch / columnWidth : 0.45;
+    // The first grace note stands 0.6 columns from the main note, further when
+    // our digits would come so close that a dot below a grace note after the
+    // note read as the main note's augmentation dot.
+    double firstColumns = 0.6;
+    if (columnWidth > 0) {
+        const FontSpec& digits = m.FontTable[2];
+        out.setFont(digits.name, digits.size, digits.bold != 0);
+        double mainHalf = 0;
+        for (QChar d : QStringLiteral("01234567")) mainHalf = std::max(mainHalf, out.inkBounds(QString(d)).width() / 2);
+        const double need = mainHalf + kGraceClearance + ink.digit.width() / 2;
+        firstColumns = std::max(firstColumns, need / columnWidth);
+    }
+    const double digitY = LayerToY(18.5, d);
+    const double digitTop = digitY + ink.digit.top(), digitBottom = digitY + ink.digit.bottom();
     int depth = 0;
     int k = gg.LastIndex + 1;
+    int lines = 0;
+    double left = 0, right = 0;
+    double lowestDot = 0;  // the bottom of the lowest dot below a grace note, 0 for none
     for (int i = 0; i <= gg.LastIndex; ++i) {
         const GraceEntry& e = gg.Entries[static_cast<size_t>(i)];
         if (e.Degree == 0) {
             k = i;
             break;
         }
-        const double f = gg.Direction == 1 ? c + 0.6 + 0.45 * i : c - 0.6 - 0.45 * i;
+        const double f = gg.Direction == 1 ? c + firstColumns + pitchColumns * i : c - firstColumns - pitchColumns * i;
         const double x = toInt32(FractionalColumnToX(f, l));
-        graceGlyph(graceDigit(e.Degree), x, LayerToY(18.5, d), 0);
+        graceDigitFont(out);
+        const QString digit = graceDigitText(graceDigit(e.Degree));
+        out.printInkCentred(digit, x, digitY);
+        const QRectF own = out.inkBounds(digit);
+        const double halfInk = own.isEmpty() ? ink.digit.width() / 2 : own.width() / 2;
+        left = i == 0 ? x - halfInk : std::min(left, x - halfInk);
+        right = i == 0 ? x + halfInk : std::max(right, x + halfInk);
         if (r == 20) {
-            const int lines = e.DurationMark == 64 ? 1 : e.DurationMark == 65 ? 2 : e.DurationMark == 66 ? 3 : 0;
-            for (int j = 0; j < lines; ++j) {
-                graceGlyph(81, x, LayerToY(20 + 0.5 * j, d), 0);
-                depth = 3 - j;
-            }
+            lines = e.DurationMark == 64 ? 1 : e.DurationMark == 65 ? 2 : e.DurationMark == 66 ? 3 : 0;
+            if (lines > 0) depth = 4 - lines;
         }
-        // The dots below sit under the small digit; the first one 9 pixels lower, the second 6 more.
-        const double below = LayerToY(19.2, d);
+        // Dots above stand over the digit; dots below under it, past its lines.
+        const double lineTop = std::max(LayerToY(20, d), digitBottom + kGraceClearance);
+        const double under = lines > 0 ? lineTop + 30 * (lines - 1) : digitBottom;
+        const double dotH = ink.dot.height();
         switch (e.OctaveMark) {
-            case 60: graceGlyph(93, x, LayerToY(17.2, d), 0); break;
+            case 60: graceDot(out, x, digitTop - kGraceClearance - dotH / 2); break;
             case 59:
-                graceGlyph(93, x, LayerToY(17.2, d), 0);
-                graceGlyph(93, x, LayerToY(16.2, d), 0);
+                graceDot(out, x, digitTop - kGraceClearance - dotH / 2);
+                graceDot(out, x, digitTop - 2 * kGraceClearance - 1.5 * dotH);
                 break;
-            case 61: graceGlyph(93, x, below, 9); break;
+            case 61:
+                graceDot(out, x, under + kGraceClearance + dotH / 2);
+                lowestDot = std::max(lowestDot, under + kGraceClearance + dotH);
+                break;
             case 62:
-                graceGlyph(93, x, below, 9);
-                graceGlyph(93, x, below, 15);
+                graceDot(out, x, under + kGraceClearance + dotH / 2);
+                graceDot(out, x, under + 2 * kGraceClearance + 1.5 * dotH);
+                lowestDot = std::max(lowestDot, under + 2 * kGraceClearance + 2 * dotH);
                 break;
             default: break;
         }
     }
+    // The duration lines of a group run under its digits, no further.
+    const double lineTop = std::max(LayerToY(20, d), digitBottom + kGraceClearance);
+    if (k > 0 && lines > 0) {
+        const QColor keep = out.ForeColor;
+        const int keepWidth = out.DrawWidth;
+        if (out.isPrinter()) {
+            const int quality = static_cast<int>(1440 / out.twipsPerPixelX());
+            out.DrawWidth = quality >= 300 ? 2 * (quality / 300) : 2;
+        }
+        // A device pixel inside each end, so rounding never lets a line out past the digits.
+        const double inset = out.twipsPerPixelX();
+        for (int j = 0; j < lines; ++j) out.line(left + inset, lineTop + 30 * j, right - inset, lineTop + 30 * j);
+        out.ForeColor = keep;
+        out.DrawWidth = keepWidth;
+    }
+    double top = lines > 0 ? std::max(hookTop(depth, l), lineTop + 30 * (lines - 1)) : digitBottom + kGraceClearance;
+    // A hook from higher up would enclose the dots below the grace notes, as if
+    // they belonged to the main note: it starts under them.
+    if (lowestDot > 0) top = std::max(top, lowestDot + kGraceClearance);
     if (gg.Direction == 2)
-        DrawHookLeft(k, c, l, depth);
+        hook(true, hookX(true, k, c, l, pitchColumns, firstColumns), top, l);
     else
-        DrawHookRight(k, c, l, depth);
+        hook(false, hookX(false, k, c, l, pitchColumns, firstColumns), top, l);
 }
 
 void drawGraceNotes(const CellPoint& p) {

@@ -142,6 +142,38 @@ double Surface::textHeight(const QString&) {
     return px * twipsPerPixelY();
 }
 
+QRectF Surface::inkBounds(const QString& text) {
+    QRectF px;
+    if (musicFont()) {
+        const QRawFont raw = rawFont();
+        if (!raw.isValid()) return {};
+        double x = 0;
+        const QList<quint32> glyphs = raw.glyphIndexesForString(text);
+        const QList<QPointF> adv = raw.advancesForGlyphIndexes(glyphs);
+        for (int i = 0; i < glyphs.size(); ++i) {
+            const QRectF g = raw.pathForGlyph(glyphs[i]).boundingRect();
+            if (!g.isEmpty()) px |= g.translated(x, raw.ascent());
+            x += adv[i].x();
+        }
+    } else {
+        const QFont f = textFont();
+        const QFontMetricsF fm(f, device_);
+        const QRectF g = fm.tightBoundingRect(text);
+        if (!g.isEmpty()) px = g.translated(0, fm.ascent());
+    }
+    if (px.isEmpty()) return {};
+    return {px.x() * twipsPerPixelX(), px.y() * twipsPerPixelY(), px.width() * twipsPerPixelX(),
+            px.height() * twipsPerPixelY()};
+}
+
+void Surface::printInkCentred(const QString& text, double x, double y) {
+    const QRectF ink = inkBounds(text);
+    const QPointF centre = ink.isEmpty() ? QPointF(textWidth(text) / 2, textHeight(text) / 2) : ink.center();
+    CurrentX = x - centre.x();
+    CurrentY = y - centre.y();
+    print(text);
+}
+
 void Surface::textOutDevice(int x, int y, int code) {
     const double saveX = CurrentX, saveY = CurrentY;
     CurrentX = x * twipsPerPixelX();
@@ -159,7 +191,9 @@ int Surface::glyphWidth(int code) {
 void Surface::blitAnd(const QImage& source, const QRect& sourceRect, const QPoint& target) {
     if (sourceRect.isEmpty()) return;
     painter_->setCompositionMode(QPainter::RasterOp_SourceAndDestination);
-    painter_->drawImage(target, source, sourceRect);
+    const qreal dpr = source.devicePixelRatio();
+    const QRectF from(sourceRect.x() * dpr, sourceRect.y() * dpr, sourceRect.width() * dpr, sourceRect.height() * dpr);
+    painter_->drawImage(QRectF(target, QSizeF(sourceRect.size())), source, from);
     painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 

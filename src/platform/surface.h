@@ -42,6 +42,8 @@ public:
     }
 
     virtual bool isPrinter() const = 0;
+    // Device pixels per logical pixel of a picture (2 on a 2x screen).
+    virtual qreal devicePixelRatio() const { return 1.0; }
     // Twips per device pixel.
     virtual double twipsPerPixelX() const = 0;
     virtual double twipsPerPixelY() const = 0;
@@ -56,16 +58,26 @@ public:
     virtual void print(const QString& text);
     virtual double textWidth(const QString& text);   // twips
     virtual double textHeight(const QString& text);  // twips
+    // Where the ink of a text falls when it is printed with its top-left at
+    // (0, 0), in twips: our fonts place their signs anywhere in the text box,
+    // so signs that must stand clear of others are placed by their ink.
+    // Empty for a text without ink.
+    virtual QRectF inkBounds(const QString& text);
+    // Prints a text so that the centre of its ink lands on (x, y).
+    void printInkCentred(const QString& text, double x, double y);
     // One character at a device position in the current font.
     virtual void textOutDevice(int x, int y, int code);
     // Advance width of one character of the current font, device pixels.
     virtual int glyphWidth(int code);
     // Copies a rectangle of a picture to a device position, combining source
-    // and page by a bitwise AND (white leaves the page as it is).
+    // and page by a bitwise AND (white leaves the page as it is).  The
+    // rectangle is in the picture's logical pixels, so a picture drawn at a
+    // screen's pixel ratio keeps its sharpness.
     virtual void blitAnd(const QImage& source, const QRect& sourceRect, const QPoint& target);
     virtual void clear(const QColor& colour);
 
     QPainter& painter() { return *painter_; }
+    bool painting() const { return painter_ != nullptr; }
 
 protected:
     void begin(QPaintDevice* device);
@@ -89,6 +101,7 @@ public:
     ImageSurface(int widthPx, int heightPx, qreal devicePixelRatio = 1.0, const QColor& background = Qt::white);
     ~ImageSurface() override;
     bool isPrinter() const override { return false; }
+    qreal devicePixelRatio() const override { return image_.devicePixelRatio(); }
     double twipsPerPixelX() const override { return 15.0; }
     double twipsPerPixelY() const override { return 15.0; }
     QImage& image() { return image_; }

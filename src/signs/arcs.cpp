@@ -67,6 +67,9 @@ CircleResult Drawwcircle(double startColumn, int startRow, double endColumn, int
         const double cx = FractionalColumnToX(xc, line);
         const double cy = LayerToY(yc, displayRow) + base;
         const double R = depth * cw;
+        result.hasApex = true;
+        result.apexX = cx;
+        result.apexY = cy - R * f;
         const bool fromRowStart = x1c < m.FirstNoteColumn;
         if (!fromRowStart && endColumn > m.ColumnLimit) {
             both([&](Surface& t) { t.circle(cx, cy, R, kQuarterTurn, kThreeEighths, f); });

@@ -96,12 +96,12 @@ const QColor kLengthErrorColour(255, 0, 0);
 
 // A vertical line `px` window pixels wide, on the window and, while printing,
 // as heavy on paper.
-void barStroke(double x, double y1, double y2, int px) {
+void barStroke(double x, double y1, double y2, int px, bool printed = true) {
     Surface& win = windowSurface();
     win.DrawWidth = px;
     win.line(x, y1, x, y2);
     win.DrawWidth = 1;
-    if (Surface* pr = printerSurface()) {
+    if (Surface* pr = printed ? printerSurface() : nullptr) {
         const int keep = pr->DrawWidth;
         pr->DrawWidth = signs::printedWidth(*pr, px);
         pr->line(x, y1, x, y2);
@@ -111,12 +111,12 @@ void barStroke(double x, double y1, double y2, int px) {
 
 // A thin or thick bar line at x over the bar's extent; a thick line stops
 // short of both ends so it does not stand out past the thin one beside it.
-void barLine(const SignCall& c, double x, int px) {
+void barLine(const SignCall& c, double x, int px, bool printed = true) {
     const int sysInfo = repaintState().SysInfoValue;
     if (px == 2)
-        barStroke(x, c.top + (sysInfo == 1 ? 30 : 15), c.bottom - 15, 2);
+        barStroke(x, c.top + (sysInfo == 1 ? 30 : 15), c.bottom - 15, 2, printed);
     else
-        barStroke(x, c.top + 15, c.bottom, 1);
+        barStroke(x, c.top + 15, c.bottom, 1, printed);
 }
 
 // One pair of repeat dots for every shown line of the group, around its own
@@ -168,8 +168,11 @@ bool barFigure(const SignCall& c) {
     const int code = c.code;
     const double x = c.x;
     const bool thickFirst = code == 241 || code == 250;
-    if (c.mode != 3) barLine(c, x, thickFirst ? 2 : 1);
-    if (m.Settings[S::DurationCheck] == 1 && c.mark == 2) return false;
+    // An empty bar while bar lengths are checked keeps its first line on the
+    // window, where it shows the bar is there, and leaves the paper blank.
+    const bool emptyChecked = m.Settings[S::DurationCheck] == 1 && c.mark == 2;
+    if (c.mode != 3) barLine(c, x, thickFirst ? 2 : 1, !emptyChecked);
+    if (emptyChecked) return false;
 
     // The second line: thin 25 twips right of the first, or thick 50 right.
     const bool thickSecond = code == 242 || code == 244 || code == 245 || code == 246 || code == 249 || code == 251;

@@ -1,6 +1,7 @@
 #include "app_test_support.h"
 
 #include "app/mainwindow.h"
+#include "drawing/atlas.h"
 #include "model/inifile.h"
 #include "platform/midiout.h"
 #include "platform/surface.h"
@@ -63,6 +64,10 @@ TEST_F(MainWindowTest, StartsDrawsScrollsAndCloses) {
     ASSERT_NE(window->page(), nullptr);
     EXPECT_GT(darkPixels(window->page()->finish()), 100);
     window->page()->resume();
+    // The atlas the page copies its glyphs from is drawn at the page's pixel ratio.
+    ASSERT_TRUE(drawing().pic5);
+    EXPECT_EQ(drawing().pic5->devicePixelRatio(), window->page()->devicePixelRatio());
+    EXPECT_EQ(window->page()->devicePixelRatio(), window->devicePixelRatioF());
 
     window->scrollBar()->setValue(13);
     EXPECT_EQ(model().Settings.whole(S::FirstVisibleRow), 13);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "drawing/glyphs.h"
 #include "drawing_test_support.h"
 #include "platform/prompts.h"
 
@@ -49,6 +50,41 @@ TEST(GlyphAtlas, TheDigitFontMovesDigitsAndTheirMetrics) {
     EXPECT_NEAR(centre(after).x(), centre(before).x(), 1.0);
     // The small digits follow the system text font, not the note-digit font.
     EXPECT_EQ(drawing().GlyphAtlas[236], small0);
+}
+
+// On a 2x screen the page is a 2x picture; the atlas is drawn at the same
+// ratio, so a digit copied from it has the fine edges the lyrics drawn
+// directly on the page have, not the 2 x 2 blocks of a 1x glyph blown up.
+TEST(GlyphAtlas, BuiltAtThePagesPixelRatio) {
+    startDrawing();
+    ImageSurface page(400, 300, 2.0);
+    drawing().mainWindow = &page;
+    BuildGlyphAtlas();
+    ASSERT_TRUE(drawing().pic5);
+    EXPECT_EQ(drawing().pic5->devicePixelRatio(), 2.0);
+    EXPECT_EQ(drawing().pic5->image().size(), QSize(2 * kAtlasWidthPx, 2 * kAtlasHeightPx));
+    // The rectangles stay in logical pixels, centred in their cells.
+    EXPECT_NEAR(centre(drawing().GlyphAtlas[34]).x(), 40, 1.0);
+
+    for (int glyph : {35, 38, 91}) {
+        const QImage before = shown(page);
+        model().CursorGlyph = glyph;
+        DrawGlyph(3000, 2250);
+        const QImage ink = inkAdded(before, shown(page));
+        const QRect box = inkBox(ink);
+        ASSERT_FALSE(box.isEmpty()) << glyph;
+        // Centred on its point: 200, 150 logical pixels.
+        EXPECT_NEAR(box.center().x() / 2.0, 200, 2) << glyph;
+        EXPECT_NEAR(box.center().y() / 2.0, 150, 2) << glyph;
+        bool fine = false;
+        for (int y = box.top() & ~1; y < box.bottom() && !fine; y += 2)
+            for (int x = box.left() & ~1; x < box.right() && !fine; x += 2) {
+                const QRgb a = ink.pixel(x, y);
+                fine = ink.pixel(x + 1, y) != a || ink.pixel(x, y + 1) != a || ink.pixel(x + 1, y + 1) != a;
+            }
+        EXPECT_TRUE(fine) << "glyph " << glyph << " is a 1x glyph scaled up";
+    }
+    drawing().mainWindow = nullptr;
 }
 
 TEST(CheckScoreFonts, MissingFontsAreReportedAndReplaced) {

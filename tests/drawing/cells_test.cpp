@@ -66,14 +66,19 @@ TEST(KeyCell, EveryKeyCodeHasOneTextAndFlatKeysTakeTheSign) {
         const CellPoint p = pointOf(20, 5, 3, 3);
         drawKeyCell(p);
         const QStringList log = prints(win.log());
-        ASSERT_EQ(log.size(), c.flat ? 2 : 1) << c.code;
-        // Settings 1202 and 1201 move both the text and the sign.
+        // A flat key prints "1=", the flat and the letter, each placed by its ink.
+        ASSERT_EQ(log.size(), c.flat ? 3 : 1) << c.code;
+        // Settings 1202 and 1201 move the text.
         const double dx = model().Settings[S::HeaderX], dy = model().Settings[S::HeaderY];
         const double x = 20 * 180 + 600 + dx;
-        EXPECT_EQ(log[0], QStringLiteral("print \"%1\"").arg(QLatin1String(c.text)) + at(x, p.y - 180 + dy) +
+        const QString text = QLatin1String(c.text);
+        EXPECT_EQ(log[0], QStringLiteral("print \"%1\"").arg(c.flat ? text.left(2) : text) + at(x, p.y - 180 + dy) +
                               QStringLiteral("font %1 12").arg(model().TextFontName))
             << c.code;
-        if (c.flat) EXPECT_EQ(log[1], QStringLiteral("print \"5\"") + at(x + 275, p.y - 700 + dy) + "font Lxfont1 20");
+        if (c.flat) {
+            EXPECT_TRUE(log[1].startsWith(QStringLiteral("print \"5\" at ")) && log[1].endsWith("font Lxfont1 20"));
+            EXPECT_TRUE(log[2].startsWith(QStringLiteral("print \"%1\" at ").arg(text.right(1))));
+        }
     }
     RecordingSurface& win = startDrawing();
     put(20, 5, 3, 19, 12);
@@ -125,7 +130,35 @@ TEST(KeyCell, PrintingGoesToThePrinterOnly) {
     PrinterRun run;
     drawKeyCell(pointOf(2, 5, 0, 0));
     EXPECT_TRUE(prints(win.log()).isEmpty());
-    EXPECT_EQ(prints(run.printer.log()).size(), 2);
+    EXPECT_EQ(prints(run.printer.log()).size(), 3);
+}
+
+// "1=bE" must not read as E major: on the window and on paper the flat stands
+// in the blank between "=" and the letter, apart from both, on the letter's line.
+TEST(KeyCell, TheFlatStandsInTheBlankOnTheLettersLine) {
+    for (bool printing : {false, true}) {
+        for (int key : {0, 3, 5, 8, 10}) {
+            RecordingSurface& win = startDrawing();
+            put(20, 5, 3, 19, static_cast<uint8_t>(key));
+            std::unique_ptr<PrinterRun> run;
+            if (printing) run = std::make_unique<PrinterRun>();
+            ImageSurface& out = printing ? static_cast<ImageSurface&>(run->printer) : win;
+            const QImage before = shown(out);
+            const CellPoint p = pointOf(20, 5, 3, 3);
+            drawKeyCell(p);
+            const QImage ink = inkAdded(before, shown(out));
+            const QRect all = inkBox(ink);
+            ASSERT_FALSE(all.isEmpty());
+            // "1", "=", the flat and the letter, each with white between.
+            const auto runs = inkColumns(ink, all);
+            ASSERT_EQ(runs.size(), 4u) << "key " << key << (printing ? " printed" : "");
+            const QRect flat = inkBox(ink, QRect(QPoint(runs[2].first, all.top()), QPoint(runs[2].second, all.bottom())));
+            const QRect letter = inkBox(ink, QRect(QPoint(runs[3].first, all.top()), QPoint(runs[3].second, all.bottom())));
+            // On the text's line: the flat ends where the letter ends, not a text height above.
+            EXPECT_LE(std::abs(flat.bottom() - letter.bottom()), 1) << key;
+            EXPECT_GT(flat.bottom(), letter.center().y()) << key;
+        }
+    }
 }
 
 // --- text cells -----------------------------------------------------------------

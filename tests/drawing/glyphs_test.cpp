@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <QDir>
 #include <QPdfWriter>
 #include <QTemporaryDir>
@@ -162,7 +164,45 @@ TEST(ToolbarImages, EveryPictureMadeInMemoryAndCentred) {
                 right = std::max(right, x);
             }
     EXPECT_NEAR((left + right) / 2.0, 7.5, 1.5);
-    EXPECT_TRUE(QDir(ProgramFolder()).entryList({"*.bmp"}).isEmpty());
+}
+
+// The pictures are made in memory: a file of the user's that bears a picture's
+// name stays as it was, and no picture file is left in the program's folder.
+TEST(ToolbarImages, NoPictureFileIsWrittenOrDeleted) {
+    startDrawing();
+    const QString mine = QDir(ProgramFolder()).filePath(QStringLiteral("40.bmp"));
+    {
+        QFile f(mine);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the user's own picture");
+    }
+    BuildToolbarImages();
+    QFile f(mine);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("the user's own picture"));
+    f.close();
+    EXPECT_EQ(QDir(ProgramFolder()).entryList({"*.bmp"}), QStringList{QStringLiteral("40.bmp")});
+    QFile::remove(mine);
+}
+
+// Word signs are far wider than a button: their pictures show them whole,
+// fitted into the 16 pixels and high enough to read, where the centred
+// character alone would be cut to "resc" or "llegr".
+TEST(ToolbarImages, WideSignsAreFittedWholeNotCut) {
+    startDrawing();
+    const ToolbarImages images = BuildToolbarImages();
+    for (auto it = images.byKey.begin(); it != images.byKey.end(); ++it) {
+        const QRect ink = inkBox(it.value());
+        ASSERT_FALSE(ink.isEmpty()) << it.key().toStdString();
+        // Ink in both edge columns means a sign wider than the picture was cut.
+        EXPECT_FALSE(ink.left() == 0 && ink.right() == 15) << it.key().toStdString();
+    }
+    // cresc., rit., dolce, allegro, arco.
+    for (const char* key : {"a43", "a45", "a60", "a65", "a176"}) {
+        const QRect ink = inkBox(images.byKey.value(QLatin1String(key)));
+        EXPECT_GE(ink.width(), 10) << key;
+        EXPECT_GE(ink.height(), 5) << key;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "model/geometry.h"
 #include "model/linemaps.h"
 #include "playback/gm_names.h"
+#include "platform/vbnum.h"
 
 using namespace lumi;
 
@@ -299,6 +300,81 @@ TEST(ScoreMarks, HeadShowsMetreKeyAndTempoOnTheFirstRowOnly) {
     for (int d = 1; d <= 4; ++d) DrawScoreMarks(d, m.DisplayLineMap[d]);
     EXPECT_TRUE(printsOnly(win.log()).isEmpty());
     EXPECT_TRUE(win.log().isEmpty());
+}
+
+// The ink one page-setup switch adds to the repaint's picture.
+QRect inkOfSwitch(Picture& pic, int setting) {
+    SettingsArray& s = model().Settings;
+    const float keep = s[setting];
+    s[setting] = 1;
+    const QImage off = pic.take();
+    s[setting] = 0;
+    const QImage on = pic.take();
+    s[setting] = keep;
+    return inkBox(inkAdded(off, on));
+}
+
+// The head of a score in E flat with instrument names shown: the tempo note
+// keeps off the first instrument name, the key off the metre, and paper puts
+// the tempo note where the window does.
+TEST(ScoreMarks, TheHeadsMarksStandApartAndTheTempoNoteAlikeOnPaper) {
+    QRect windowNote;
+    for (bool printing : {false, true}) {
+        startScore(1);
+        Picture pic(printing);
+        Model& m = model();
+        SettingsArray& s = m.Settings;
+        putCell(m.FirstColumn, Row::KeyCell, 0, CellCode::KeyCell, 5);
+        s[S::HideInstrumentNames] = 0;
+        const QRect name = inkOfSwitch(pic, S::HideInstrumentNames);
+        const QRect tempo = inkOfSwitch(pic, S::TempoHidden);
+        ASSERT_FALSE(name.isEmpty());
+        ASSERT_FALSE(tempo.isEmpty());
+        // The note is the tempo's first piece, left of its number.
+        s[S::TempoHidden] = 1;
+        const QImage noTempo = pic.take();
+        s[S::TempoHidden] = 0;
+        const QRect note = inkPieces(inkAdded(noTempo, pic.take())).front();
+        EXPECT_FALSE(note.intersects(name)) << printing;
+        EXPECT_LT(tempo.bottom(), name.top()) << printing;
+        if (!printing) windowNote = note;
+        else {
+            EXPECT_LE(std::abs(note.center().x() - windowNote.center().x()), 1);
+            EXPECT_LE(std::abs(note.bottom() - windowNote.bottom()), 1);
+        }
+        // With the metre hidden the key's ink is its own.
+        s[S::MetreHidden] = 1;
+        const QRect key = inkOfSwitch(pic, S::HideKey);
+        s[S::MetreHidden] = 0;
+        const QRect metre = inkOfSwitch(pic, S::MetreHidden);
+        ASSERT_FALSE(key.isEmpty());
+        ASSERT_FALSE(metre.isEmpty());
+        EXPECT_LT(key.right() + 1, metre.left()) << printing;
+    }
+}
+
+// The label of a part stands left of the first system; on the window it is
+// seen whole, not cut at the window's left edge.
+TEST(PageSteps, PartLabelsAreSeenWholeOnTheWindow) {
+    startScore(2);
+    Picture pic(false);
+    Model& m = model();
+    const QImage without = pic.take();
+    m.VoiceLabels[0] = QStringLiteral("笛子");
+    m.VoiceLabels[1] = QStringLiteral("Violin");
+    const QImage with = pic.take();
+    const QRect label = inkBox(inkAdded(without, with), QRect(0, 0, 40, with.height()));
+    ASSERT_FALSE(label.isEmpty());
+    EXPECT_GT(label.left(), 0);
+    // Both labels, each as wide as its text.
+    RecordingSurface measure(10, 10);
+    measure.setFont(m.TextFontName, 10);
+    for (int l = 0; l < 2; ++l) {
+        const QRect row = inkBox(inkAdded(without, with),
+                                 QRect(0, toInt32(LayerToY(22, l) / 15) - 2, with.width() / 3, 30));
+        EXPECT_GE(row.width() + 2, measure.inkBounds(m.VoiceLabels[l]).width() / 15) << l;
+        EXPECT_GT(row.left(), 0) << l;
+    }
 }
 
 TEST(ScoreMarks, OnlyAKeyCellInTheKeyRowOfTheStartColumnsReplacesTheDefaultKey) {

@@ -59,13 +59,18 @@ TEST(Repaint, PartialRepaintLeavesOtherColumnsAlone) {
     Model& m = model();
     m.Settings[S::HideControlMarks] = 0;
     for (int col : {5, 9, 10, 11, 12}) put(col, 20, 0, 72);
+    // A mark already on the window, away from the three columns.
+    win.ForeColor = Qt::black;
+    win.box(75, 75, 120, 120, true);
     Drawwn(10);
     const QStringList marker = printsOf(win.log(), QStringLiteral("\\x56fe"));
     ASSERT_EQ(marker.size(), 3);
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(marker[i].contains(QStringLiteral("at %1 ").arg(ColumnToX(9 + i, 0) - 60)));
     // The window is cleared only by a full repaint.
-    EXPECT_EQ(win.image().pixel(5, 5) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(shown(win).pixel(6, 6) & 0xFFFFFF, 0u);
+    Drawwn(0);
+    EXPECT_EQ(shown(win).pixel(6, 6) & 0xFFFFFF, 0xFFFFFFu);
     EXPECT_EQ(m.ScoreGrid.code(m.FirstColumn - 1, Row::FillCounter, 0), 1);
 }
 

@@ -402,6 +402,26 @@ TEST(PrintedSigns, TheWindowsFigureOnPaperWithItsOwnDots) {
     EXPECT_EQ(run.printer.DrawWidth, 1);
 }
 
+// While bar lengths are checked, an empty bar keeps its first line on the
+// window only: nothing of it is printed, no line, no bar number.
+TEST(PrintedSigns, AnEmptyBarLeavesThePaperBlankWhileChecking) {
+    for (int code : {4, 241, 242}) {
+        RecordingSurface& win = startSigns(1, {0});
+        Model& m = model();
+        m.Settings[S::DurationCheck] = 1;
+        PrinterRun run(600);
+        put(30, 35, 0, code).Duration = 2;
+        sign(30, 0, code, 2);
+        EXPECT_EQ(strokes(win).size(), 1u) << code;
+        EXPECT_TRUE(strokes(run.printer).empty()) << code;
+        EXPECT_TRUE(run.printer.log().isEmpty()) << code;
+        // With the filter off the bar is printed like any other.
+        m.Settings[S::EmptyBarFilterOff] = 1;
+        sign(30, 0, code, 2);
+        EXPECT_FALSE(strokes(run.printer).empty()) << code;
+    }
+}
+
 TEST(PrintedSigns, NoTextOrSegnoThatBelongsToAnotherPage) {
     auto start = [] {
         RecordingSurface& win = startSigns(2, {1, 1});

@@ -30,12 +30,17 @@ TEST(Geometry, RowsAndLayers) {
     EXPECT_EQ(RowAtY(0, 3000).value_or(-1), 0);
     EXPECT_FALSE(RowAtY(0, 3600).has_value());
     EXPECT_EQ(RowAtY(0, 3601).value_or(-1), 1);
-    for (double y : {-5000.0, 1600.0, 2200.0, 2880.0, 9000.0, 50000.0}) {
-        const auto layer = LayerAtY(0, y);
-        if (layer) {
-            EXPECT_GE(*layer, -3) << y;
-            EXPECT_LE(*layer, 34) << y;
-        }
+    // Above the first row's reach and below the fourth row nothing is hit.
+    const struct {
+        double y;
+        bool hit;
+    } ys[] = {{-5000.0, false}, {1600.0, true}, {2200.0, true}, {2880.0, true}, {9000.0, false}, {50000.0, false}};
+    for (const auto& c : ys) {
+        const auto layer = LayerAtY(0, c.y);
+        ASSERT_EQ(layer.has_value(), c.hit) << c.y;
+        if (!layer) continue;
+        EXPECT_GE(*layer, -3) << c.y;
+        EXPECT_LE(*layer, 34) << c.y;
     }
     EXPECT_NEAR(LayerAtY(0, 2880).value_or(-99), 23, 1e-9);
 }
