@@ -12,6 +12,7 @@
 #include "model/settings_index.h"
 #include "platform/dialogs.h"
 #include "platform/prompts.h"
+#include "midiin/staffimport.h"
 #include "texts/about.h"
 #include "texts/weblinks.h"
 
@@ -97,6 +98,8 @@ void wireMenuCommands(Form1& w) {
     auto on = [&w](const char* name, std::function<void()> f) {
         if (QAction* a = w.menuItem(QString::fromLatin1(name))) QObject::connect(a, &QAction::triggered, &w, f);
     };
+    // Hidden and disabled as designed; the command is there all the same.
+    on("dwxp", [] { 调五线谱_Click(); });
     on("m32", [&w] { M32_Click(w); });
     on("YSSZ2", [&w] { YSSZ2_Click(w); });
     on("KCXTYS", [&w] { KCXTYS_Click(w); });
