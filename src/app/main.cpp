@@ -7,7 +7,7 @@
 #include "editing/filecommands.h"
 #include "platform/qtdialogs.h"
 #include "platform/qtprompts.h"
-#include "platform/net.h"
+#include "desktopservices.h"
 #include "texts/about.h"
 
 using namespace lumi;
@@ -15,9 +15,7 @@ using namespace lumi;
 int main(int argc, char** argv) {
     startTiming();
     QApplication app(argc, argv);
-    setPrompts(std::make_shared<QtPrompts>());
-    setNet(std::make_shared<QtNet>());
-    setShell(std::make_shared<DesktopShell>());
+    installDesktopServices();
     // The splash: shown before the defaults are set, gone once the window
     // shows; a click closes it sooner.
     auto splash = std::make_unique<frmAbout>();

@@ -3,6 +3,8 @@
 #include "app/mainwindow.h"
 #include "app/menucommands.h"
 #include "app/options.h"
+#include "app/desktopservices.h"
+#include "platform/qtprompts.h"
 #include "drawing/atlas.h"
 #include "model/inifile.h"
 #include "platform/dialogs.h"
@@ -321,4 +323,20 @@ TEST_F(OptionsTest, TheHelpMenuShowsTheAboutBoxUntilItIsClicked) {
     });
     click("bbsm2");  // returns when the box has closed
     EXPECT_TRUE(seen);
+}
+
+TEST(DesktopServices, TheEditorInstallsTheRealNetworkBrowserAndBoxes) {
+    installDesktopServices();
+    EXPECT_NE(dynamic_cast<QtNet*>(&net()), nullptr);
+    EXPECT_NE(dynamic_cast<DesktopShell*>(&shell()), nullptr);
+    EXPECT_NE(dynamic_cast<QtPrompts*>(&prompts()), nullptr);
+    // An empty address asks nothing of the network and opens nothing.
+    bool called = false;
+    net().fetchText(QString(), [&called](std::optional<QByteArray> body) { called = !body; });
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(called);
+    EXPECT_FALSE(shell().openWebAddress(QString()));
+    setNet(nullptr);
+    setShell(nullptr);
+    setPrompts(std::make_shared<ScriptedPrompts>());
 }
