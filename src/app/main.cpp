@@ -8,14 +8,22 @@
 #include "platform/qtdialogs.h"
 #include "platform/help.h"
 #include "platform/qtprompts.h"
+#include "desktopservices.h"
+#include "texts/about.h"
 
 using namespace lumi;
 
 int main(int argc, char** argv) {
     startTiming();
     QApplication app(argc, argv);
-    setPrompts(std::make_shared<QtPrompts>());
+    installDesktopServices();
     setHelp(std::make_shared<DesktopHelp>());
+    // The splash: shown before the defaults are set, gone once the window
+    // shows; a click closes it sooner.
+    auto splash = std::make_unique<frmAbout>();
+    splash->Form_Load();
+    splash->show();
+    app.processEvents();
     // The window object exists from here on; its controls come with its load.
     Form1 window;
     setDialogs(std::make_shared<QtDialogs>(&window));
@@ -25,7 +33,9 @@ int main(int argc, char** argv) {
     StartOptions options;
     options.arguments = app.arguments().mid(1);
     StartRoutine start(window, options);
-    if (start.run() == StartResult::Ended) return start.exitCode();
+    const StartResult started = start.run();
+    splash.reset();
+    if (started == StartResult::Ended) return start.exitCode();
     const int rc = app.exec();
     setMainWindowCloser({});
     setServices(nullptr);

@@ -1,4 +1,6 @@
 #include "mainwindow.h"
+#include "options.h"
+#include "menucommands.h"
 #include "instruments/jukebox_window.h"
 
 #include "articulation_dialog.h"
@@ -256,18 +258,14 @@ void Form1::buildMenus() {
     item(m4, "ZDDD", "自动颠倒", "Ctrl+D", Hidden | Checkable);
     item(m4, "KCXT", "扩充线条", "Ctrl+X", Hidden | Disabled);
     item(m4, "CCBZ", "参考标尺", "Ctrl+B", Hidden | Disabled | Checkable);
-    // "不显示控制符": hides the hint texts of span marks and the anchors of text cells.
-    on(item(m4, "LXTS", "不显示控制符", "Ctrl+T", Checked), [this] {
-        SettingsArray& s = model().Settings;
-        s[S::HideControlMarks] = std::abs(s[S::HideControlMarks] - 1);
-        menuItem(QStringLiteral("LXTS"))->setChecked(s[S::HideControlMarks] == 1);
-        services().Drawwn(0);
-    });
+    item(m4, "LXTS", "不显示控制符", "Ctrl+T", Checked);
     item(m4, "mhyp", "美化乐谱", nullptr, Hidden);
     QMenu* tsgj = sub(m4, "TSGJ", "调试音符");
     item(tsgj, "JWGYF", "10加五个音符", "Ctrl+W");
     item(tsgj, "JIANWGYF", "10减五个音符", "Ctrl+E");
-    item(tsgj, "JJYZSD", "加减演奏速度", nullptr, Hidden | Disabled);
+    QMenu* jjyzsd = sub(tsgj, "JJYZSD", "加减演奏速度", Hidden | Disabled);
+    item(jjyzsd, "WYZSUWES", "演奏速度加二十", "Ctrl+R", Disabled);
+    item(jjyzsd, "YZSDJRS", "演奏速度减二十", "Ctrl+F", Hidden | Disabled);
 
     QMenu* xxsz = top("XXSZ", "随心设置");
     for (int n = 1; n <= 16; ++n) {
@@ -324,10 +322,12 @@ void Form1::buildMenus() {
     QMenu* qtxx = sub(xtxx, "QTXX", "其 它 选 项");
     // The articulation values: accent, fermata, staccato, ordinary sounding length.
     on(item(qtxx, "zytj", "重音调节"), [this] { openArticulationWindow(1, this); });
-    on(item(qtxx, "yctz", "延长调整"), [this] { openArticulationWindow(2, this); });
-    on(item(qtxx, "dyjh", "断音记号"), [this] { openArticulationWindow(3, this); });
-    on(item(qtxx, "yfsm", "音符时门"), [this] { openArticulationWindow(4, this); });
-    sub(xtxx, "sccr", "插入删除", Hidden);
+    on(item(qtxx, "YCTZ", "延长调整"), [this] { openArticulationWindow(2, this); });
+    on(item(qtxx, "DZJH", "断音记号"), [this] { openArticulationWindow(3, this); });
+    on(item(qtxx, "PTYFSJ", "音符时门"), [this] { openArticulationWindow(4, this); });
+    QMenu* sccr = sub(xtxx, "sccr", "插入删除", Hidden);
+    item(sccr, "fsezys", "方式二作用在小节内", nullptr, Checkable);
+    item(sccr, "fsezyw", "方式二作用超过小节", nullptr, Checkable);
     item(xtxx, "aqbh", "安全保护", nullptr, Checked);
     on(item(xtxx, "xjxh", "小节序号风格"), [this] {
         BarNumberStyleDialog d(this);
@@ -355,19 +355,9 @@ void Form1::buildMenus() {
     item(gdym, "ashyygd", "按四行一页滚动", nullptr, Checked);
     item(gdym, "gjsbsjd", "根据声部数决定", nullptr, Checkable);
     QMenu* hdjs = sub(xtxx, "HDJS", "活动介绍", Hidden | Disabled);
-    auto marqueeMarks = [this] {
-        const QString on = marqueeItemFor(model().Settings[S::MarqueeInterval]);
-        for (const char* n : {"PTJS", "KSJS", "TZJS"}) menuItem(QString::fromLatin1(n))->setChecked(on == QLatin1String(n));
-    };
-    on(item(hdjs, "PTJS", "普通", nullptr, Checked), [this, marqueeMarks] {
-        PTJS_Click(*this);
-        marqueeMarks();
-    });
+    item(hdjs, "PTJS", "普通", nullptr, Checked);
     item(hdjs, "KSJS", "快速", nullptr, Checkable);
-    on(item(hdjs, "TZJS", "停止", nullptr, Checkable), [this, marqueeMarks] {
-        TZJS_Click(*this);
-        marqueeMarks();
-    });
+    item(hdjs, "TZJS", "停止", nullptr, Checkable);
     item(xtxx, "HFZD", "恢复预定");
     item(xtxx, "bbsm", "保存状态", nullptr, Checked);
 
@@ -390,6 +380,9 @@ void Form1::buildMenus() {
     item(axbz, "yyjlt", "音乐家社区", nullptr, Hidden);
     item(axbz, "cxzlt", "软件使用论坛", nullptr, Hidden);
     item(axbz, "bbsm2", "显示封面");
+
+    wireOptionMenus(*this);
+    wireMenuCommands(*this);
 }
 
 void Form1::buildToolbars() {
@@ -595,9 +588,7 @@ void Form1::load() {
     BuildGlyphAtlas();
     setPalettePictures(true);
     // The page is drawn at 15 twips per pixel whatever the screen, so no scale warning.
-    const QString& tip37 = model().TipTexts[37];
-    if (tip37.size() >= 3 && tip37[2] == QLatin1Char('y'))
-        for (const char* n : {"fwzy", "yyjlt", "yyjlts", "cxzlt"}) menuItem(QString::fromLatin1(n))->setVisible(true);
+    tipsArrived();
     adjustSize();
     setFixedSize(sizeHint());
     if (QScreen* screen = QGuiApplication::primaryScreen())
@@ -654,6 +645,14 @@ void Form1::load() {
 }
 
 void Form1::yield() { QCoreApplication::processEvents(); }
+
+// Tip 37 doubles as a switch: its third character "y" shows the hidden web-page items.
+void Form1::tipsArrived() {
+    const QString& tip37 = model().TipTexts[37];
+    if (tip37.size() >= 3 && tip37[2] == QLatin1Char('y'))
+        for (const char* n : {"fwzy", "yyjlt", "yyjlts", "cxzlt"})
+            if (QAction* a = menuItem(QString::fromLatin1(n))) a->setVisible(true);
+}
 
 void Form1::setTimerEnabled(bool on) {
     if (!timer1_) return;

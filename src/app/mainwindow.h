@@ -52,6 +52,7 @@ public:
     void show() override { QMainWindow::show(); }
     void setTimerEnabled(bool on) override;
     void yield() override;
+    void tipsArrived() override;
 
     // ShellView
     QString rowText(int k) const override;
@@ -88,6 +89,8 @@ public:
     QFrame* playCursor(int k) const { return k >= 0 && k < 4 ? line1_[static_cast<size_t>(k)] : nullptr; }
     QSlider* slider() const { return slider1_; }
     QLabel* entryMarker() const { return label1_; }
+    // The reference ruler under the toolbars.
+    QLabel* rulerPicture() const { return picture1_; }
     QPlainTextEdit* rowTextBox(int k) const { return k >= 0 && k < 4 ? text1_[static_cast<size_t>(k)] : nullptr; }
     QPushButton* lineButton(int k) const { return k >= 0 && k < 4 ? command1_[static_cast<size_t>(k)] : nullptr; }
     // Toolbar2, the entry-cursor toolbar, and Toolbar3, the line-drawing toolbar.

@@ -1,4 +1,5 @@
 #include "startroutine.h"
+#include "texts/tipsdownload.h"
 #include "instruments/jukebox.h"
 
 #include "playback/midiport.h"
@@ -139,6 +140,8 @@ StartResult StartRoutine::run() {
     window_.yield();
     InitGlobals();
     InitTips();
+    // The tips from the web arrive later, if at all; the start does not wait.
+    StartTipsDownload([this] { window_.tipsArrived(); });
     Loadini();
     window_.load();
     window_.markPartCount();

@@ -28,6 +28,8 @@ public:
     virtual void setTimerEnabled(bool on) = 0;
     // Lets the window system paint once.
     virtual void yield() {}
+    // Tips fetched from the web were stored, after the window may have loaded.
+    virtual void tipsArrived() {}
 };
 
 struct StartOptions {

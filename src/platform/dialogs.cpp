@@ -61,6 +61,7 @@ std::optional<QString> ScriptedDialogs::openFile(const QString& title, const QSt
 }
 
 std::optional<FontChoice> Dialogs::chooseFont(const QString&, const FontChoice&) { return std::nullopt; }
+std::optional<int32_t> Dialogs::chooseColour(int32_t) { return std::nullopt; }
 bool Dialogs::printSetup(QPrinter&, const QString&) { return false; }
 
 void ScriptedDialogs::scriptFont(const FontChoice& f) {
@@ -88,6 +89,12 @@ std::optional<QString> ScriptedDialogs::saveFile(const QString& title, const QSt
     const auto r = take(DialogKind::SaveFile, title, filter, initialName);
     if (!r) return std::nullopt;
     return r->toString();
+}
+
+std::optional<int32_t> ScriptedDialogs::chooseColour(int32_t initial) {
+    const auto r = take(DialogKind::Colour, QString(), QString(), QString::number(initial));
+    if (!r) return std::nullopt;
+    return r->toInt();
 }
 
 }  // namespace lumi

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -17,7 +18,7 @@ class QPrinter;
 
 namespace lumi {
 
-enum class DialogKind { OpenFile, SaveFile, Font, Print };
+enum class DialogKind { OpenFile, SaveFile, Font, Print, Colour };
 
 // What a font dialog hands back: the Basic font dialog's name, size, bold and italic.
 struct FontChoice {
@@ -43,6 +44,9 @@ public:
     virtual std::optional<FontChoice> chooseFont(const QString& title, const FontChoice& initial);
     // The print dialog on printer (printer choice, copies, print to file); false: cancelled.
     virtual bool printSetup(QPrinter& printer, const QString& title);
+    // The colour dialog, starting on the colour given (0xBBGGRR, as stored in
+    // the settings file); no value: cancelled.
+    virtual std::optional<int32_t> chooseColour(int32_t initial);
 };
 
 // One pair of a Windows filter.
@@ -77,6 +81,7 @@ public:
     void scriptFont(const FontChoice& f);
     // The print dialog is accepted with the printer writing a PDF to the path.
     void scriptPrintToPdf(const QString& path) { script_.push_back({DialogKind::Print, path}); }
+    void scriptColour(int32_t colour) { script_.push_back({DialogKind::Colour, QVariant(colour)}); }
 
     std::optional<QString> openFile(const QString& title, const QString& filter,
                                     const QString& initialName) override;
@@ -84,6 +89,7 @@ public:
                                     const QString& initialName) override;
     std::optional<FontChoice> chooseFont(const QString& title, const FontChoice& initial) override;
     bool printSetup(QPrinter& printer, const QString& title) override;
+    std::optional<int32_t> chooseColour(int32_t initial) override;
 
     const std::deque<Shown>& shown() const { return shown_; }
     int unexpected() const { return unexpected_; }

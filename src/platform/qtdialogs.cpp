@@ -1,5 +1,7 @@
 #include "qtdialogs.h"
 
+#include <QColorDialog>
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -68,6 +70,14 @@ std::optional<QString> QtDialogs::run(bool save, const QString& title, const QSt
     const QString path = chosen.first();
     lastFolder_ = QFileInfo(path).absolutePath();
     return path;
+}
+
+std::optional<int32_t> QtDialogs::chooseColour(int32_t initial) {
+    // Stored colours keep the Windows byte order: red in the low byte.
+    const QColor start(initial & 0xFF, (initial >> 8) & 0xFF, (initial >> 16) & 0xFF);
+    const QColor c = QColorDialog::getColor(start, parent_);
+    if (!c.isValid()) return std::nullopt;
+    return static_cast<int32_t>(c.red() | (c.green() << 8) | (c.blue() << 16));
 }
 
 }  // namespace lumi

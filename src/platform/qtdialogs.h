@@ -20,6 +20,7 @@ public:
                                     const QString& initialName) override;
     std::optional<FontChoice> chooseFont(const QString& title, const FontChoice& initial) override;
     bool printSetup(QPrinter& printer, const QString& title) override;
+    std::optional<int32_t> chooseColour(int32_t initial) override;
 
 private:
     std::optional<QString> run(bool save, const QString& title, const QString& filter,

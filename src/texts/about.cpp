@@ -1,0 +1,131 @@
+#include "about.h"
+
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+
+#include "platform/fonts.h"
+
+// The picture is compiled into this library, which a program links statically.
+static void initTextResources() { Q_INIT_RESOURCE(texts); }
+
+namespace lumi {
+
+namespace {
+
+struct LabelPlace {
+    const char* name;
+    int left, top, width, height;  // twips
+    double points;
+    bool bold;
+    bool closes;  // a click on it closes the box
+    bool visible;
+};
+// The labels as laid out: those outside the window's 5640 x 5280 twips are
+// never seen, though their texts are set.
+const LabelPlace kLabels[] = {
+    {"Label6", 720, 480, 4605, 1035, 36, true, true, true},
+    {"Label7", 1800, 1320, 3195, 645, 14.25, true, true, true},
+    {"Label9", 1680, 4800, 1395, 225, 10.5, false, false, true},
+    {"Label13", 3000, 4800, 1395, 255, 10.5, false, false, true},
+    {"lblTitle", 6000, 200, 3000, 400, 10.5, false, true, true},
+    {"lblVersion", 6000, 700, 3000, 300, 10.5, false, true, true},
+    {"Label1", 6000, 1100, 2000, 300, 9, false, true, true},
+    {"Label2", 6000, 1500, 3000, 300, 9, false, true, true},
+    {"Label3", 6000, 1900, 2000, 300, 9, false, true, true},
+    {"Label4", 6000, 2300, 2000, 300, 9, false, false, true},
+    {"Label5", 6000, 2700, 3000, 300, 9, false, false, true},
+    {"Label11", 5640, 3100, 2000, 300, 9, false, false, true},
+    {"Label8", 720, 3000, 3000, 300, 9, false, false, false},
+    {"Label12", 720, 3400, 3000, 300, 9, false, false, false},
+};
+
+}  // namespace
+
+frmAbout::frmAbout(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::Tool) {
+    setObjectName(QStringLiteral("frmAbout"));
+    setFixedSize(5640 / 15, 5280 / 15);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    initTextResources();
+    picture_.load(QStringLiteral(":/lumiscore/about.png"));
+    const QString face = Fonts::resolveFamily(QStringLiteral("新細明體"));
+    for (const LabelPlace& p : kLabels) {
+        auto* l = new QLabel(this);
+        l->setObjectName(QString::fromLatin1(p.name));
+        l->setGeometry(p.left / 15, p.top / 15, p.width / 15, p.height / 15);
+        QFont f(face);
+        f.setPointSizeF(p.points);
+        f.setBold(p.bold);
+        l->setFont(f);
+        l->setAttribute(Qt::WA_TranslucentBackground);
+        l->setVisible(p.visible);
+        // Every label takes its clicks: those without a click of their own
+        // must not pass them on to the window, which would close.
+        l->setProperty("closes", p.closes);
+        l->installEventFilter(this);
+    }
+}
+
+QLabel* frmAbout::label(const char* name) const { return findChild<QLabel*>(QString::fromLatin1(name)); }
+
+void frmAbout::SetAboutTexts() {
+    setWindowTitle(QStringLiteral("關於Lumiscore"));
+    const std::pair<const char*, const char*> texts[] = {
+        {"Label13", "版本 1.0"},
+        {"Label11", "Lumiscore 開發組"},
+        {"Label9", "Lumiscore 開發組"},
+        {"Label8", "自由軟體"},
+        {"Label7", "簡譜創作版"},
+        {"Label6", "Lumiscore 2026"},
+        {"lblVersion", "  Lumiscore 開發組  "},
+        {"Label5", "Lumiscore 簡譜創作版"},
+        {"Label2", "寫簡譜，聽音樂 —— 簡譜創作版"},
+        {"lblTitle", "  Lumiscore"},
+    };
+    for (const auto& [name, text] : texts)
+        if (QLabel* l = label(name)) l->setText(QString::fromUtf8(text));
+}
+
+void frmAbout::Form_Load() {
+    SetAboutTexts();
+    if (QScreen* s = QGuiApplication::primaryScreen()) {
+        const QRect g = s->geometry();
+        move(g.left() + (g.width() - width()) / 2, g.top() + (g.height() - height()) / 2);
+    }
+}
+
+void frmAbout::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 255, 255));
+    if (!picture_.isNull()) p.drawPixmap(rect(), picture_);
+    p.setPen(QPen(Qt::black, 1));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));  // Shape1 along the edge
+}
+
+void frmAbout::mousePressEvent(QMouseEvent*) { close(); }
+
+bool frmAbout::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::MouseButtonPress && qobject_cast<QLabel*>(watched)) {
+        if (watched->property("closes").toBool()) close();
+        return true;
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void ShowAboutBox(QWidget* parent) {
+    frmAbout box(parent);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.Form_Load();
+    QEventLoop loop;
+    QObject::connect(&box, &QObject::destroyed, &loop, &QEventLoop::quit);
+    box.setAttribute(Qt::WA_DeleteOnClose, false);
+    box.show();
+    // Modal: the help menu's command returns when the box has closed.
+    while (box.isVisible()) loop.processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+}  // namespace lumi

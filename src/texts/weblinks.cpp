@@ -1,0 +1,49 @@
+#include "weblinks.h"
+
+#include "platform/files.h"
+#include "platform/itemlist.h"
+#include "platform/net.h"
+
+namespace lumi {
+
+namespace {
+WebLinks& links() {
+    static WebLinks l;
+    static bool loaded = false;
+    if (!loaded) {
+        loaded = true;
+        LoadWebLinks();
+    }
+    return l;
+}
+
+// Only web addresses: anything else in the file (a program, a local path)
+// would have the desktop run it.
+QString webOnly(const QString& s) {
+    const QString t = s.trimmed();
+    return t.startsWith(QLatin1String("http://")) || t.startsWith(QLatin1String("https://")) ? t : QString();
+}
+}  // namespace
+
+const WebLinks& webLinks() { return links(); }
+
+void LoadWebLinks() {
+    WebLinks& l = const_cast<WebLinks&>(webLinks());
+    l = WebLinks{};
+    QByteArray data;
+    if (!readWholeFile(ProgramFolder() + QStringLiteral("weblinks.ini"), &data) || data.size() > 64 * 1024) return;
+    ItemReader r(data);
+    QString* fields[] = {&l.HomePageAddress, &l.SecondSiteAddress, &l.ChatPageAddress, &l.CommunityPageAddress,
+                         &l.ForumPageAddress, &l.TipsAddress};
+    try {
+        for (QString* f : fields) *f = webOnly(r.readString());
+    } catch (const VbError&) {
+    }
+}
+
+void OpenWebPage(const QString& address) {
+    if (address.isEmpty()) return;
+    shell().openWebAddress(address);
+}
+
+}  // namespace lumi
