@@ -12,7 +12,9 @@
 #include "model/settings_index.h"
 #include "platform/dialogs.h"
 #include "platform/prompts.h"
+#include "layout/layout_windows.h"
 #include "midiin/staffimport.h"
+#include "platform/help.h"
 #include "texts/about.h"
 #include "texts/weblinks.h"
 
@@ -106,6 +108,9 @@ void wireMenuCommands(Form1& w) {
     on("WYZSUWES", [&w] { WYZSUWES_Click(w); });
     on("YZSDJRS", [&w] { YZSDJRS_Click(w); });
     on("bbsm2", [&w] { ShowAboutBox(&w); });
+    on("BMSZ", [&w] { showPageSetup(&w); });
+    // The help overview: the help page from its beginning.
+    on("ZQXTBZ", [] { help().showContents(); });
     on("fwzyy", [] { OpenWebPage(webLinks().HomePageAddress); });
     on("fwzy", [] { OpenWebPage(webLinks().SecondSiteAddress); });
     on("yyjlts", [] { OpenWebPage(webLinks().ChatPageAddress); });

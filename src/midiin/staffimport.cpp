@@ -345,6 +345,7 @@ void 调五线谱_Click() {
     }
     // Named after the staff file; a plain save asks for a score file name first.
     m.ScoreFileName = QFileInfo(*path).absoluteFilePath();
+    m.ImportedSourcePath = m.ScoreFileName;
     services().Drawwn(0);
     if (m.RecentScores[1] != m.ScoreFileName) Savefilechange(m.ScoreFileName);
     m.Settings[S::Modified] = 0;

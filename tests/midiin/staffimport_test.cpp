@@ -13,6 +13,9 @@
 #include "platform/files.h"
 #include "platform/itemlist.h"
 #include "platform/prompts.h"
+#include "platform/dialogs.h"
+#include "editing/filecommands.h"
+#include <QFileInfo>
 
 using namespace lumi;
 
@@ -203,4 +206,32 @@ TEST_F(StaffImportTest, TheToolImportsAndSaves) {
     bad.start(QStringLiteral(LUMI_TOOL), {QStringLiteral("importmus"), write(QByteArray("junk")), out});
     ASSERT_TRUE(bad.waitForFinished(60000));
     EXPECT_EQ(bad.exitCode(), 1);
+}
+
+TEST_F(StaffImportTest, TheMenuCommandNamesTheScoreButAPlainSaveAsksForANewName) {
+    auto dialogs = std::make_shared<ScriptedDialogs>();
+    setDialogs(dialogs);
+    const QString in = write(staffFile({{20, 23, 67, 4, -1, 0}}));
+    const QByteArray before = [&] {
+        QByteArray b;
+        readWholeFile(in, &b);
+        return b;
+    }();
+    dialogs->scriptOpen(in);
+    调五线谱_Click();
+    EXPECT_EQ(model().ScoreFileName, QFileInfo(in).absoluteFilePath());
+    EXPECT_EQ(model().Settings.whole(S::Modified), 0);
+    // The save asks for a score file name instead of writing over the staff file.
+    dialogs->scriptCancel(DialogKind::SaveFile);
+    EXPECT_FALSE(M14_Click());
+    QByteArray after;
+    readWholeFile(in, &after);
+    EXPECT_EQ(after, before);
+    // A refused file leaves the score as it was.
+    model().WorkTitle = QStringLiteral("留下");
+    dialogs->scriptOpen(write(QByteArray("\"nope\"")));
+    调五线谱_Click();
+    EXPECT_EQ(model().WorkTitle, QStringLiteral("留下"));
+    EXPECT_EQ(dialogs->unexpected(), 0);
+    setDialogs(nullptr);
 }

@@ -1,0 +1,74 @@
+#include "app_test_support.h"
+
+#include "app/mainwindow.h"
+#include "platform/midiout.h"
+#include "platform/help.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMetaMethod>
+#include <QTemporaryDir>
+
+using namespace lumi;
+
+namespace {
+
+std::unique_ptr<Form1> startedForMenus(const QTemporaryDir& xdg) {
+    qputenv("XDG_CONFIG_HOME", (xdg.path() + QStringLiteral("/config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (xdg.path() + QStringLiteral("/data")).toLocal8Bit());
+    auto window = std::make_unique<Form1>();
+    setServices(std::make_shared<MainWindowServices>(window.get()));
+    StartOptions o;
+    o.makeMidiOut = [] { return std::make_unique<RecordingOut>(); };
+    o.printerUsable = [] { return true; };
+    StartRoutine start(*window, o);
+    if (start.run() != StartResult::Running) return nullptr;
+    return window;
+}
+
+void collect(QMenu* menu, QStringList& dead) {
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator()) continue;
+        // Items the design gives no command: kept for their place in the menu.
+        if (a->objectName() == QLatin1String("dysz") || a->objectName() == QLatin1String("wndy") ||
+            a->objectName() == QLatin1String("zhrtf"))
+            continue;
+        if (a->menu()) {
+            collect(a->menu(), dead);
+            continue;
+        }
+        // An action answers when something listens to its click; taking the
+        // listeners away says whether there were any (the window is thrown away after).
+        // The menu itself listens to every item; that one does not count.
+        QObject::disconnect(a, &QAction::triggered, menu, nullptr);
+        if (!QObject::disconnect(a, &QAction::triggered, nullptr, nullptr))
+            dead << a->objectName() + QLatin1Char(' ') + a->text();
+    }
+}
+
+}  // namespace
+
+using MenusTest = AppTest;
+
+// Every item of every menu has a handler: none is left that does nothing.
+TEST_F(MenusTest, NoMenuItemIsDead) {
+    QTemporaryDir xdg;
+    auto window = startedForMenus(xdg);
+    ASSERT_NE(window, nullptr);
+    QStringList dead;
+    for (QAction* top : window->menuBar()->actions())
+        if (top->menu()) collect(top->menu(), dead);
+    EXPECT_TRUE(dead.isEmpty()) << dead.join(QStringLiteral("\n")).toStdString();
+}
+
+TEST_F(MenusTest, TheHelpOverviewShowsTheHelpPage) {
+    QTemporaryDir xdg;
+    auto window = startedForMenus(xdg);
+    ASSERT_NE(window, nullptr);
+    auto recorder = std::make_shared<RecordingHelp>();
+    setHelp(recorder);
+    window->menuItem(QStringLiteral("ZQXTBZ"))->trigger();
+    EXPECT_EQ(recorder->shown, std::vector<int>{RecordingHelp::kContents});
+    setHelp(nullptr);
+}
