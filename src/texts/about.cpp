@@ -1,6 +1,7 @@
 #include "about.h"
 
 #include <QEventLoop>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -43,6 +44,15 @@ const LabelPlace kLabels[] = {
     {"Label8", 720, 3000, 3000, 300, 9, false, false, false},
     {"Label12", 720, 3400, 3000, 300, 9, false, false, false},
 };
+
+// Our faces run wider than the ones the labels were sized for: a text that
+// does not fit its label is set smaller until it does.
+void fitToWidth(QLabel* l) {
+    QFont f = l->font();
+    while (f.pointSizeF() > 6 && QFontMetricsF(f).horizontalAdvance(l->text()) > l->width() - 2)
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+    l->setFont(f);
+}
 
 }  // namespace
 
@@ -87,7 +97,12 @@ void frmAbout::SetAboutTexts() {
         {"lblTitle", "  Lumiscore"},
     };
     for (const auto& [name, text] : texts)
-        if (QLabel* l = label(name)) l->setText(QString::fromUtf8(text));
+        if (QLabel* l = label(name)) {
+            l->setText(QString::fromUtf8(text));
+            fitToWidth(l);
+            // The version stands at its label's right end, apart from the author line beside it.
+            if (qstrcmp(name, "Label13") == 0) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        }
 }
 
 void frmAbout::Form_Load() {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -145,4 +146,14 @@ TEST(AboutBox, TheToolDrawsIt) {
     EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().constData();
     const QImage img(out);
     EXPECT_EQ(img.size(), QSize(376, 352));
+}
+
+TEST(AboutBox, EveryShownTextFitsItsLabel) {
+    frmAbout box;
+    box.Form_Load();
+    for (const char* name : {"Label6", "Label7", "Label9", "Label13"}) {
+        QLabel* l = box.label(name);
+        EXPECT_LE(QFontMetricsF(l->font()).horizontalAdvance(l->text()), l->width()) << name;
+        EXPECT_LE(l->geometry().right(), box.width()) << name;
+    }
 }
