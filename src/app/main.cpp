@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 #include "startroutine.h"
 #include "timing.h"
+#include "uiguard.h"
 #include "editing/filecommands.h"
 #include "platform/qtdialogs.h"
 #include "platform/qtprompts.h"
@@ -12,7 +13,7 @@ using namespace lumi;
 
 int main(int argc, char** argv) {
     startTiming();
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
     setPrompts(std::make_shared<QtPrompts>());
     // The window object exists from here on; its controls come with its load.
     Form1 window;

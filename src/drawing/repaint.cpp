@@ -23,7 +23,8 @@ CellPoint CellPoint::of(int column, int row, int line, int displayRow) {
     p.line = line;
     p.displayRow = displayRow;
     p.x = ColumnToX(column, line);
-    p.y = toInt32(LayerToY(row, displayRow));
+    // Bounded: this runs outside the repaint's steps, so it must never raise.
+    p.y = clampToInt32(LayerToY(row, displayRow));
     return p;
 }
 
@@ -67,7 +68,9 @@ void drawLineTexts(int d, int L) {
     const bool firstSystem = L < voices;
     win.FontName = m.TextFontName;
     win.FontSize = 9;
-    const int step = firstSystem && m.FirstRowIndent != 0 ? m.ColumnWidth - m.FirstRowIndent : m.ColumnWidth;
+    const int step = firstSystem && m.FirstRowIndent != 0
+                         ? clampToInt32(static_cast<double>(m.ColumnWidth) - m.FirstRowIndent)
+                         : m.ColumnWidth;
 
     for (auto& piece : rs.TextLinePieces) piece.clear();
     QString rest = m.lineText(L);
@@ -98,14 +101,16 @@ void drawLineTexts(int d, int L) {
         if (piece.isEmpty()) continue;
         double y = LayerToY(m.LineTextLayer, d) + k * s[S::HeaderY] + s[S::LineTextOffsetY];
         auto byCharacters = [&](Surface& target, double yy) {
-            int x = rc.textLeft;
-            if (firstSystem) x += m.FirstRowIndent * (m.ColumnLimit - m.FirstNoteColumn) - m.FirstRowIndent * m.FirstNoteColumn;
+            double x = rc.textLeft;
+            if (firstSystem)
+                x += static_cast<double>(m.FirstRowIndent) * (m.ColumnLimit - m.FirstNoteColumn) -
+                     static_cast<double>(m.FirstRowIndent) * m.FirstNoteColumn;
             for (QChar ch : piece) {
                 target.CurrentX = x + s[S::LineTextOffsetX];
                 target.CurrentY = yy;
                 target.print(QString(ch));
                 // A character of two bytes in the code page takes a whole column, others half.
-                x += ch.unicode() > 127 ? step : toInt32(step / 2.0);
+                x += ch.unicode() > 127 ? step : roundHalfEven(step / 2.0);
             }
         };
         if (!pr) {

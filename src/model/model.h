@@ -220,6 +220,12 @@ struct Model {
     std::array<QVariant, 41> SessionVariants{};
     // The main window's background picture; never chosen = no value.
     std::optional<QString> BackgroundPicture;
+    // The picture path a score file named (shown only when it is a picture
+    // file, never taken into the settings file), and whether a file gave one.
+    std::optional<QString> ScorePicture;
+    bool ScorePictureRead = false;
+    // The print adjustments of the paper choice, in twips (1 and 3 set by a new score).
+    std::array<int32_t, 3> PrintAdjustments{0, 0, 105};
     int32_t BackgroundColour = 0xFFFFFF;
     int16_t BarNumbersShown = 0;
     int16_t BarNumberNoBox = 0;
