@@ -24,7 +24,7 @@ CellPoint CellPoint::of(int column, int row, int line, int displayRow) {
     p.displayRow = displayRow;
     p.x = ColumnToX(column, line);
     // Bounded: this runs outside the repaint's steps, so it must never raise.
-    p.y = clampToInt32(LayerToY(row, displayRow));
+    p.y = boundedCoordinate(LayerToY(row, displayRow));
     return p;
 }
 

@@ -15,8 +15,8 @@ int ColumnToX(int column, int line) {
     // In 64 bits: an indent or margin near the ends of the 32-bit range still gives a position.
     const int64_t I = m.FirstRowIndent, W = m.ColumnWidth, c = column;
     if (firstSystem(m, line))
-        return clampToInt32(static_cast<double>((W - I) * c + m.LeftMargin + I * (m.ColumnLimit - m.FirstNoteColumn)));
-    return clampToInt32(static_cast<double>(c * W + m.LeftMargin));
+        return boundedCoordinate(static_cast<double>((W - I) * c + m.LeftMargin + I * (m.ColumnLimit - m.FirstNoteColumn)));
+    return boundedCoordinate(static_cast<double>(c * W + m.LeftMargin));
 }
 
 double FractionalColumnToX(double column, int line) {
@@ -118,7 +118,7 @@ void ResetLineHeights() {
         const int line = m.DisplayLineMap[i];
         if (line < -1 || line > kLineRecordLast) continue;
         LineRecord& r = m.LineSettings[line];
-        r.BandHeight = clampToInt32(static_cast<double>(r.ExtraSpacing) + m.LinePitch);
+        r.BandHeight = boundedCoordinate(static_cast<double>(r.ExtraSpacing) + m.LinePitch);
     }
 }
 
