@@ -327,9 +327,9 @@ LoadResult loadScoreBytes(const QByteArray& bytes) {
     if (ver == Version::V20) RelayoutTo57Columns();
     // The re-layout changes the score's length; the scroll bar reaches its last line.
     const int lastLine = m.Settings.whole(S::LastLine);
-    if (m.ScrollBarMax != lastLine + 1) services().scrollBarChanged(0, lastLine + 1);
     m.ScrollBarValue = 0;
     m.ScrollBarMax = lastLine + 1;
+    services().scrollBarChanged(0, lastLine + 1);
     services().XXSZ_Click();
     // The maps follow the score just read (its parts, its hidden lines), so the
     // line heights and the system rows of every line come from this score

@@ -132,8 +132,11 @@ bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* erro
         if (error) *error = QStringLiteral("not a regular file");
         return false;
     }
-    const bool existed = target.exists();
-    const QFileDevice::Permissions mode = existed ? target.permissions() : QFileDevice::Permissions();
+    // The mode as the system keeps it: Qt's permissions mix in what the current
+    // user may do, which would turn a read-only file writable for root.
+    const QByteArray name = QFile::encodeName(target.canonicalFilePath());
+    struct stat before {};
+    const bool existed = target.exists() && ::stat(name.constData(), &before) == 0;
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) {
         if (error) *error = f.errorString();
@@ -151,7 +154,9 @@ bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* erro
         return false;
     }
     // The new file keeps the permissions of the one it replaces.
-    if (existed && QFileInfo(path).permissions() != mode) QFile::setPermissions(path, mode);
+    struct stat after {};
+    if (existed && ::stat(name.constData(), &after) == 0 && (after.st_mode & 07777) != (before.st_mode & 07777))
+        ::chmod(name.constData(), before.st_mode & 07777);
     return true;
 }
 

@@ -4,6 +4,7 @@
 // these tests do not lean on the program's own writer to make their input.
 #include "model/defaults.h"
 #include "model/dump.h"
+#include "model/inifile.h"
 #include "model/geometry.h"
 #include "model/linemaps.h"
 #include "model/messages.h"
@@ -19,7 +20,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -1285,6 +1289,121 @@ TEST_F(ScoreFileTest, FailedSaveTellsTheUserAndLeavesTheOldFile) {
     EXPECT_EQ(prompts_->shown().size(), 1u);
     EXPECT_EQ(readBack(target), "old contents");
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{QStringLiteral("old.mjp")}) << "a temporary file was left";
+}
+
+}  // namespace
+}  // namespace lumi
+
+namespace lumi {
+namespace {
+
+// ---------------------------------------------------------------------------
+// Old files read as the current version would read them.
+
+// The main window's scroll bar as the reader drives it.
+struct ScrollBarProbe : ModelServices {
+    int value = -1, maximum = -1;
+    void scrollBarChanged(int v, int max) override {
+        value = v;
+        maximum = max;
+    }
+};
+
+QByteArray withoutLinesStartingWith(QByteArray dump, std::initializer_list<const char*> prefixes) {
+    QList<QByteArray> lines = dump.split('\n');
+    lines.removeIf([&](const QByteArray& l) {
+        for (const char* p : prefixes)
+            if (l.startsWith(p)) return true;
+        return false;
+    });
+    return lines.join('\n');
+}
+
+TEST_F(ScoreFileTest, AnOldScoreResavedReadsBackAsTheSameModelAndTheScrollBarReachesItsEnd) {
+    for (const int voices : {1, 2, 3}) {
+        SCOPED_TRACE(voices);
+        auto probe = std::make_shared<ScrollBarProbe>();
+        setServices(probe);
+        freshScore();
+        Source s = plainSource(Ver::V20, voices, 47);
+        for (int l = 0; l <= 47; l += 5) s.cells.push_back({3 + l, 23, l, 1, CellCode::Note, l, {}, 0, 0});
+        s.cells.push_back({70, 23, 0, 2, CellCode::Note, 47, {}, 0, 0});
+        ASSERT_EQ(load(s.bytes()), LoadResult::Loaded);
+        const int lastLine = setting(S::LastLine);
+        EXPECT_EQ(probe->maximum, lastLine + 1) << "the scroll bar follows the re-laid length";
+        EXPECT_EQ(probe->value, 0);
+        EXPECT_EQ(model().ScrollBarMax, lastLine + 1);
+        for (int l = 0; l < voices; ++l) {
+            EXPECT_EQ(model().LineSettings[l].SystemRowCount, voices);
+            EXPECT_EQ(model().LineSettings[l].SystemRowIndex, l);
+        }
+        // A file of version 2.0 names no picture; one of 4.0 always does.
+        const QByteArray old = withoutLinesStartingWith(dumpModel(), {"GridLines ", "ScorePicture "});
+
+        const QString resaved = path(QStringLiteral("resaved.mjp"));
+        ASSERT_TRUE(SaveMus(resaved));
+        freshScore();
+        ASSERT_EQ(LoadMus(resaved), LoadResult::Loaded);
+        EXPECT_EQ(withoutLinesStartingWith(dumpModel(), {"GridLines ", "ScorePicture "}).toStdString(),
+                  old.toStdString());
+        EXPECT_EQ(probe->maximum, lastLine + 1);
+        setServices(nullptr);
+    }
+}
+
+TEST_F(ScoreFileTest, AScoresPictureIsShownOnlyFromAPictureFileAndNeverBecomesTheWindowsChoice) {
+    struct PictureProbe : ModelServices {
+        QStringList loaded;
+        void loadBackgroundPicture(const QString& p) override { loaded << p; }
+    };
+    QImage img(4, 4, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    const QString good = path(QStringLiteral("good.png"));
+    ASSERT_TRUE(img.save(good));
+    const QString text = writeFile(QStringLiteral("not a picture.png"), "text");
+    const QString pipe = path(QStringLiteral("pipe.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const struct {
+        QString picture;
+        bool shown;
+    } cases[] = {{good, true}, {text, false}, {pipe, false}, {dir_.path(), false}, {QStringLiteral("/dev/zero"), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picture.toStdString());
+        auto probe = std::make_shared<PictureProbe>();
+        setServices(probe);
+        freshScore();
+        model().BackgroundPicture = QStringLiteral("/chosen/by the user.bmp");
+        Source s = plainSource(Ver::V40);
+        s.picture = q(c.picture);
+        ASSERT_EQ(load(s.bytes()), LoadResult::Loaded);
+        EXPECT_EQ(probe->loaded, c.shown ? QStringList{c.picture} : QStringList{});
+        EXPECT_EQ(model().ScorePicture, std::optional<QString>(c.picture));
+        EXPECT_EQ(model().BackgroundPicture, std::optional<QString>(QStringLiteral("/chosen/by the user.bmp")));
+        // The settings file keeps the user's own choice.
+        EXPECT_FALSE(settingsFileBytes(0).contains(gb(c.picture)));
+        // The score keeps its own.
+        EXPECT_TRUE(scoreFileBytes().contains(q(c.picture)));
+        setServices(nullptr);
+    }
+}
+
+TEST_F(ScoreFileTest, FilesBeyondTheSizeBoundAndPathsThatAreNoFilesAreRefused) {
+    const QString big = path(QStringLiteral("big.mjp"));
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(plainSource(Ver::V40).bytes());
+        ASSERT_TRUE(f.resize(kMaxScoreFileBytes + 1));  // sparse: costs no disk
+    }
+    const QString pipe = path(QStringLiteral("pipe.mjp"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString& p : {big, pipe, QStringLiteral("/dev/zero")}) {
+        SCOPED_TRACE(p.toStdString());
+        freshScore();
+        model().WorkTitle = QStringLiteral("kept");
+        EXPECT_EQ(LoadMus(p), LoadResult::Failed);
+        EXPECT_EQ(model().WorkTitle, QStringLiteral("kept"));
+    }
 }
 
 }  // namespace
