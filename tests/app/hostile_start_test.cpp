@@ -38,7 +38,7 @@ protected:
         window.reset();
         setServices(nullptr);
     }
-    bool startWindow() {
+    bool startWindow(QStringList arguments = {}) {
         window = std::make_unique<Form1>();
         setServices(std::make_shared<MainWindowServices>(window.get()));
         StartOptions o;
@@ -48,6 +48,7 @@ protected:
             return r;
         };
         o.printerUsable = [] { return true; };
+        o.arguments = std::move(arguments);
         StartRoutine start(*window, o);
         return start.run() == StartResult::Running;
     }
@@ -222,6 +223,22 @@ TEST_F(HostileStart, ASecondEditorNeverWritesTheRunningFlagNorTouchesTheBackup) 
     EXPECT_TRUE(window->close());
     EXPECT_EQ(runningFlagOnFile(), 0);
     first.unlock();
+}
+
+TEST_F(HostileStart, AnOldWideScoreOpensWithAScrollBarReachingItsLastLine) {
+    const QString old = QDir::cleanPath(QStringLiteral(LUMI_TEST_DATA "/../fuzz/corpus/old_2_0_two_parts_wide.mjp"));
+    ASSERT_TRUE(QFile::exists(old));
+    ASSERT_TRUE(startWindow({old}));
+    const Model& m = model();
+    const int lastLine = m.Settings.whole(S::LastLine);
+    EXPECT_GT(lastLine, 47) << "re-laid from 77 columns into more lines";
+    EXPECT_EQ(window->scrollBar()->maximum(), lastLine + 1);
+    EXPECT_EQ(window->statusPanel(6)->text(), QStringLiteral("共%1行").arg(lastLine + 1));
+    // The last systems can be reached.
+    window->scrollBar()->setValue(lastLine - 3);
+    EXPECT_EQ(m.Settings.whole(S::FirstVisibleRow), lastLine - 3);
+    EXPECT_NE(window->statusPanel(1)->text(), commandFailedMessage());
+    EXPECT_TRUE(window->close());
 }
 
 }  // namespace
