@@ -11,8 +11,10 @@
 #include "model/model.h"
 #include "model/newscore.h"
 #include "model/notices.h"
+#include "model/savetarget.h"
 #include "model/scorefile.h"
 #include "platform/codepage.h"
+#include "platform/dialogs.h"
 #include "platform/prompts.h"
 
 #include <QDir>
@@ -1404,6 +1406,40 @@ TEST_F(ScoreFileTest, FilesBeyondTheSizeBoundAndPathsThatAreNoFilesAreRefused) {
         EXPECT_EQ(LoadMus(p), LoadResult::Failed);
         EXPECT_EQ(model().WorkTitle, QStringLiteral("kept"));
     }
+}
+
+}  // namespace
+}  // namespace lumi
+
+namespace lumi {
+namespace {
+
+// Saving onto a pipe, a device or a folder: asked about like any existing
+// name, never waited on, then refused with the save's message.
+TEST_F(ScoreFileTest, SaveAsOntoWhatIsNoRegularFileNeverBlocksAndIsRefused) {
+    const QString pipe = path(QStringLiteral("pipe.mjp"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QDir(dir_.path()).mkdir(QStringLiteral("folder.mjp"));
+    for (const QString& target : {pipe, path(QStringLiteral("folder.mjp")), QStringLiteral("/dev/null")}) {
+        SCOPED_TRACE(target.toStdString());
+        auto files = std::make_shared<ScriptedDialogs>();
+        files->scriptSave(target);
+        setDialogs(files);
+        setPrompts(prompts_ = std::make_shared<ScriptedPrompts>());
+        prompts_->script(PromptAnswer::Yes);
+        const auto chosen = chooseSaveTarget(QStringLiteral("存"), QStringLiteral("music Files (*.mjp)|*.mjp"),
+                                             QStringLiteral("example.mjp"), PromptIcon::Warning);
+        ASSERT_EQ(chosen, std::optional<QString>(target));
+        ASSERT_EQ(prompts_->shown().size(), 1u);
+        EXPECT_EQ(prompts_->shown()[0].text, model().MessageTable[Msg::OverwriteQuestion]);
+        QString why;
+        EXPECT_FALSE(SaveMus(*chosen, &why));
+        EXPECT_FALSE(why.isEmpty());
+        ASSERT_EQ(prompts_->shown().size(), 2u);
+        EXPECT_EQ(prompts_->shown()[1].text, model().MessageTable[Msg::SaveFailed]);
+        EXPECT_FALSE(QFileInfo(target).isFile());
+    }
+    setDialogs(std::make_shared<ScriptedDialogs>());
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
-// An export whose navigation runs in a circle ends with "Overflow" instead of
-// walking for ever, and the large track lists of an export are given back.
+// Playback and export of hostile scores: an export whose navigation runs in
+// a circle ends with "Overflow" instead of walking for ever, the large track
+// lists of an export are given back, and registers at the ends of the range
+// compile without overflowing.
 #include <gtest/gtest.h>
 
+#include "playback/compiler.h"
 #include "playback/exportcommand.h"
+
+#include <climits>
 #include "smf_test_support.h"
 
 using namespace lumi;
@@ -55,6 +60,22 @@ TEST(ExportLoop, RepeatsThatEndAreNotTakenForACircle) {
     for (const Played& p : notes(c[2].body)) keys.push_back(p.key);
     EXPECT_EQ(keys, (std::vector<int>{60, 62, 62, 64, 60, 62, 64}));
     EXPECT_EQ(TrackEnd(1), 0) << "the track lists are freed once the file is made";
+}
+
+TEST(HostileCompile, RegistersAtTheEndsOfTheRangeGiveKeysInRange) {
+    for (const int32_t octave : {INT_MIN, INT_MAX}) {
+        SCOPED_TRACE(octave);
+        Score sc;
+        sc.settings(4, 4, 120);
+        sc.note(4, Do);
+        // Settings record 0 puts its register into the settings, where it
+        // becomes a single beyond every whole number of 32 bits.
+        model().SettingsMarkers[0].OctaveRegister() = octave;
+        EXPECT_NO_THROW(CompilePlayback());
+        EXPECT_NO_THROW(CompileExport());
+        const int key = model().ScoreGrid.get(4, Row::Melody, 0).Key;
+        EXPECT_EQ(key, octave < 0 ? 0 : 127);
+    }
 }
 
 }  // namespace
