@@ -148,6 +148,8 @@ void readCells(ScoreReader& sr, Version ver, Extent& extent) {
         // The fill counter counts filled cells: a record repeating a cell adds nothing.
         if (wasEmpty) g(c, Row::FillCounter, l).Code += 1;
         extent.lastUsed = std::max(extent.lastUsed, l);
+        // Kept, but on a line no score reaches: a save cannot write it back.
+        if (l < 0 || l > kLastLineMax) ++sr.adjusted;
     }
 }
 
@@ -259,6 +261,7 @@ void readBody(ScoreReader& sr, Version ver, Extent& extent) {
             rec.ExtraSpacing = sr.whole(-kSpacingLimit, kSpacingLimit);
             rec.HideLine = sr.whole();
             extent.lastUsed = std::max(extent.lastUsed, l);
+            if (l < 0 || l > kLastLineMax) ++sr.adjusted;
         }
     }
 
