@@ -33,7 +33,7 @@ constexpr double kSane = 16777216.0;
 // once; a value that names no place in the structures ends the reading.
 class ScoreReader {
 public:
-    ScoreReader(ItemReader& r) : r_(r) {}
+    explicit ScoreReader(ItemReader& r) : r_(r) {}
     int adjusted = 0;
     ItemReader& items() { return r_; }
 
