@@ -16,12 +16,20 @@ static std::function<void(const QString&)>& statusSink() {
 
 void setGuardStatus(std::function<void(const QString&)> show) { statusSink() = std::move(show); }
 
+// Commands nest: the player yields to the message loop, so an event during
+// playback runs inside the play command.
+static int depth = 0;
+
 static void ended(const char* what) {
     qWarning("lumiscore: a command failed and was ended: %s", what);
-    // A run of the player that the failure cut short is stopped as the stop key would.
-    try {
-        StopPlaybackAfterFailure();
-    } catch (...) {
+    // A failure of the outermost command (the play or resume itself) leaves no
+    // player behind it: the transport goes back to idle as after the stop key.
+    // One nested inside a running play ends alone, and the play goes on.
+    if (depth == 0) {
+        try {
+            StopPlaybackAfterFailure();
+        } catch (...) {
+        }
     }
     if (statusSink()) {
         try {
@@ -32,8 +40,15 @@ static void ended(const char* what) {
 }
 
 bool runGuarded(const std::function<void()>& command) {
+    struct Level {
+        Level() { ++depth; }
+        ~Level() { --depth; }
+    };
     try {
-        command();
+        {
+            Level level;
+            command();
+        }
         return true;
     } catch (const std::exception& e) {
         ended(e.what());
