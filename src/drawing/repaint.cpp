@@ -13,7 +13,7 @@ RepaintState& repaintState() {
     return s;
 }
 
-int CellPoint::part() const { return line % std::max(1, model().Settings.whole(S::VoiceCount)); }
+int CellPoint::part() const { return line % model().Settings.wholeIn(S::VoiceCount, 1, 16); }
 ScoreCell& CellPoint::cell() const { return model().ScoreGrid(column, row, line); }
 
 CellPoint CellPoint::of(int column, int row, int line, int displayRow) {
@@ -64,7 +64,7 @@ void drawLineTexts(int d, int L) {
     RepaintState& rs = repaintState();
     Surface& win = windowSurface();
     Surface* pr = printerSurface();
-    const int voices = std::max(1, s.whole(S::VoiceCount));
+    const int voices = s.wholeIn(S::VoiceCount, 1, 16);
     const bool firstSystem = L < voices;
     win.FontName = m.TextFontName;
     win.FontSize = 9;
@@ -180,7 +180,7 @@ void drawRow(int d, int redrawColumn) {
     ScoreGridArray& g = m.ScoreGrid;
     const int L = m.DisplayLineMap[d];
     if (L < 0 || L > g.lastLine()) return;
-    const int voices = std::max(1, s.whole(S::VoiceCount));
+    const int voices = s.wholeIn(S::VoiceCount, 1, 16);
 
     if (s[S::LyricsOff] == 0) repaintStep([&] { drawLineTexts(d, L); });
     if (L < voices) repaintStep([&] { drawPartLabel(d, L); });
@@ -254,8 +254,8 @@ void Drawwn(int redrawColumn) {
     win.FontBold = false;
     if (redrawColumn == 0) clearWindow();
 
-    const int s61 = s.whole(S::FirstVisibleRow);
-    const int voices = std::max(1, s.whole(S::VoiceCount));
+    const int s61 = s.wholeIn(S::FirstVisibleRow, 0, 1999);
+    const int voices = s.wholeIn(S::VoiceCount, 1, 16);
     auto lineOfRow = [&](int d) { return d >= -1 && d <= 1999 ? m.DisplayLineMap[d] : -1; };
     if (s[S::PlayerRunning] != 1) {
         repaintStep([&] {

@@ -12,6 +12,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -57,6 +58,9 @@ public:
     }
     // A stored flag, count or code as a whole number (halves to even).
     int32_t whole(int i) const { return toInt32((*this)[i]); }
+    // The same brought into [lo, hi]: for the repaint and the geometry, which
+    // must draw whatever a setting holds.
+    int32_t wholeIn(int i, int32_t lo, int32_t hi) const { return std::clamp(clampToInt32((*this)[i]), lo, hi); }
 
 private:
     std::array<float, S::Size> v_{};

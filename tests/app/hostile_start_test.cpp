@@ -170,21 +170,30 @@ TEST_F(HostileStart, EveryWayInEndsAFailingCommandWithAStatusMessage) {
     m.SettingsMarkers[0].DrumFlags(0) = 0;
     s[S::DrumFlag(0)] = 0;
 
-    // Scroll, the timer and activation: a part count no whole number can hold.
+    // Scroll and the timer: a last line or a part count no whole number holds.
+    // Activation: its repaint fails (the repaint itself never raises, so a
+    // repaint service that does stands in for any failing step).
+    struct FailingRepaint : MainWindowServices {
+        using MainWindowServices::MainWindowServices;
+        void Drawwn(int) override { throw VbError(VbErr::Overflow, "overflow"); }
+    };
     const struct {
         const char* way;
+        int setting;
         std::function<void()> act;
     } ways[] = {
-        {"scroll", [this] { window->scrollBar()->setValue(3); }},
-        {"timer", [] { runEvents(150); }},
-        {"activation",
+        {"scroll", S::LastLine, [this] { window->scrollBar()->setValue(3); }},
+        {"timer", S::VoiceCount, [] { runEvents(150); }},
+        {"activation", -1,
          [this] {
+             setServices(std::make_shared<FailingRepaint>(window.get()));
              window->show();
              window->activateWindow();
              QApplication::setActiveWindow(window.get());
              ASSERT_TRUE(window->isActiveWindow());
              QEvent e(QEvent::ActivationChange);
              QApplication::sendEvent(window.get(), &e);
+             setServices(std::make_shared<MainWindowServices>(window.get()));
          }},
     };
     QTimer* timer = window->findChild<QTimer*>();
@@ -193,9 +202,10 @@ TEST_F(HostileStart, EveryWayInEndsAFailingCommandWithAStatusMessage) {
         // Only the timer's own case lets it run.
         if (std::string_view(w.way) != "timer") timer->stop();
         window->setStatusPanel(1, QString());
-        s[S::VoiceCount] = 3e9f;
+        const float kept = w.setting >= 0 ? s[w.setting] : 0;
+        if (w.setting >= 0) s[w.setting] = 3e9f;
         w.act();
-        s[S::VoiceCount] = 1;
+        if (w.setting >= 0) s[w.setting] = kept;
         timer->start();
         EXPECT_EQ(status(), commandFailedMessage());
     }

@@ -60,6 +60,18 @@ TEST(RepaintBounds, SpacingNearTheTopGivesTheLargestBandInsteadOfWrappingRound) 
     EXPECT_EQ(ColumnToX(56, 0), kCoordinateLimit) << "a huge negative indent pushes the first system right, not round";
 }
 
+TEST(RepaintBounds, SettingsNoWholeNumberHoldsStillDraw) {
+    for (int setting : {S::VoiceCount, S::LastLine, S::FirstVisibleRow}) {
+        SCOPED_TRACE(setting);
+        startDrawing();
+        putCell(5, Row::Melody, 0, CellCode::Note, 1);
+        model().Settings[setting] = 3e9f;
+        EXPECT_NO_THROW(Drawwn(0));
+        model().Settings[setting] = -3e9f;
+        EXPECT_NO_THROW(Drawwn(0));
+    }
+}
+
 TEST(RepaintBounds, ProgramAtTheBottomOfTheRangeNamesNoInstrument) {
     startDrawing();
     Model& m = model();
