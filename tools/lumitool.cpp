@@ -285,7 +285,12 @@ LUMITOOL_VERB("resave", "resave IN OUT    read a score file, write it in the cur
     const LoadResult r = LoadMus(args[0]);
     std::fprintf(stderr, "Load %s\n", resultName(r));
     if (r == LoadResult::UnknownVersion || r == LoadResult::Failed) return 1;
-    return SaveMus(args[1]) ? (r == LoadResult::Loaded ? 0 : 1) : 3;
+    QString why;
+    if (!SaveMus(args[1], &why)) {
+        std::fprintf(stderr, "Save failed: %s: %s\n", args[1].toLocal8Bit().constData(), why.toLocal8Bit().constData());
+        return 3;
+    }
+    return r == LoadResult::Loaded ? 0 : 1;
 }
 
 LUMITOOL_VERB("render", "render IN OUT.png|OUT.pdf [--first-row N]\n"

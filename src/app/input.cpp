@@ -1,4 +1,5 @@
 #include "input.h"
+#include "uiguard.h"
 
 #include <cmath>
 
@@ -140,9 +141,14 @@ public:
     PageInput(Form1& window, QWidget* page) : QObject(page), window_(&window), page_(page) {}
 
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (o == page_) return pageEvent(e);
-        if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) keyEvent(static_cast<QKeyEvent*>(e));
-        return false;
+        bool eaten = false;
+        runGuarded([&] {
+            if (o == page_)
+                eaten = pageEvent(e);
+            else if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)
+                keyEvent(static_cast<QKeyEvent*>(e));
+        });
+        return eaten;
     }
 
 private:

@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 #include "startroutine.h"
 #include "timing.h"
+#include "uiguard.h"
 #include "editing/filecommands.h"
 #include "platform/qtdialogs.h"
 #include "platform/help.h"
@@ -15,7 +16,7 @@ using namespace lumi;
 
 int main(int argc, char** argv) {
     startTiming();
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
     installDesktopServices();
     setHelp(std::make_shared<DesktopHelp>());
     // The splash: shown before the defaults are set, gone once the window

@@ -28,6 +28,7 @@
 #include "platform/association.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "uiguard.h"
 #include "platform/fonts.h"
 #include "platform/midiout.h"
 #include "restructure/partcount.h"
@@ -162,6 +163,7 @@ Form1::Form1() {
 }
 
 Form1::~Form1() {
+    if (loaded_) setGuardStatus({});
     if (drawing().mainWindow == page_.get()) drawing().mainWindow = nullptr;
     if (loaded_) installPlayerView(nullptr);
     if (loaded_) unwireTools();
@@ -215,7 +217,9 @@ void Form1::buildMenus() {
     auto item = [&](QMenu* m, const char* name, const char* caption, const char* shortcut = nullptr, int flags = 0) {
         return addMenuItem(m, name, u(caption), shortcut, flags);
     };
-    auto on = [&](QAction* a, std::function<void()> f) { connect(a, &QAction::triggered, this, [f] { f(); }); };
+    auto on = [&](QAction* a, std::function<void()> f) {
+        connect(a, &QAction::triggered, this, [f] { runGuarded(f); });
+    };
 
     // File: the file commands.
     QMenu* m1 = top("m1", "开心创作");
@@ -467,7 +471,8 @@ void Form1::buildControls() {
     vscroll1_->setGeometry(QRect(kClientWidthPx - 20, 1080 / 15, 18, 7065 / 15));
     vscroll1_->setRange(0, 16);
     vscroll1_->setPageStep(4);
-    connect(vscroll1_, &QScrollBar::valueChanged, this, [this](int v) { VScroll1_Change(*this, v); });
+    connect(vscroll1_, &QScrollBar::valueChanged, this,
+            [this](int v) { runGuarded([&] { VScroll1_Change(*this, v); }); });
 
     label1_ = new QLabel(QStringLiteral("V"), client_);
     label1_->setObjectName(QStringLiteral("Label1"));
@@ -506,7 +511,8 @@ void Form1::buildControls() {
 
     timer1_ = new QTimer(this);
     timer1_->setInterval(56);
-    connect(timer1_, &QTimer::timeout, this, [this] { Timer1_Timer(*this, systemClock(), midiOut()); });
+    connect(timer1_, &QTimer::timeout, this,
+            [this] { runGuarded([&] { Timer1_Timer(*this, systemClock(), midiOut()); }); });
 }
 
 // The least of the interface texts until their tables arrive: the caption,
@@ -608,6 +614,9 @@ void Form1::load() {
                               model().Settings[PS::Refreshing] = 0;
                           },
                           [] { PrintCommand(); }});
+    setGuardStatus([w = QPointer<Form1>(this)](const QString& text) {
+        if (w) w->setStatusPanel(1, text);
+    });
     installPlayerView(this);
     yield();
 
@@ -707,8 +716,9 @@ void Form1::setUndoButtons(bool enabled) {
 }
 
 void Form1::loadBackgroundPicture(const QString& path) {
-    // A picture that cannot be read leaves the window with its colour only.
-    drawing().backgroundPicture = QImage(path);
+    // A picture that cannot be read leaves the window with its colour only; a
+    // path naming a pipe, a device or a folder is never opened for reading.
+    drawing().backgroundPicture = loadPictureFile(path);
 }
 
 void Form1::DoNothing() { lumi::DoNothing(); }
@@ -723,7 +733,7 @@ void Form1::toolButtonPressed(int toolbar, QAction* button) {
         const QSignalBlocker block(button);
         button->setChecked(!button->isChecked());
     }
-    Toolbar1_ButtonClick(toolbar, button->objectName());
+    runGuarded([&] { Toolbar1_ButtonClick(toolbar, button->objectName()); });
 }
 
 void Form1::TabStrip1_Click(int index) {
@@ -778,17 +788,20 @@ void Form1::placeEntryCursor(int leftTwips, int topTwips) {
 
 void Form1::changeEvent(QEvent* e) {
     QMainWindow::changeEvent(e);
-    if (e->type() == QEvent::ActivationChange && isActiveWindow() && loaded_) services().Drawwn(0);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && loaded_) runGuarded([] { services().Drawwn(0); });
 }
 
 void Form1::closeEvent(QCloseEvent* e) {
-    if (!Form_QueryUnload()) {
+    bool close = false;
+    // A question that fails keeps the window, and with it the score.
+    runGuarded([&] { close = Form_QueryUnload(); });
+    if (!close) {
         model().Settings[S::ExitRequested] = 0;
         e->ignore();
         return;
     }
     if (timer1_) timer1_->stop();
-    Form_Unload();
+    runGuarded([] { Form_Unload(); });
     unloadPrintShow();
     closePageSetup();
     e->accept();

@@ -310,11 +310,12 @@ void Form_Unload() {
         Loadini();
         s[S::DiscardRunSettings] = keep;
     }
-    // Another editor still running keeps the running marker it set.
+    // Another editor still running keeps the running marker it set, and one
+    // that has ended keeps its cleared marker: this editor never changes it.
     if (shellState().ownsProgramFolder)
         Saveini();
     else
-        Saveini1();
+        SaveiniKeepingRunningFlag();
     s[S::ExitRequested] = 1;
 }
 

@@ -145,7 +145,13 @@ StartResult StartRoutine::run() {
     Loadini();
     window_.load();
     window_.markPartCount();
-    Saveini1();
+    // The running marker belongs to the editor that holds the folder; a second
+    // one leaves it, and the backup, to the first.
+    if (shellState().ownsProgramFolder) {
+        Saveini1();
+        removeStaleTemporaries(backupPath());
+        removeStaleTemporaries(ProgramFolder() + QLatin1String(kSettingsFileName));
+    }
     Newclear();
     jxjx_Click();
     ResetLineHeights();

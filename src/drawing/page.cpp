@@ -39,10 +39,10 @@ QString instrumentName(int line) {
     const int part = vbMod(line, voicesOf(s));
     const bool drum = s[S::DrumFlag(part)] != 0;
     const QStringList list = drum ? percussionList() : instrumentList();
-    const int index = s.whole(S::PartProgram(part)) - (drum ? 35 : 0);
+    const int64_t index = static_cast<int64_t>(s.whole(S::PartProgram(part))) - (drum ? 35 : 0);
     if (index < 0 || index >= list.size())
         throw VbError(VbErr::Subscript, "no list entry " + std::to_string(index) + (drum ? " (percussion)" : ""));
-    const QString& entry = list[index];
+    const QString& entry = list[static_cast<qsizetype>(index)];
     const qsizetype dash = entry.indexOf(QLatin1Char('-'));
     return dash < 0 ? entry : entry.mid(dash + 1);
 }

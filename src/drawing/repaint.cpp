@@ -13,7 +13,7 @@ RepaintState& repaintState() {
     return s;
 }
 
-int CellPoint::part() const { return line % std::max(1, model().Settings.whole(S::VoiceCount)); }
+int CellPoint::part() const { return line % model().Settings.wholeIn(S::VoiceCount, 1, 16); }
 ScoreCell& CellPoint::cell() const { return model().ScoreGrid(column, row, line); }
 
 CellPoint CellPoint::of(int column, int row, int line, int displayRow) {
@@ -23,7 +23,8 @@ CellPoint CellPoint::of(int column, int row, int line, int displayRow) {
     p.line = line;
     p.displayRow = displayRow;
     p.x = ColumnToX(column, line);
-    p.y = toInt32(LayerToY(row, displayRow));
+    // Bounded: this runs outside the repaint's steps, so it must never raise.
+    p.y = boundedCoordinate(LayerToY(row, displayRow));
     return p;
 }
 
@@ -63,11 +64,13 @@ void drawLineTexts(int d, int L) {
     RepaintState& rs = repaintState();
     Surface& win = windowSurface();
     Surface* pr = printerSurface();
-    const int voices = std::max(1, s.whole(S::VoiceCount));
+    const int voices = s.wholeIn(S::VoiceCount, 1, 16);
     const bool firstSystem = L < voices;
     win.FontName = m.TextFontName;
     win.FontSize = 9;
-    const int step = firstSystem && m.FirstRowIndent != 0 ? m.ColumnWidth - m.FirstRowIndent : m.ColumnWidth;
+    const int step = firstSystem && m.FirstRowIndent != 0
+                         ? clampToInt32(static_cast<double>(m.ColumnWidth) - m.FirstRowIndent)
+                         : m.ColumnWidth;
 
     for (auto& piece : rs.TextLinePieces) piece.clear();
     QString rest = m.lineText(L);
@@ -98,14 +101,16 @@ void drawLineTexts(int d, int L) {
         if (piece.isEmpty()) continue;
         double y = LayerToY(m.LineTextLayer, d) + k * s[S::HeaderY] + s[S::LineTextOffsetY];
         auto byCharacters = [&](Surface& target, double yy) {
-            int x = rc.textLeft;
-            if (firstSystem) x += m.FirstRowIndent * (m.ColumnLimit - m.FirstNoteColumn) - m.FirstRowIndent * m.FirstNoteColumn;
+            double x = rc.textLeft;
+            if (firstSystem)
+                x += static_cast<double>(m.FirstRowIndent) * (m.ColumnLimit - m.FirstNoteColumn) -
+                     static_cast<double>(m.FirstRowIndent) * m.FirstNoteColumn;
             for (QChar ch : piece) {
                 target.CurrentX = x + s[S::LineTextOffsetX];
                 target.CurrentY = yy;
                 target.print(QString(ch));
                 // A character of two bytes in the code page takes a whole column, others half.
-                x += ch.unicode() > 127 ? step : toInt32(step / 2.0);
+                x += ch.unicode() > 127 ? step : roundHalfEven(step / 2.0);
             }
         };
         if (!pr) {
@@ -183,7 +188,7 @@ void drawRow(int d, int redrawColumn) {
     ScoreGridArray& g = m.ScoreGrid;
     const int L = m.DisplayLineMap[d];
     if (L < 0 || L > g.lastLine()) return;
-    const int voices = std::max(1, s.whole(S::VoiceCount));
+    const int voices = s.wholeIn(S::VoiceCount, 1, 16);
 
     if (s[S::LyricsOff] == 0) repaintStep([&] { drawLineTexts(d, L); });
     if (L < voices) repaintStep([&] { drawPartLabel(d, L); });
@@ -257,9 +262,9 @@ void Drawwn(int redrawColumn) {
     win.FontBold = false;
     if (redrawColumn == 0) clearWindow();
 
-    const int s61 = s.whole(S::FirstVisibleRow);
+    const int s61 = s.wholeIn(S::FirstVisibleRow, 0, 1999);
     const int lastRow = std::min(s61 + 3, pr ? drawing().PrintLastRow : 1999);
-    const int voices = std::max(1, s.whole(S::VoiceCount));
+    const int voices = s.wholeIn(S::VoiceCount, 1, 16);
     auto lineOfRow = [&](int d) { return d >= -1 && d <= 1999 ? m.DisplayLineMap[d] : -1; };
     if (s[S::PlayerRunning] != 1) {
         repaintStep([&] {

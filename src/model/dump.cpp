@@ -50,6 +50,10 @@ QByteArray dumpModel() {
     o << "ImportedFromMidi " << m.ImportedFromMidi << "\n";
     o << "FirstRowIndent " << m.FirstRowIndent << "\n";
     o << "BackgroundPicture " << (m.BackgroundPicture ? quoted(*m.BackgroundPicture) : QByteArray("(none)")) << "\n";
+    if (m.ScorePictureRead)
+        o << "ScorePicture " << (m.ScorePicture ? quoted(*m.ScorePicture) : QByteArray("(none)")) << "\n";
+    o << "PrintAdjustments " << m.PrintAdjustments[0] << " " << m.PrintAdjustments[1] << " " << m.PrintAdjustments[2]
+      << "\n";
     o << "ColumnLimit " << m.ColumnLimit << " FirstColumn " << m.FirstColumn << " FirstNoteColumn "
       << m.FirstNoteColumn << "\n";
     o << "GridLines " << m.ScoreGrid.firstLine() << ".." << m.ScoreGrid.lastLine() << "\n";

@@ -7,14 +7,16 @@
 
 namespace lumi {
 
-static int voicesOf(const Model& m) { return std::max(1, m.Settings.whole(S::VoiceCount)); }
+static int voicesOf(const Model& m) { return m.Settings.wholeIn(S::VoiceCount, 1, 16); }
 static bool firstSystem(const Model& m, int line) { return intDiv(line, voicesOf(m)) < 1; }
 
 int ColumnToX(int column, int line) {
     const Model& m = model();
-    const int I = m.FirstRowIndent, W = m.ColumnWidth;
-    if (firstSystem(m, line)) return (W - I) * column + m.LeftMargin + I * (m.ColumnLimit - m.FirstNoteColumn);
-    return column * W + m.LeftMargin;
+    // In 64 bits: an indent or margin near the ends of the 32-bit range still gives a position.
+    const int64_t I = m.FirstRowIndent, W = m.ColumnWidth, c = column;
+    if (firstSystem(m, line))
+        return boundedCoordinate(static_cast<double>((W - I) * c + m.LeftMargin + I * (m.ColumnLimit - m.FirstNoteColumn)));
+    return boundedCoordinate(static_cast<double>(c * W + m.LeftMargin));
 }
 
 double FractionalColumnToX(double column, int line) {
@@ -44,7 +46,7 @@ static double bandHeight(const Model& m, int r) {
 
 double RowStartY(int displayRow) {
     const Model& m = model();
-    const int s61 = m.Settings.whole(S::FirstVisibleRow);
+    const int s61 = m.Settings.wholeIn(S::FirstVisibleRow, 0, 1999);
     double y = m.FirstLineTop + m.TopOffset;
     for (int i = s61; i < displayRow; ++i) {
         const double d = i == s61 ? roundHalfEven(m.DefaultLineHeight / 2.0) : roundHalfEven(bandHeight(m, i) / 2.0);
@@ -55,13 +57,13 @@ double RowStartY(int displayRow) {
 
 double LineCentreLayerOffset(int offset) {
     const Model& m = model();
-    const double H = offset == 0 ? m.DefaultLineHeight : bandHeight(m, m.Settings.whole(S::FirstVisibleRow) + offset);
+    const double H = offset == 0 ? m.DefaultLineHeight : bandHeight(m, m.Settings.wholeIn(S::FirstVisibleRow, 0, 1999) + offset);
     return 23 - H / (2 * m.LayerSpacing);
 }
 
 double LayerToY(double layer, int displayRow) {
     const Model& m = model();
-    const int s61 = m.Settings.whole(S::FirstVisibleRow);
+    const int s61 = m.Settings.wholeIn(S::FirstVisibleRow, 0, 1999);
     double y = RowStartY(displayRow) + m.LayerSpacing * (layer - LineCentreLayerOffset(displayRow - s61));
     if (m.PrintMode == 1 && y > m.PageHeight - 600) y = m.PageHeight - 600;
     return y;
@@ -73,7 +75,7 @@ double VisibleRowLayerToY(double layer, int offset) {
 
 double RowCentreLayerOffset(int displayRow) {
     const Model& m = model();
-    const int s61 = m.Settings.whole(S::FirstVisibleRow);
+    const int s61 = m.Settings.wholeIn(S::FirstVisibleRow, 0, 1999);
     if (m.PrintMode == 1 || displayRow < s61) return 0;
     if (displayRow == s61) return 23 - m.DefaultLineHeight / (2 * m.LayerSpacing);
     return 23 - bandHeight(m, displayRow) / (2 * m.LayerSpacing);
@@ -81,7 +83,7 @@ double RowCentreLayerOffset(int displayRow) {
 
 std::optional<int> RowAtY(int firstRow, double y) {
     const Model& m = model();
-    const int s61 = m.Settings.whole(S::FirstVisibleRow);
+    const int s61 = m.Settings.wholeIn(S::FirstVisibleRow, 0, 1999);
     double top = m.FirstLineTop + m.TopOffset, bottom = top;
     std::optional<int> hit;
     for (int i = firstRow; i <= firstRow + 3; ++i) {
@@ -96,7 +98,7 @@ std::optional<int> RowAtY(int firstRow, double y) {
 
 std::optional<double> LayerAtY(int firstRow, double y) {
     const Model& m = model();
-    const int s61 = m.Settings.whole(S::FirstVisibleRow);
+    const int s61 = m.Settings.wholeIn(S::FirstVisibleRow, 0, 1999);
     double D = y - m.FirstLineTop - m.TopOffset;
     std::optional<double> hit;
     for (int i = firstRow; i <= firstRow + 3; ++i) {
@@ -111,12 +113,12 @@ std::optional<double> LayerAtY(int firstRow, double y) {
 
 void ResetLineHeights() {
     Model& m = model();
-    const int last = std::min(m.Settings.whole(S::LastLine), 1999);
+    const int last = std::min(m.Settings.wholeIn(S::LastLine, 0, kLastLineMax), 1999);
     for (int i = 0; i <= last; ++i) {
         const int line = m.DisplayLineMap[i];
         if (line < -1 || line > kLineRecordLast) continue;
         LineRecord& r = m.LineSettings[line];
-        r.BandHeight = r.ExtraSpacing + m.LinePitch;
+        r.BandHeight = boundedCoordinate(static_cast<double>(r.ExtraSpacing) + m.LinePitch);
     }
 }
 

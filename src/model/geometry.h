@@ -2,9 +2,17 @@
 // twips and back.  Shared by the drawing and the mouse hit tests.
 #pragma once
 
+#include "platform/vbnum.h"
+
+#include <algorithm>
 #include <optional>
 
 namespace lumi {
+
+// Positions and heights are kept within this many twips either way (far
+// beyond any page), so that the offsets the drawing adds cannot overflow.
+constexpr double kCoordinateLimit = 1 << 30;
+inline int32_t boundedCoordinate(double v) { return clampToInt32(std::clamp(v, -kCoordinateLimit, kCoordinateLimit)); }
 
 int ColumnToX(int column, int line);
 double FractionalColumnToX(double column, int line);

@@ -12,6 +12,11 @@ void Loadini();
 // Writes the settings file with the running flag cleared (Saveini) or set (Saveini1).
 void Saveini();
 void Saveini1();
+// Writes the settings file with the running flag the file holds now: what an
+// editor writes that shares the folder with another one still running.
+void SaveiniKeepingRunningFlag();
+// The running flag of the settings file on disk (0 when there is none).
+int runningFlagOnFile();
 QByteArray settingsFileBytes(int runningFlag);
 void applySettingsFileBytes(const QByteArray& bytes);
 
@@ -24,5 +29,9 @@ extern const char* const kSettingsFileName;
 extern const char* const kRecentFileName;
 // The caption of an empty recent-list slot ("blank").
 extern const char* const kEmptySlot;
+
+// Larger settings and list files, and longer paths in them, are not ours.
+constexpr long long kMaxSettingsFileBytes = 1 << 20;
+constexpr long long kMaxSettingsPathBytes = 64 << 10;
 
 }  // namespace lumi

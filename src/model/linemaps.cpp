@@ -9,14 +9,14 @@ namespace lumi {
 void BuildLineMaps() {
     Model& m = model();
     const SettingsArray& s = m.Settings;
-    const int voices = std::max(1, s.whole(S::VoiceCount));
+    const int voices = s.wholeIn(S::VoiceCount, 1, 16);
     const bool consecutive = s[S::ConsecutiveLines] != 0;
     m.DisplayLineMap[-1] = -1;
     m.DisplayLineMap[0] = 0;
     int d = -1;
     int n = 1;
     // The maps end at 1999; a longer score is cut off here rather than overrunning them.
-    const int last = std::min(toInt32(s[S::LastLine] + 8), 1999);
+    const int last = std::min(s.wholeIn(S::LastLine, 0, kLastLineMax) + 8, 1999);
     for (int i = 0; i <= last; ++i) {
         if (consecutive || m.LineSettings[i].HideLine == 0) {
             ++d;
@@ -44,21 +44,21 @@ void NumberSettingsMarkers() {
     Model& m = model();
     SettingsArray& s = m.Settings;
     ScoreGridArray& g = m.ScoreGrid;
-    const int voices = std::max(1, s.whole(S::VoiceCount));
+    const int voices = s.wholeIn(S::VoiceCount, 1, 16);
     ScoreCell& start = g(m.FirstColumn, Row::BarRow, 0);
     if (start.Code == 0) g(m.FirstColumn, Row::FillCounter, 0).Code += 1;
     start.Code = CellCode::ScoreStartMarker;
     start.Duration = 0;
 
     int last = 0;
-    const int lastLine = std::min(s.whole(S::LastLine), g.lastLine());
+    const int lastLine = std::min(s.wholeIn(S::LastLine, 0, kLastLineMax), g.lastLine());
     for (int j = 0; j <= lastLine; ++j) {
         if (j % voices != voices - 1) continue;
         if (!g.lineAllocated(j)) continue;
         for (int c = m.FirstColumn; c < m.ColumnLimit; ++c) {
             if (g.code(c, Row::FillCounter, j) == 0 || !isMarkerCode(g.code(c, Row::BarRow, j))) continue;
             s[S::MarkerCount] += 1;
-            const int count = s.whole(S::MarkerCount);
+            const int count = s.wholeIn(S::MarkerCount, 0, INT32_MAX);
             for (int i = j; i >= j - voices + 1 && i >= g.firstLine(); --i) {
                 g(c, Row::BarRow, i).Duration = static_cast<float>(count);
             }

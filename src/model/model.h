@@ -12,6 +12,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -57,6 +58,9 @@ public:
     }
     // A stored flag, count or code as a whole number (halves to even).
     int32_t whole(int i) const { return toInt32((*this)[i]); }
+    // The same brought into [lo, hi]: for the repaint and the geometry, which
+    // must draw whatever a setting holds.
+    int32_t wholeIn(int i, int32_t lo, int32_t hi) const { return std::clamp(clampToInt32((*this)[i]), lo, hi); }
 
 private:
     std::array<float, S::Size> v_{};
@@ -233,6 +237,12 @@ struct Model {
     std::array<QVariant, 41> SessionVariants{};
     // The main window's background picture; never chosen = no value.
     std::optional<QString> BackgroundPicture;
+    // The picture path a score file named (shown only when it is a picture
+    // file, never taken into the settings file), and whether a file gave one.
+    std::optional<QString> ScorePicture;
+    bool ScorePictureRead = false;
+    // The print adjustments of the paper choice, in twips (1 and 3 set by a new score).
+    std::array<int32_t, 3> PrintAdjustments{0, 0, 105};
     int32_t BackgroundColour = 0xFFFFFF;
     int16_t BarNumbersShown = 0;
     int16_t BarNumberNoBox = 0;

@@ -98,6 +98,12 @@ void Newclear() {
     m.ComposerText.clear();
     m.LyricistText.clear();
     m.HeaderText3.clear();
+    // The A4 values of the first and third print adjustment.
+    m.PrintAdjustments[0] = 0;
+    m.PrintAdjustments[2] = 105;
+    // A new score names no picture of its own.
+    m.ScorePicture.reset();
+    m.ScorePictureRead = false;
 
     s[S::HideInstrumentNames] = 1;
     s[S::LastLine] = 15;
@@ -121,6 +127,12 @@ void Newclear() {
     m.ScoreGrid.create(m.FirstColumn - 2, m.ColumnLimit + 2, -15, 32);
 
     resetPartTables(s);
+    // The entries past the parts a score can have are cleared too: a file's
+    // values there would otherwise reach settings record 0 of every later score.
+    for (int p = 17; p <= 20; ++p)
+        for (int i : {S::PartLevel(p), S::BeatAccent(p), S::PartProgram(p), S::DrumFlag(p), S::PartWait(p),
+                      S::StaffGroup(p)})
+            s[i] = 0;
     s[S::Tempo] = 100;
     s[S::OctaveRegister] = 0;
     s[S::SelectedVoice] = 0;

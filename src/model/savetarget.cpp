@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 
 namespace lumi {
 
@@ -16,8 +17,13 @@ std::optional<QString> chooseSaveTarget(const QString& title, const QString& fil
     if (!chosen || chosen->isEmpty()) return std::nullopt;
     // Lets the dialog vanish before the question and the work that follows.
     if (QCoreApplication::instance()) QCoreApplication::processEvents();
+    // Only a regular file is opened to see whether it is there: opening a pipe
+    // would wait for a writer for ever.  Anything else that exists is asked
+    // about as well, and the save then tells why it cannot write there.
+    const QFileInfo info(*chosen);
     QFile existing(*chosen);
-    if (existing.open(QIODevice::ReadOnly)) {
+    const bool there = info.isFile() ? existing.open(QIODevice::ReadOnly) : info.exists();
+    if (there) {
         existing.close();
         const PromptAnswer a = prompts().ask(m.MessageTable[Msg::OverwriteQuestion], m.MessageTable[Msg::OverwriteTitle],
                                              PromptButtons::YesNo, overwriteIcon, 1);

@@ -23,122 +23,184 @@ const QString kOldTextTail = QStringLiteral("~false~false~");
 
 void fail(const char* what) { throw VbError(VbErr::TypeMismatch, what); }
 
-int32_t readWholeIn(ItemReader& r, int lo, int hi, const char* what) {
-    const double v = r.readNumber();
-    if (v != std::floor(v) || v < lo || v > hi) fail(what);
-    return static_cast<int32_t>(v);
-}
+// Whole numbers a single-precision setting holds exactly: a value within this
+// bound comes back unchanged from Settings, through a save, into a record.
+constexpr double kSane = 16777216.0;
 
-void readCells(ItemReader& r, Version ver) {
-    Model& m = model();
-    ScoreGridArray& g = m.ScoreGrid;
-    const int lastLine = m.Settings.whole(S::LastLine);
-    while (!r.atEnd()) {
-        int32_t column, row, line;
-        uint8_t aux, degree, accidental = 0, dot = 0;
-        int16_t code;
-        QString text;
-        if (ver == Version::V40 || ver == Version::V31) {
-            column = r.readInt32();
-            row = toInt32(r.readNumber());
-            aux = r.readByte();
-            degree = r.readByte();
-            code = r.readInt16();
-            line = r.readInt32();
-            text = r.readString();
-            accidental = r.readByte();
-            dot = r.readByte();
-        } else {
-            column = r.readInt32();
-            row = r.readInt32();
-            aux = toByte(r.readInt32());
-            degree = toByte(r.readInt32());
-            code = toInt16(r.readInt32());
-            line = r.readInt32();
-            if (ver == Version::V30) text = r.readString();
+// One reading of a score: the items in order, each checked against the range
+// its target can hold before it is stored.  A value beyond its range is
+// clamped (a setting) or its cell is skipped, and counted so the user is told
+// once; a value that names no place in the structures ends the reading.
+class ScoreReader {
+public:
+    explicit ScoreReader(ItemReader& r) : r_(r) {}
+    int adjusted = 0;
+    ItemReader& items() { return r_; }
+
+    double number() {
+        const double v = r_.readNumber();
+        if (std::isnan(v)) fail("not a number");
+        return v;
+    }
+    double clamped(double v, double lo, double hi) {
+        if (v < lo) {
+            ++adjusted;
+            return lo;
         }
-        // Only the part of the grid a score file stores is accepted; anything else
-        // is a damaged file, and the reading stops there.
-        if (column < m.FirstColumn || column >= m.ColumnLimit || row < Row::FirstStored || row > Row::BarRow ||
-            line < 0 || line > lastLine)
+        if (v > hi) {
+            ++adjusted;
+            return hi;
+        }
+        return v;
+    }
+    float single(double lo = -kSane, double hi = kSane) { return static_cast<float>(clamped(number(), lo, hi)); }
+    int32_t whole(double lo = -kSane, double hi = kSane) {
+        return static_cast<int32_t>(roundHalfEven(clamped(number(), lo, hi)));
+    }
+    // A count, number or coordinate: outside [lo, hi] the file names a place
+    // the structures do not have, and the reading ends.
+    int32_t index(int lo, int hi, const char* what) {
+        const double v = number();
+        if (v != std::floor(v) || v < lo || v > hi) fail(what);
+        return static_cast<int32_t>(v);
+    }
+    QString str() {
+        const ItemReader::Raw raw = r_.next();
+        if (raw.size > kMaxScoreStringBytes) fail("text too long");
+        return CodePage::standard().decode(raw.data, raw.size);
+    }
+
+private:
+    ItemReader& r_;
+};
+
+// Ranges of the values whose arithmetic reaches the drawing and the compilers.
+constexpr double kRegisterLimit = 10;        // octaves either way
+constexpr double kIndentLimit = 10000;       // twips
+constexpr double kSpacingLimit = 100000;     // twips of a line's extra spacing
+constexpr double kBandLimit = 200000;        // twips of a line's band height
+constexpr double kFontSizeLimit = 400;       // points
+
+// The highest line a cell or line record read so far uses.
+struct Extent {
+    int lastUsed = -1;
+};
+
+void readCells(ScoreReader& sr, Version ver, Extent& extent) {
+    Model& m = model();
+    ItemReader& r = sr.items();
+    ScoreGridArray& g = m.ScoreGrid;
+    while (!r.atEnd()) {
+        double column, row, line, aux, degree, code, accidental = 0, dot = 0;
+        QString text;
+        column = sr.number();
+        row = sr.number();
+        aux = sr.number();
+        degree = sr.number();
+        code = sr.number();
+        line = sr.number();
+        if (ver != Version::V20) text = sr.str();
+        if (ver == Version::V40 || ver == Version::V31) {
+            accidental = sr.number();
+            dot = sr.number();
+        }
+        // A place outside the grid is a damaged file, and the reading stops there.
+        auto whole = [](double v) { return v == std::floor(v); };
+        if (!whole(column) || !whole(row) || !whole(line) || column < g.firstColumn() || column > g.lastColumn() ||
+            row < Row::Lowest || row > Row::Highest || line < g.firstLine() || line > g.lastLine())
             throw VbError(VbErr::Subscript, "cell outside the score");
-        if (ver == Version::V31 && code >= 151 && code <= 171) code = static_cast<int16_t>(code + 150);
-        if (ver == Version::V30 && code >= 151 && code <= 171) code = static_cast<int16_t>(code + 850);
+        auto fits = [](double v, double lo, double hi) { return roundHalfEven(v) >= lo && roundHalfEven(v) <= hi; };
+        // Rows the file never holds (the fill counters, the selection marks, the
+        // row above the top band) and fields beyond their width: the cell is skipped.
+        if (row < Row::FirstStored || row > Row::BarRow || !fits(aux, 0, 255) || !fits(degree, 0, 255) ||
+            !fits(code, -32768, 32767) || !fits(accidental, 0, 255) || !fits(dot, 0, 255)) {
+            ++sr.adjusted;
+            continue;
+        }
+        const int c = static_cast<int>(column), rw = static_cast<int>(row), l = static_cast<int>(line);
+        int16_t cd = static_cast<int16_t>(roundHalfEven(code));
+        if (ver == Version::V31 && cd >= 151 && cd <= 171) cd = static_cast<int16_t>(cd + 150);
+        if (ver == Version::V30 && cd >= 151 && cd <= 171) cd = static_cast<int16_t>(cd + 850);
         if (ver == Version::V20) {
-            if (code == CellCode::OctaveUp3)
-                code = CellCode::OctaveUp1;
-            else if (code == CellCode::OctaveUp1)
-                code = CellCode::OctaveUp3;
+            if (cd == CellCode::OctaveUp3)
+                cd = CellCode::OctaveUp1;
+            else if (cd == CellCode::OctaveUp1)
+                cd = CellCode::OctaveUp3;
         }
         // An empty code is an empty cell whatever else the record says.
-        if (code == 0) continue;
+        if (cd == 0) continue;
 
-        ScoreCell& cell = g(column, row, line);
-        cell.Aux = aux;
-        cell.Degree = degree;
+        ScoreCell& cell = g(c, rw, l);
+        cell.Aux = static_cast<uint8_t>(roundHalfEven(aux));
+        cell.Degree = static_cast<uint8_t>(roundHalfEven(degree));
         cell.Text = text;
         if (ver == Version::V40 || ver == Version::V31) {
-            cell.Accidental = accidental;
-            cell.Dot = dot;
+            cell.Accidental = static_cast<uint8_t>(roundHalfEven(accidental));
+            cell.Dot = static_cast<uint8_t>(roundHalfEven(dot));
         }
-        int targetRow = row;
-        if (row == Row::BarRow && !IsSpecialCode(code)) targetRow = Row::MovedFromBarRow;
-        ScoreCell& target = g(column, targetRow, line);
+        int targetRow = rw;
+        if (rw == Row::BarRow && !IsSpecialCode(cd)) targetRow = Row::MovedFromBarRow;
+        ScoreCell& target = g(c, targetRow, l);
         const bool wasEmpty = target.Code == 0;
-        if (targetRow != row) cell.Code = 0;
-        target.Code = code;
-        if (ver != Version::V40 && code == CellCode::TextCell) target.Text += kOldTextTail;
+        if (targetRow != rw) cell.Code = 0;
+        target.Code = cd;
+        if (ver != Version::V40 && cd == CellCode::TextCell) target.Text += kOldTextTail;
         // The fill counter counts filled cells: a record repeating a cell adds nothing.
-        if (wasEmpty) g(column, Row::FillCounter, line).Code += 1;
+        if (wasEmpty) g(c, Row::FillCounter, l).Code += 1;
+        extent.lastUsed = std::max(extent.lastUsed, l);
+        // Kept, but on a line no score reaches: a save cannot write it back.
+        if (l < 0 || l > kLastLineMax) ++sr.adjusted;
     }
 }
 
-void readBody(ItemReader& r, Version ver) {
+void readBody(ScoreReader& sr, Version ver, Extent& extent) {
     Model& m = model();
     SettingsArray& s = m.Settings;
 
-    m.WorkTitle = r.readString();
-    m.CopyrightText = r.readString();
-    m.AdditionalInfo = r.readString();
+    m.WorkTitle = sr.str();
+    m.CopyrightText = sr.str();
+    m.AdditionalInfo = sr.str();
 
     // Counts and bounds are checked before they are stored: a score of more
     // than 16 parts or beyond the last line the display maps hold is refused.
-    s[S::VoiceCount] = static_cast<float>(readWholeIn(r, 1, 16, "part count"));
-    s[S::FileHeaderValue] = r.readSingle();
-    s[S::Tempo] = r.readSingle();
-    s[S::OctaveRegister] = r.readSingle();
-    s[S::BeatsPerBar] = r.readSingle();
-    s[S::BeatUnit] = r.readSingle();
-    s[S::LastLine] = static_cast<float>(readWholeIn(r, 0, kLastLineMax, "last line"));
-    m.ComposerText = r.readString();
-    m.LyricistText = r.readString();
-    m.HeaderText3 = r.readString();
-    s[S::GroupBarsNotJoined] = r.readSingle();
-    for (int i = 0; i < 15; ++i) r.readInt16();
-    m.ImportedFromMidi = r.readInt32();
+    s[S::VoiceCount] = static_cast<float>(sr.index(1, 16, "part count"));
+    s[S::FileHeaderValue] = sr.single();
+    s[S::Tempo] = sr.single();
+    s[S::OctaveRegister] = sr.single(-kRegisterLimit, kRegisterLimit);
+    s[S::BeatsPerBar] = sr.single();
+    s[S::BeatUnit] = sr.single();
+    s[S::LastLine] = static_cast<float>(sr.index(0, kLastLineMax, "last line"));
+    m.ComposerText = sr.str();
+    m.LyricistText = sr.str();
+    m.HeaderText3 = sr.str();
+    s[S::GroupBarsNotJoined] = sr.single();
+    for (int i = 0; i < 15; ++i) sr.number();
+    m.ImportedFromMidi = sr.whole();
 
     const int voices = s.whole(S::VoiceCount);
     const int lastLine = s.whole(S::LastLine);
 
     if (ver == Version::V40) {
         for (int j = 0; j <= 39; ++j) {
-            const float v = r.readSingle();
+            const float v = sr.single();
             m.PageSetupMirror[j] = v;
             s[S::PageSetup(j)] = v;
-            m.VoiceLabels[j] = r.readString();
+            m.VoiceLabels[j] = sr.str();
         }
         services().pageSetupTakeOver();
-        m.FirstRowIndent = r.readInt32();
-        const ItemReader::Raw pic = r.next();
+        m.FirstRowIndent = sr.whole(-kIndentLimit, kIndentLimit);
+        const ItemReader::Raw pic = sr.items().next();
+        if (pic.size > kMaxScoreStringBytes) fail("text too long");
+        m.ScorePictureRead = true;
         if (pic.quoted || pic.size > 0)
-            m.BackgroundPicture = CodePage::standard().decode(pic.data, pic.size);
+            m.ScorePicture = CodePage::standard().decode(pic.data, pic.size);
         else
-            m.BackgroundPicture.reset();
+            m.ScorePicture.reset();
         for (int i = 0; i <= 6; ++i) {
             FontSpec f;
-            f.name = r.readString();
-            f.size = r.readInt32();
-            f.bold = r.readInt32();
+            f.name = sr.str();
+            f.size = sr.whole(0, kFontSizeLimit);
+            f.bold = sr.whole();
             m.FontTable[i] = f;
         }
         services().CheckScoreFonts();
@@ -151,52 +213,55 @@ void readBody(ItemReader& r, Version ver) {
     ensureGridLines(4 * (lastLine + 1) + 16);
 
     for (int p = 0; p <= voices; ++p) {
-        s[S::PartProgram(p)] = r.readSingle();
-        s[S::PartLevel(p)] = r.readSingle();
-        s[S::BeatAccent(p)] = r.readSingle();
-        s[S::PartWait(p)] = r.readSingle();
-        s[S::DrumFlag(p)] = r.readSingle();
+        s[S::PartProgram(p)] = sr.single();
+        s[S::PartLevel(p)] = sr.single();
+        s[S::BeatAccent(p)] = sr.single();
+        s[S::PartWait(p)] = sr.single();
+        s[S::DrumFlag(p)] = sr.single();
         if (ver != Version::V20) {
-            s[S::StaffGroup(p)] = r.readSingle();
-            m.SettingsMarkers[0].StaffGroups(p) = toInt32(s[S::StaffGroup(p)]);
+            s[S::StaffGroup(p)] = static_cast<float>(sr.whole());
+            m.SettingsMarkers[0].StaffGroups(p) = s.whole(S::StaffGroup(p));
         }
     }
 
     if (ver != Version::V20) {
-        const int count = readWholeIn(r, 0, kMarkerLast + 1, "marker count");
+        const int count = sr.index(0, kMarkerLast + 1, "marker count");
         for (int i = 0; i < count; ++i) {
-            const int n = readWholeIn(r, 0, kMarkerLast, "marker number");
+            const int n = sr.index(0, kMarkerLast, "marker number");
             SettingsRecord& rec = m.SettingsMarkers[n];
-            rec.OwnSettings() = r.readInt32();
-            rec.BeatsPerBar() = r.readInt32();
-            rec.BeatUnit() = r.readInt32();
-            rec.Tempo() = r.readInt32();
-            rec.OctaveRegister() = r.readInt32();
+            rec.OwnSettings() = sr.whole();
+            rec.BeatsPerBar() = sr.whole();
+            rec.BeatUnit() = sr.whole();
+            rec.Tempo() = sr.whole();
+            rec.OctaveRegister() = sr.whole(-kRegisterLimit, kRegisterLimit);
             for (int k = 0; k <= 20; ++k) {
-                rec.BeatAccents(k) = r.readInt32();
-                rec.PartPrograms(k) = r.readInt32();
-                rec.PartWaits(k) = r.readInt32();
-                rec.DrumFlags(k) = r.readInt32();
-                rec.PartLevels(k) = r.readInt32();
-                if (ver == Version::V40) rec.StaffGroups(k) = r.readInt32();
+                rec.BeatAccents(k) = sr.whole();
+                rec.PartPrograms(k) = sr.whole();
+                rec.PartWaits(k) = sr.whole();
+                rec.DrumFlags(k) = sr.whole();
+                rec.PartLevels(k) = sr.whole();
+                if (ver == Version::V40) rec.StaffGroups(k) = sr.whole();
             }
         }
     }
 
     if (ver == Version::V40) {
-        const int count = readWholeIn(r, 0, kLineRecordLast + 2, "line record count");
+        const int count = sr.index(0, kLineRecordLast + 2, "line record count");
         for (int i = 0; i < count; ++i) {
-            const int l = readWholeIn(r, 0, lastLine, "line number");
+            // Any line the records have is taken, even one past LastLine.
+            const int l = sr.index(-1, kLineRecordLast, "line number");
             LineRecord& rec = m.LineSettings[l];
             rec.OwnSettings = 1;
-            rec.SystemRowCount = r.readInt32();
-            rec.SystemRowIndex = r.readInt32();
-            rec.LineStaffGroup = r.readInt32();
-            rec.GroupOverride = r.readInt32();
-            rec.BandHeight = r.readInt32();
-            rec.SystemEndMark = r.readInt32();
-            rec.ExtraSpacing = r.readInt32();
-            rec.HideLine = r.readInt32();
+            rec.SystemRowCount = sr.whole();
+            rec.SystemRowIndex = sr.whole();
+            rec.LineStaffGroup = sr.whole();
+            rec.GroupOverride = sr.whole();
+            rec.BandHeight = sr.whole(-kBandLimit, kBandLimit);
+            rec.SystemEndMark = sr.whole();
+            rec.ExtraSpacing = sr.whole(-kSpacingLimit, kSpacingLimit);
+            rec.HideLine = sr.whole();
+            extent.lastUsed = std::max(extent.lastUsed, l);
+            if (l < 0 || l > kLastLineMax) ++sr.adjusted;
         }
     }
 
@@ -204,10 +269,23 @@ void readBody(ItemReader& r, Version ver) {
         fillSettingsRecord0FromSettings(false);
     }
 
-    for (int c = 0; c <= 15; ++c) s[S::ChannelPan(c)] = r.readSingle();
-    for (int l = 0; l <= lastLine; ++l) m.lineText(l) = r.readString();
+    for (int c = 0; c <= 15; ++c) s[S::ChannelPan(c)] = sr.single();
+    for (int l = 0; l <= lastLine; ++l) m.lineText(l) = sr.str();
 
-    readCells(r, ver);
+    readCells(sr, ver, extent);
+}
+
+// LastLine grows, as the score grows when it needs a further line, until it
+// covers every line the file filled: a save then writes them all back.
+void coverUsedLines(const Extent& extent) {
+    Model& m = model();
+    SettingsArray& s = m.Settings;
+    int last = s.whole(S::LastLine);
+    const int want = std::min(extent.lastUsed, kLastLineMax);
+    if (want <= last) return;
+    while (last < want) last = std::min(last + 16, kLastLineMax);
+    s[S::LastLine] = static_cast<float>(last);
+    ensureGridLines(last + 16);
 }
 
 }  // namespace
@@ -238,26 +316,47 @@ LoadResult loadScoreBytes(const QByteArray& bytes) {
         m.ScoreGrid.create(m.FirstColumn - 2, 79, -15, 160);
     }
     LoadResult result = LoadResult::Loaded;
+    ScoreReader sr(r);
+    Extent extent;
     try {
-        readBody(r, ver);
+        readBody(sr, ver, extent);
     } catch (const VbError&) {
         result = LoadResult::Partial;
     }
+    coverUsedLines(extent);
     // However the reading ended, the grid must cover the lines the score claims.
     ensureGridLines(m.Settings.whole(S::LastLine) + 16);
 
     if (ver == Version::V20) RelayoutTo57Columns();
+    // The re-layout changes the score's length; the scroll bar reaches its last line.
+    const int lastLine = m.Settings.whole(S::LastLine);
+    m.ScrollBarValue = 0;
+    m.ScrollBarMax = lastLine + 1;
+    services().scrollBarChanged(0, lastLine + 1);
     services().XXSZ_Click();
+    // The maps follow the score just read (its parts, its hidden lines), so the
+    // line heights and the system rows of every line come from this score
+    // whichever version it was read from.  The records the file held keep
+    // every field as the file gave it.
+    std::vector<std::pair<int, LineRecord>> stored;
+    for (int l = -1; l <= kLineRecordLast; ++l)
+        if (m.LineSettings[l].OwnSettings == 1) stored.emplace_back(l, m.LineSettings[l]);
+    BuildLineMaps();
+    for (const auto& [l, rec] : stored) m.LineSettings[l] = rec;
     ResetLineHeights();
     必须初始化();
-    if (m.BackgroundPicture && FileExists(*m.BackgroundPicture))
-        services().loadBackgroundPicture(fromWindowsPath(*m.BackgroundPicture));
+    if (m.ScorePicture && isPictureFile(fromWindowsPath(*m.ScorePicture)))
+        services().loadBackgroundPicture(fromWindowsPath(*m.ScorePicture));
+    if (sr.adjusted > 0)
+        prompts().ask(valuesAdjustedMessage(sr.adjusted), QString(), PromptButtons::Ok, PromptIcon::Warning);
     return result;
 }
 
 LoadResult LoadMus(const QString& path) {
     QByteArray bytes;
-    if (!readWholeFile(path, &bytes)) {
+    // Only a regular file of a sane size is read: a device, a pipe or a folder
+    // could block the editor or fill its memory.
+    if (!readRegularFile(path, kMaxScoreFileBytes, &bytes)) {
         model().Settings[S::FirstVisibleRow] = 0;
         services().XXSZ_Click();
         ResetLineHeights();
@@ -288,8 +387,9 @@ QByteArray scoreFileBytes(int* lost) {
         w.str(m.VoiceLabels[j]).endLine();
     }
     w.integer(m.FirstRowIndent).endLine();
-    if (m.BackgroundPicture)
-        w.str(*m.BackgroundPicture).endLine();
+    // A score read from a file keeps its own picture; a new one takes the window's.
+    if (const auto& pic = m.ScorePictureRead ? m.ScorePicture : m.BackgroundPicture)
+        w.str(*pic).endLine();
     else
         w.empty().endLine();
     for (int i = 0; i <= 6; ++i) {
@@ -357,10 +457,12 @@ QByteArray scoreFileBytes(int* lost) {
     return w.bytes();
 }
 
-bool SaveMus(const QString& path) {
+bool SaveMus(const QString& path, QString* why) {
     int lost = 0;
     const QByteArray bytes = scoreFileBytes(&lost);
-    if (!writeFileAtomic(path, bytes)) {
+    QString error;
+    if (!writeFileAtomic(path, bytes, &error)) {
+        if (why) *why = error;
         prompts().ask(model().MessageTable[Msg::SaveFailed], QString(), PromptButtons::Ok);
         return false;
     }

@@ -20,10 +20,15 @@ LoadResult LoadMus(const QString& path);
 LoadResult loadScoreBytes(const QByteArray& bytes);
 
 // Writes the score; false (after telling the user) when it could not be written.
-bool SaveMus(const QString& path);
+// *why, when given, receives the reason of a failure.
+bool SaveMus(const QString& path, QString* why = nullptr);
 // The file's bytes; *lost counts characters the code page could not carry.
 QByteArray scoreFileBytes(int* lost = nullptr);
 
 extern const char* const kScoreVersion;
+
+// Larger files, and longer texts in a file, are no score this program wrote.
+constexpr qint64 kMaxScoreFileBytes = 64ll << 20;
+constexpr qsizetype kMaxScoreStringBytes = 1 << 20;
 
 }  // namespace lumi

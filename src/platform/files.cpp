@@ -1,10 +1,18 @@
 #include "files.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QSaveFile>
 #include <QStandardPaths>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace lumi {
 
@@ -58,7 +66,77 @@ bool readWholeFile(const QString& path, QByteArray* out) {
     return f.error() == QFileDevice::NoError;
 }
 
+bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* out) {
+    if (path.isEmpty()) return false;
+    // Opened without blocking first, so a pipe with no writer cannot hold the
+    // editor; only then is the kind of file looked at.
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= maxBytes;
+    QByteArray data;
+    if (ok) {
+        data.resize(static_cast<qsizetype>(st.st_size));
+        qsizetype got = 0;
+        while (got < data.size()) {
+            const ssize_t n = ::read(fd, data.data() + got, static_cast<size_t>(data.size() - got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += n;
+        }
+        // A file that shrank while it was read gives what it held.
+        data.resize(got);
+        // One that grew is read no further than the bound.
+        char extra;
+        if (got == st.st_size && ::read(fd, &extra, 1) > 0 && got + 1 > maxBytes) ok = false;
+    }
+    ::close(fd);
+    if (!ok) return false;
+    *out = std::move(data);
+    return true;
+}
+
+namespace {
+bool pictureReader(const QString& path, QByteArray* bytes, QBuffer* buffer, QImageReader* reader) {
+    if (!readRegularFile(path, kMaxPictureBytes, bytes)) return false;
+    buffer->setData(*bytes);
+    if (!buffer->open(QIODevice::ReadOnly)) return false;
+    reader->setDevice(buffer);
+    if (!reader->canRead()) return false;
+    const QSize size = reader->size();
+    // A picture whose size cannot be told beforehand could be of any size.
+    return size.isValid() && size.width() <= kMaxPictureSide && size.height() <= kMaxPictureSide;
+}
+}  // namespace
+
+bool isPictureFile(const QString& path) {
+    QByteArray bytes;
+    QBuffer buffer;
+    QImageReader reader;
+    return pictureReader(path, &bytes, &buffer, &reader);
+}
+
+QImage loadPictureFile(const QString& path) {
+    QByteArray bytes;
+    QBuffer buffer;
+    QImageReader reader;
+    if (!pictureReader(path, &bytes, &buffer, &reader)) return {};
+    return reader.read();
+}
+
 bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error) {
+    // Renaming over a device, a pipe or a folder would replace it with a file.
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile()) {
+        if (error) *error = QStringLiteral("not a regular file");
+        return false;
+    }
+    // The mode as the system keeps it: Qt's permissions mix in what the current
+    // user may do, which would turn a read-only file writable for root.
+    const QByteArray name = QFile::encodeName(target.canonicalFilePath());
+    struct stat before {};
+    const bool existed = target.exists() && ::stat(name.constData(), &before) == 0;
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) {
         if (error) *error = f.errorString();
@@ -75,7 +153,20 @@ bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* erro
         if (error) *error = f.errorString();
         return false;
     }
+    // The new file keeps the permissions of the one it replaces.
+    struct stat after {};
+    if (existed && ::stat(name.constData(), &after) == 0 && (after.st_mode & 07777) != (before.st_mode & 07777))
+        ::chmod(name.constData(), before.st_mode & 07777);
     return true;
+}
+
+void removeStaleTemporaries(const QString& path) {
+    const QFileInfo target(path);
+    QDir dir = target.absoluteDir();
+    // The save's temporary files are the target's name and six more characters.
+    const QString prefix = target.fileName() + QLatin1Char('.');
+    const QStringList found = dir.entryList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : found) QFile::remove(dir.filePath(name));
 }
 
 void removeFileQuietly(const QString& path) { QFile::remove(path); }

@@ -82,6 +82,15 @@ inline int32_t vbMod(double a, double b) {
     return static_cast<int32_t>(x % y);
 }
 
+// A value brought into the 32-bit range (NaN as 0): for positions that must
+// never raise, where a wrong place is better than no picture at all.
+inline int32_t clampToInt32(double v) noexcept {
+    if (std::isnan(v)) return 0;
+    if (v <= -2147483648.0) return INT32_MIN;
+    if (v >= 2147483647.0) return INT32_MAX;
+    return static_cast<int32_t>(roundHalfEven(v));
+}
+
 // A settings value used as an index or count: nearest whole number, halves even.
 inline int32_t wholeOf(float v) { return toInt32(v); }
 

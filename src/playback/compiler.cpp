@@ -180,7 +180,9 @@ private:
         return std::llround(static_cast<double>(s_[S::BeatUnit]) * static_cast<double>(unit) * scale);
     }
     float tempo() const { return std::max(1.0f, s_[S::Tempo]); }
-    void setRegister() { st_.CurrentRegister = toInt32(static_cast<double>(s_[S::OctaveRegister]) + st_.RegisterOffset); }
+    void setRegister() {
+        st_.CurrentRegister = clampToInt32(static_cast<double>(s_[S::OctaveRegister]) + st_.RegisterOffset);
+    }
 
     bool scanLine(int part, int line);
     bool dispatch(int code, int c, int r, int l, int part);
@@ -432,7 +434,9 @@ void Compiler::accidentalCell(int code, int c, int r) {
 
 int Compiler::pitch(const ScoreCell& cell, int c, int r, int l, int part) {
     const int keyOffset = m_.KeyOffsets[0];
-    const int base = 12 * st_.CurrentRegister + 59;
+    // Registers come from files and settings: kept within a range whose sums cannot overflow.
+    auto bounded = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -1000000, 1000000)); };
+    const int base = bounded(12LL * st_.CurrentRegister + 59);
     int s;
     switch (cell.Degree) {
         case 1: s = 1; break;
@@ -459,7 +463,7 @@ int Compiler::pitch(const ScoreCell& cell, int c, int r, int l, int part) {
     }
     const bool drum = s_.whole(S::DrumFlag(part - 1)) == 1;
     const int t = drum ? base + s : base + keyOffset + s;
-    const int shifted = t + 12 * s_.whole(S::OctaveShift);
+    const int shifted = bounded(static_cast<int64_t>(t) + 12LL * s_.whole(S::OctaveShift));
     const int i = rowSlot(r);
     const int left = codeAt(c - 1, r, l);
     int key = shifted;

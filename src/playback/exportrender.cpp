@@ -7,6 +7,10 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <set>
+#include <tuple>
+#include <unordered_set>
 #include <vector>
 
 namespace lumi {
@@ -37,6 +41,8 @@ struct RenderState {
     std::array<float, 21> pendingRest{};
     // The sounding cells of the current column; a column holds at most one per row.
     std::vector<Note> notes;
+    // The cells whose pass counts the walk changes (volta starts, measure repeats).
+    std::set<std::tuple<int, int, int>> touched;
 };
 
 RenderState& state() {
@@ -119,6 +125,7 @@ void navigate(int t) {
 
     if (at(c, Row::Volta, l).Code == CellCode::VoltaStart) {
         ScoreCell& jm = g(c, Row::Volta, l);
+        s.touched.emplace(c, Row::Volta, l);
         const float starts = set[S::StartJumpCount], ds = set[S::DsJumpCount], dc = set[S::DcJumpCount];
         if (starts != static_cast<float>(jm.Velocity)) {
             jm.Velocity = static_cast<uint8_t>(std::clamp(static_cast<int>(starts), 0, 255));
@@ -149,6 +156,7 @@ void navigate(int t) {
     const ScoreCell& measure = at(c, Row::Melody, l);
     if (measure.Code == CellCode::MeasureRepeat) {
         ScoreCell& mr = g(c, Row::Melody, l);
+        s.touched.emplace(c, Row::Melody, l);
         if (mr.Aux == 1) {
             mr.Aux = 0;
             moveTo(t, mr.Velocity, mr.SoundLength);
@@ -198,6 +206,50 @@ void navigate(int t) {
         }
         default: break;
     }
+}
+
+// Everything the walk's next steps depend on: where each part stands, the
+// repeat table, the jump counters and the pass counts kept in cells.  The
+// walk is determined by it, so the same value twice means the walk runs in a
+// circle and never ends.
+uint64_t walkFingerprint(int parts) {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](uint64_t v) {
+        for (int i = 0; i < 8; ++i) {
+            h ^= (v >> (8 * i)) & 0xFF;
+            h *= 1099511628211ull;
+        }
+    };
+    Model& m = model();
+    RenderState& s = state();
+    for (int t = 1; t <= parts; ++t) {
+        mix(static_cast<uint32_t>(s.column[t]));
+        mix(static_cast<uint32_t>(s.lineBase[t]));
+        mix(static_cast<uint32_t>(s.done[t]));
+        for (int a = 0; a <= 12; ++a)
+            for (int b = 0; b <= 66; ++b) {
+                const RepeatEntry& e = m.repeatEntry(a, b, 1, t);
+                mix((static_cast<uint64_t>(static_cast<uint16_t>(e.v[0])) << 48) |
+                    (static_cast<uint64_t>(static_cast<uint16_t>(e.v[1])) << 32) |
+                    (static_cast<uint64_t>(static_cast<uint16_t>(e.v[2])) << 16) | static_cast<uint16_t>(e.v[3]));
+            }
+    }
+    const SettingsArray& set = m.Settings;
+    for (int i : {S::StartJumpCount, S::DsJumpCount, S::DcJumpCount}) {
+        uint32_t bits;
+        const float v = set[i];
+        std::memcpy(&bits, &v, sizeof bits);
+        mix(bits);
+    }
+    for (const auto& [c, r, l] : s.touched) {
+        const ScoreCell& x = at(c, r, l);
+        uint32_t dur;
+        std::memcpy(&dur, &x.Duration, sizeof dur);
+        mix((static_cast<uint64_t>(x.Key) << 40) | (static_cast<uint64_t>(x.Velocity) << 32) |
+            (static_cast<uint64_t>(static_cast<uint16_t>(x.SoundLength)) << 16) | x.Aux);
+        mix(dur);
+    }
+    return h;
 }
 
 // The note-off of key 0 on the part's channel that ends a part whose notes never stop.
@@ -345,12 +397,15 @@ void RenderMidiTracks() {
     ExportChannelProgram(0);
     const int parts = partCount();
     for (int t = 0; t <= parts; ++t) s.column[t] = m.FirstColumn - 1;
+    s.touched.clear();
+    std::unordered_set<uint64_t> seen;
 
     for (long long cycle = 0;; ++cycle) {
         bool all = true;
         for (int t = 1; t <= parts; ++t) all = all && s.done[t] != 0;
         if (all) return;
         if (cycle >= kWalkCycleLimit) throw VbError(VbErr::Overflow, "Overflow");
+        bool jumped = false;
         for (int t = 1; t <= parts; ++t) {
             if (s.done[t] == 1) continue;
             s.column[t] += 1;
@@ -364,9 +419,13 @@ void RenderMidiTracks() {
             }
             s.line[t] = s.lineBase[t] + t - 1;
             s.pendingRest[t] = at(s.column[t], Row::BarRow, s.line[t]).EmptyBarLength;
+            const int column = s.column[t], line = s.line[t];
             navigate(t);
+            jumped = jumped || s.column[t] != column || s.line[t] != line;
             RenderMidiEvent(t);
         }
+        // Only a jump can bring the walk back to where it was.
+        if (jumped && !seen.insert(walkFingerprint(parts)).second) throw VbError(VbErr::Overflow, "Overflow");
     }
 }
 

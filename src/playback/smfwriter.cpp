@@ -252,6 +252,13 @@ void BuildMidiHeader() {
 }
 
 QByteArray BuildMidiFileBytes() {
+    // The track lists of a long score are large: they go back to the system
+    // once the file's bytes are made, or when the export fails.
+    struct FreeTracks {
+        ~FreeTracks() {
+            for (auto& list : writer().tracks) std::vector<Entry>().swap(list);
+        }
+    } freeTracks;
     ResetMidiWriter();
     BuildMidiHeader();
     CompileExport();

@@ -117,6 +117,20 @@ void PlayCommand() {
     endOfScore(false);
 }
 
+void StopPlaybackAfterFailure() {
+    SettingsArray& s = model().Settings;
+    const bool running = s[S::PlayerRunning] == 1 || s[S::PlayState] == 2 || s[S::PlayStarted] == 1;
+    if (!running) return;
+    s[S::PlayerRunning] = 0;
+    if (s[S::PlayStarted] == 1) PlayCommand();  // its stop branch
+    s[S::PlayState] = 1;
+    endOfScore(false);
+    playerView().setTimerEnabled(true);
+    // Notes the cut-short run left sounding stop.
+    CloseMidiOut();
+    OpenMidiOut();
+}
+
 void FollowCommand() {
     SettingsArray& s = model().Settings;
     PlayerView& v = playerView();

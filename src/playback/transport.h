@@ -27,4 +27,8 @@ bool TransportKey(const QString& key);
 // epilogue (the stop), true otherwise.
 bool TransportCommand(int keyNumber);
 
+// After a command failed while the player ran or was paused: the player and
+// the transport back to idle, as after the stop key; nothing when idle.
+void StopPlaybackAfterFailure();
+
 }  // namespace lumi

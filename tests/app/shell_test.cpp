@@ -330,10 +330,15 @@ TEST_F(ShellTest, ExitWritesTheSettingsBackWithTheRunningMarkerCleared) {
     EXPECT_EQ(model().Settings.whole(S::DiscardRunSettings), 1);
     EXPECT_EQ(model().Settings.whole(S::RunningFlag), 0);
 
-    // A second editor on the same folder leaves the first one's running marker alone.
-    SetUp();
-    shellState().ownsProgramFolder = false;
-    Form_Unload();
-    EXPECT_EQ(runningFlagInFile(), 1);
-    EXPECT_TRUE(QFile::exists(ini));
+    // A second editor on the same folder leaves the first one's running marker
+    // alone: set while the first runs, cleared once the first has ended.
+    for (const int firstsMarker : {1, 0}) {
+        SCOPED_TRACE(firstsMarker);
+        SetUp();
+        if (firstsMarker == 1) Saveini1(); else Saveini();
+        shellState().ownsProgramFolder = false;
+        Form_Unload();
+        EXPECT_EQ(runningFlagInFile(), firstsMarker);
+        EXPECT_TRUE(QFile::exists(ini));
+    }
 }

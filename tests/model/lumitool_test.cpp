@@ -1,9 +1,13 @@
 // The developer tool end to end: its exit codes and output are what scripts
 // and the file-format checks of the build rely on.
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -71,6 +75,24 @@ TEST_F(ToolTest, CutFileIsReportedAsPartial) {
     EXPECT_TRUE(missing.out.startsWith("Load failed\n"));
     EXPECT_EQ(tool({QStringLiteral("resave"), path("none.mjp"), path("c.mjp")}).exitCode, 1);
     EXPECT_FALSE(QFile::exists(path("c.mjp")));
+}
+
+TEST_F(ToolTest, ResaveSaysWhyASaveFailed) {
+    ASSERT_EQ(tool({QStringLiteral("newscore"), path("a.mjp")}).exitCode, 0);
+    QDir(dir_.path()).mkdir(QStringLiteral("folder.mjp"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe.mjp")).constData(), 0600), 0);
+    for (const QString& target : {path("folder.mjp"), path("pipe.mjp"), path("no such folder/b.mjp")}) {
+        SCOPED_TRACE(target.toStdString());
+        const ToolRun r = tool({QStringLiteral("resave"), path("a.mjp"), target});
+        EXPECT_EQ(r.exitCode, 3);
+        const QByteArray line = QByteArray("Save failed: ") + QFile::encodeName(target) + ": ";
+        ASSERT_TRUE(r.err.contains(line)) << r.err.toStdString();
+        // The reason follows on the same line.
+        const qsizetype at = r.err.indexOf(line) + line.size();
+        EXPECT_GT(r.err.indexOf('\n', at), at) << r.err.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(path("folder.mjp")).isDir());
+    EXPECT_FALSE(QFileInfo(path("pipe.mjp")).isFile());
 }
 
 }  // namespace

@@ -4,12 +4,17 @@
 // these tests do not lean on the program's own writer to make their input.
 #include "model/defaults.h"
 #include "model/dump.h"
+#include "model/inifile.h"
 #include "model/geometry.h"
+#include "model/linemaps.h"
 #include "model/messages.h"
 #include "model/model.h"
 #include "model/newscore.h"
+#include "model/notices.h"
+#include "model/savetarget.h"
 #include "model/scorefile.h"
 #include "platform/codepage.h"
+#include "platform/dialogs.h"
 #include "platform/prompts.h"
 
 #include <QDir>
@@ -17,7 +22,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -339,10 +347,12 @@ TEST_F(ScoreFileTest, EachVersionPutsItsRecordsIntoTheirTargets) {
             EXPECT_EQ(m.VoiceLabels[j], v40 ? s.labels[j] : QString()) << j;
         }
         EXPECT_EQ(m.FirstRowIndent, v40 ? 240 : 0);
+        // A score's picture is its own; the window's choice stays as it was.
         if (v40)
-            EXPECT_EQ(m.BackgroundPicture, std::optional<QString>(QStringLiteral("C:\\圖 片\\no such picture.bmp")));
+            EXPECT_EQ(m.ScorePicture, std::optional<QString>(QStringLiteral("C:\\圖 片\\no such picture.bmp")));
         else
-            EXPECT_FALSE(m.BackgroundPicture.has_value());
+            EXPECT_FALSE(m.ScorePicture.has_value());
+        EXPECT_FALSE(m.BackgroundPicture.has_value());
         for (int i = 0; i < 7; ++i) {
             if (v40)
                 EXPECT_EQ(m.FontTable[i], s.fonts[static_cast<size_t>(i)]) << i;
@@ -728,8 +738,9 @@ TEST_F(ScoreFileTest, SaveLoadSaveReproducesTheScore) {
         SCOPED_TRACE(picture ? picture->toStdString() : std::string("(no picture)"));
         freshScore();
         buildRichScore(picture);
-        // Band heights follow from the spacing of each shown line; loading derives
-        // them again, so the score saved is one whose heights are already derived.
+        // Band heights and the system rows of each shown line follow from the score;
+        // loading derives them again, so the score saved is one already derived.
+        BuildLineMaps();
         ResetLineHeights();
         const QString first = path(QStringLiteral("first.mjp"));
         ASSERT_TRUE(SaveMus(first));
@@ -743,6 +754,10 @@ TEST_F(ScoreFileTest, SaveLoadSaveReproducesTheScore) {
         Model& m0 = model();
         m0.ComposerText.replace(QLatin1Char('"'), QChar(0xFF02));
         m0.VoiceLabels[2].replace(QLatin1Char('"'), QChar(0xFF02));
+        // The picture comes back as the score's own, not as the window's choice.
+        m0.ScorePicture = m0.BackgroundPicture;
+        m0.ScorePictureRead = true;
+        m0.BackgroundPicture.reset();
         const QByteArray before = withoutGridBounds(dumpModel());
 
         freshScore();
@@ -751,7 +766,8 @@ TEST_F(ScoreFileTest, SaveLoadSaveReproducesTheScore) {
         EXPECT_EQ(withoutGridBounds(loaded).toStdString(), before.toStdString());
         EXPECT_EQ(model().ComposerText, QStringLiteral("何占豪 ＂陳鋼＂"));
         EXPECT_EQ(model().lineText(0), QStringLiteral("第一段\r\n第二段"));
-        EXPECT_EQ(model().BackgroundPicture, picture);
+        EXPECT_EQ(model().ScorePicture, picture);
+        EXPECT_FALSE(model().BackgroundPicture.has_value());
 
         const QString second = path(QStringLiteral("second.mjp"));
         ASSERT_TRUE(SaveMus(second));
@@ -953,21 +969,22 @@ TEST_F(ScoreFileTest, ValuesOutsideTheirStructureEndTheReadingAndKeepWhatWasRead
         {"VoiceCount not a number", [](Source& s) { s.voices = "two"; }, false, 0},
         {"LastLine 5000", [](Source& s) { s.lastLine = "5000"; }, true, 0},
         {"LastLine -1", [](Source& s) { s.lastLine = "-1"; }, true, 0},
-        {"tempo beyond a float", [](Source& s) { s.tempo = "1e39"; }, false, 0},
+        {"tempo beyond a double", [](Source& s) { s.tempo = "1e999"; }, false, 0},
+        {"title longer than a score's text", [](Source& s) { s.title = QString(kMaxScoreStringBytes + 1, u'x'); },
+         false, 0},
         {"marker count huge", [](Source& s) { s.markerCount = "100000000"; }, true, 0},
         {"marker count past the records", [](Source& s) { s.markerCount = "5001"; }, true, 0},
         {"marker number 9999", [](Source& s) { s.markers.push_back({9999, 1, 4, 4, 90, 0, 0}); }, true, 0},
-        {"line record past LastLine", [](Source& s) { s.lineRecords.push_back({16, 1, 0, 0, 0, 0, 0, 0, 0}); }, true, 0},
+        {"line record past the records", [](Source& s) { s.lineRecords.push_back({2001, 1, 0, 0, 0, 0, 0, 0, 0}); },
+         true, 0},
         {"line record count huge", [](Source& s) { s.lineRecordCount = "2147483647"; }, true, 0},
         {"cell column 80", [](Source& s) { s.cells.push_back({80, 23, 0, 0, -1, 0, {}, 0, 0}); }, true, 3},
-        {"cell column 57", [](Source& s) { s.cells.push_back({57, 23, 0, 0, -1, 0, {}, 0, 0}); }, true, 3},
-        {"cell column 1", [](Source& s) { s.cells.push_back({1, 35, 0, 0, 252, 0, {}, 0, 0}); }, true, 3},
-        {"cell row 36", [](Source& s) { s.cells.push_back({5, 36, 0, 0, 3, 0, {}, 0, 0}); }, true, 3},
-        {"cell row -4", [](Source& s) { s.cells.push_back({5, -4, 0, 0, 3, 0, {}, 0, 0}); }, true, 3},
-        {"cell line past LastLine", [](Source& s) { s.cells.push_back({5, 23, 0, 0, -1, 16, {}, 0, 0}); }, true, 3},
-        {"cell line -1", [](Source& s) { s.cells.push_back({5, 23, 0, 0, -1, -1, {}, 0, 0}); }, true, 3},
-        {"cell Aux 256", [](Source& s) { s.cells.push_back({5, 23, 256, 0, -1, 0, {}, 0, 0}); }, true, 3},
-        {"cell code past 16 bits", [](Source& s) { s.cells.push_back({5, 23, 0, 0, 40000, 0, {}, 0, 0}); }, true, 3},
+        {"cell column 60", [](Source& s) { s.cells.push_back({60, 23, 0, 0, -1, 0, {}, 0, 0}); }, true, 3},
+        {"cell column -1", [](Source& s) { s.cells.push_back({-1, 23, 0, 0, -1, 0, {}, 0, 0}); }, true, 3},
+        {"cell row 38", [](Source& s) { s.cells.push_back({5, 38, 0, 0, 3, 0, {}, 0, 0}); }, true, 3},
+        {"cell row -5", [](Source& s) { s.cells.push_back({5, -5, 0, 0, 3, 0, {}, 0, 0}); }, true, 3},
+        {"cell line past the grid", [](Source& s) { s.cells.push_back({5, 23, 0, 0, -1, 100, {}, 0, 0}); }, true, 3},
+        {"cell line before the grid", [](Source& s) { s.cells.push_back({5, 23, 0, 0, -1, -16, {}, 0, 0}); }, true, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -984,7 +1001,7 @@ TEST_F(ScoreFileTest, ValuesOutsideTheirStructureEndTheReadingAndKeepWhatWasRead
         ASSERT_EQ(load(s.bytes()), LoadResult::Partial);
 
         Model& m = model();
-        EXPECT_EQ(m.WorkTitle, QStringLiteral("標題"));
+        if (c.tempoRead) EXPECT_EQ(m.WorkTitle, QStringLiteral("標題"));
         EXPECT_EQ(setting(S::VoiceCount), 1);
         EXPECT_EQ(setting(S::LastLine), 15);
         EXPECT_EQ(setting(S::Tempo), c.tempoRead ? 88 : 100);
@@ -995,6 +1012,114 @@ TEST_F(ScoreFileTest, ValuesOutsideTheirStructureEndTheReadingAndKeepWhatWasRead
             EXPECT_EQ(m.SettingsMarkers[12].Tempo(), 90);
             EXPECT_EQ(m.LineSettings[2].OwnSettings, 1);
         }
+        // Nothing was brought into range, so nothing is said about it.
+        EXPECT_TRUE(prompts_->shown().empty());
+    }
+}
+
+// Cells anywhere in the grid and line records of any line are kept, and the
+// score grows to hold them, so that a save writes them back.
+TEST_F(ScoreFileTest, CellsAndLineRecordsInsideTheGridAreKeptWhereverTheyLie) {
+    Source s = plainSource(Ver::V40, 1, 15);
+    s.lineRecords = {{20, 1, 0, 0, 0, 0, 0, 45, 0}};
+    s.cells = {{1, 35, 0, 0, CellCode::SystemStartBar, 0, {}, 0, 0},  // the start-of-system bar's column: moved up
+               {57, 23, 4, 4, -1, 2, {}, 0, 0},                       // past the last music column
+               {10, 35, 0, 0, 4, 3, {}, 0, 0},                        // a bar line
+               {11, 35, 0, 0, -1, 3, {}, 0, 0},                       // a note on the bar row: moved up
+               {12, 23, 1, 1, -1, 40, {}, 0, 0},                      // past LastLine, inside the grid
+               {13, 36, 0, 0, 7, 4, {}, 0, 0},                        // a fill counter: never stored by a file
+               {14, 23, 256, 0, -1, 4, {}, 0, 0},                     // Aux beyond a byte: this cell only
+               {15, 23, 0, 0, 40000, 4, {}, 0, 0},                    // a code beyond 16 bits: this cell only
+               {16, 23, 5, 5, -1, 5, {}, 0, 0}};
+    ASSERT_EQ(load(s.bytes()), LoadResult::Loaded);
+    const Model& m = model();
+    const ScoreGridArray& g = m.ScoreGrid;
+    EXPECT_EQ(g.code(1, 34, 0), CellCode::SystemStartBar);
+    EXPECT_EQ(g.code(57, 23, 2), -1);
+    EXPECT_EQ(g.code(10, 35, 3), 4);
+    EXPECT_EQ(g.code(11, 34, 3), -1);
+    EXPECT_EQ(g.code(12, 23, 40), -1);
+    EXPECT_EQ(g.code(13, 36, 4), 0);
+    EXPECT_EQ(g.code(14, 23, 4), 0);
+    EXPECT_EQ(g.code(15, 23, 4), 0);
+    EXPECT_EQ(g.code(16, 23, 5), -1);
+    EXPECT_EQ(m.LineSettings[20].ExtraSpacing, 45);
+    // The score grows by 16 lines at a time until it holds line 40.
+    EXPECT_EQ(setting(S::LastLine), 47);
+    EXPECT_EQ(m.ScrollBarMax, 48);
+    ASSERT_EQ(prompts_->shown().size(), 1u);
+    EXPECT_EQ(prompts_->shown()[0].text, valuesAdjustedMessage(3));
+
+    // The cells inside the saved columns and the line record come back from a save.
+    const QByteArray saved = scoreFileBytes();
+    freshScore();
+    ASSERT_EQ(loadScoreBytes(saved), LoadResult::Loaded);
+    EXPECT_EQ(model().ScoreGrid.code(12, 23, 40), -1);
+    EXPECT_EQ(model().ScoreGrid.code(11, 34, 3), -1);
+    EXPECT_EQ(model().LineSettings[20].ExtraSpacing, 45);
+    EXPECT_EQ(scoreFileBytes(), saved);
+}
+
+// A number beyond what its target holds is brought to the nearest value it can
+// hold, once, before it is stored: the score then saves to a file that reads
+// back whole and gives the same values.
+TEST_F(ScoreFileTest, ValuesBeyondTheirRangeAreClampedOnceAndSurviveASave) {
+    struct Case {
+        const char* name;
+        void (*edit)(Source&);
+        void (*check)(const Model&);
+    };
+    const Case cases[] = {
+        {"StaffGroup 3e9",
+         [](Source& s) { s.parts[0].staffGroup = "3e9"; },
+         [](const Model& m) { EXPECT_EQ(m.Settings[S::StaffGroup(0)], 16777216.0f); }},
+        {"tempo 1e39", [](Source& s) { s.tempo = "1e39"; },
+         [](const Model& m) { EXPECT_EQ(m.Settings[S::Tempo], 16777216.0f); }},
+        {"octave register INT_MIN", [](Source& s) { s.octave = "-2147483648"; },
+         [](const Model& m) { EXPECT_EQ(m.Settings[S::OctaveRegister], -10.0f); }},
+        {"marker octave and drum flag 2147483647",
+         [](Source& s) {
+             s.markers[0].octave = 2147483647;
+             s.markers[0].base = 2147483647 - 200;
+         },
+         [](const Model& m) {
+             auto& r = const_cast<Model&>(m).SettingsMarkers[0];
+             EXPECT_EQ(r.OctaveRegister(), 10);
+             EXPECT_EQ(r.DrumFlags(0), 16777216);
+         }},
+        {"line record spacing and band at 2^31",
+         [](Source& s) { s.lineRecords = {{3, 1, 0, 0, 0, 2147483647, 0, -2147483647 - 1, 0}}; },
+         [](const Model& m) {
+             EXPECT_EQ(m.LineSettings[3].ExtraSpacing, -100000);
+             EXPECT_EQ(m.LineSettings[3].BandHeight, -100000 + 1440);  // derived again from the spacing
+         }},
+        {"first-row indent 2^31", [](Source& s) { s.indent = "2147483648"; },
+         [](const Model& m) { EXPECT_EQ(m.FirstRowIndent, 10000); }},
+        {"font size 1e6", [](Source& s) { s.fonts[2].size = 1000000; },
+         [](const Model& m) { EXPECT_EQ(m.FontTable[2].size, 400); }},
+        {"page setup -1e30", [](Source& s) { s.pageSetup[5] = "-1e30"; },
+         [](const Model& m) { EXPECT_EQ(m.Settings[S::PageSetup(5)], -16777216.0f); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshScore();
+        setPrompts(prompts_ = std::make_shared<ScriptedPrompts>());
+        Source s = plainSource(Ver::V40, 1, 15);
+        c.edit(s);
+        s.cells = {{3, 23, 1, 1, -1, 0, {}, 0, 0}};
+        ASSERT_EQ(load(s.bytes()), LoadResult::Loaded);
+        c.check(model());
+        EXPECT_EQ(model().ScoreGrid.code(3, 23, 0), -1);
+        ASSERT_EQ(prompts_->shown().size(), 1u);
+        EXPECT_EQ(prompts_->shown()[0].text.left(6), valuesAdjustedMessage(1).left(6));
+
+        const QByteArray saved = scoreFileBytes();
+        freshScore();
+        setPrompts(prompts_ = std::make_shared<ScriptedPrompts>());
+        ASSERT_EQ(loadScoreBytes(saved), LoadResult::Loaded);
+        c.check(model());
+        EXPECT_TRUE(prompts_->shown().empty()) << "a resaved file reads back without adjustments";
+        EXPECT_EQ(scoreFileBytes(), saved);
     }
 }
 
@@ -1166,6 +1291,155 @@ TEST_F(ScoreFileTest, FailedSaveTellsTheUserAndLeavesTheOldFile) {
     EXPECT_EQ(prompts_->shown().size(), 1u);
     EXPECT_EQ(readBack(target), "old contents");
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{QStringLiteral("old.mjp")}) << "a temporary file was left";
+}
+
+}  // namespace
+}  // namespace lumi
+
+namespace lumi {
+namespace {
+
+// ---------------------------------------------------------------------------
+// Old files read as the current version would read them.
+
+// The main window's scroll bar as the reader drives it.
+struct ScrollBarProbe : ModelServices {
+    int value = -1, maximum = -1;
+    void scrollBarChanged(int v, int max) override {
+        value = v;
+        maximum = max;
+    }
+};
+
+QByteArray withoutLinesStartingWith(QByteArray dump, std::initializer_list<const char*> prefixes) {
+    QList<QByteArray> lines = dump.split('\n');
+    lines.removeIf([&](const QByteArray& l) {
+        for (const char* p : prefixes)
+            if (l.startsWith(p)) return true;
+        return false;
+    });
+    return lines.join('\n');
+}
+
+TEST_F(ScoreFileTest, AnOldScoreResavedReadsBackAsTheSameModelAndTheScrollBarReachesItsEnd) {
+    for (const int voices : {1, 2, 3}) {
+        SCOPED_TRACE(voices);
+        auto probe = std::make_shared<ScrollBarProbe>();
+        setServices(probe);
+        freshScore();
+        Source s = plainSource(Ver::V20, voices, 47);
+        for (int l = 0; l <= 47; l += 5) s.cells.push_back({3 + l, 23, l, 1, CellCode::Note, l, {}, 0, 0});
+        s.cells.push_back({70, 23, 0, 2, CellCode::Note, 47, {}, 0, 0});
+        ASSERT_EQ(load(s.bytes()), LoadResult::Loaded);
+        const int lastLine = setting(S::LastLine);
+        EXPECT_EQ(probe->maximum, lastLine + 1) << "the scroll bar follows the re-laid length";
+        EXPECT_EQ(probe->value, 0);
+        EXPECT_EQ(model().ScrollBarMax, lastLine + 1);
+        for (int l = 0; l < voices; ++l) {
+            EXPECT_EQ(model().LineSettings[l].SystemRowCount, voices);
+            EXPECT_EQ(model().LineSettings[l].SystemRowIndex, l);
+        }
+        // A file of version 2.0 names no picture; one of 4.0 always does.
+        const QByteArray old = withoutLinesStartingWith(dumpModel(), {"GridLines ", "ScorePicture "});
+
+        const QString resaved = path(QStringLiteral("resaved.mjp"));
+        ASSERT_TRUE(SaveMus(resaved));
+        freshScore();
+        ASSERT_EQ(LoadMus(resaved), LoadResult::Loaded);
+        EXPECT_EQ(withoutLinesStartingWith(dumpModel(), {"GridLines ", "ScorePicture "}).toStdString(),
+                  old.toStdString());
+        EXPECT_EQ(probe->maximum, lastLine + 1);
+        setServices(nullptr);
+    }
+}
+
+TEST_F(ScoreFileTest, AScoresPictureIsShownOnlyFromAPictureFileAndNeverBecomesTheWindowsChoice) {
+    struct PictureProbe : ModelServices {
+        QStringList loaded;
+        void loadBackgroundPicture(const QString& p) override { loaded << p; }
+    };
+    QImage img(4, 4, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    const QString good = path(QStringLiteral("good.png"));
+    ASSERT_TRUE(img.save(good));
+    const QString text = writeFile(QStringLiteral("not a picture.png"), "text");
+    const QString pipe = path(QStringLiteral("pipe.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const struct {
+        QString picture;
+        bool shown;
+    } cases[] = {{good, true}, {text, false}, {pipe, false}, {dir_.path(), false}, {QStringLiteral("/dev/zero"), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picture.toStdString());
+        auto probe = std::make_shared<PictureProbe>();
+        setServices(probe);
+        freshScore();
+        model().BackgroundPicture = QStringLiteral("/chosen/by the user.bmp");
+        Source s = plainSource(Ver::V40);
+        s.picture = q(c.picture);
+        ASSERT_EQ(load(s.bytes()), LoadResult::Loaded);
+        EXPECT_EQ(probe->loaded, c.shown ? QStringList{c.picture} : QStringList{});
+        EXPECT_EQ(model().ScorePicture, std::optional<QString>(c.picture));
+        EXPECT_EQ(model().BackgroundPicture, std::optional<QString>(QStringLiteral("/chosen/by the user.bmp")));
+        // The settings file keeps the user's own choice.
+        EXPECT_FALSE(settingsFileBytes(0).contains(gb(c.picture)));
+        // The score keeps its own.
+        EXPECT_TRUE(scoreFileBytes().contains(q(c.picture)));
+        setServices(nullptr);
+    }
+}
+
+TEST_F(ScoreFileTest, FilesBeyondTheSizeBoundAndPathsThatAreNoFilesAreRefused) {
+    const QString big = path(QStringLiteral("big.mjp"));
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(plainSource(Ver::V40).bytes());
+        ASSERT_TRUE(f.resize(kMaxScoreFileBytes + 1));  // sparse: costs no disk
+    }
+    const QString pipe = path(QStringLiteral("pipe.mjp"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString& p : {big, pipe, QStringLiteral("/dev/zero")}) {
+        SCOPED_TRACE(p.toStdString());
+        freshScore();
+        model().WorkTitle = QStringLiteral("kept");
+        EXPECT_EQ(LoadMus(p), LoadResult::Failed);
+        EXPECT_EQ(model().WorkTitle, QStringLiteral("kept"));
+    }
+}
+
+}  // namespace
+}  // namespace lumi
+
+namespace lumi {
+namespace {
+
+// Saving onto a pipe, a device or a folder: asked about like any existing
+// name, never waited on, then refused with the save's message.
+TEST_F(ScoreFileTest, SaveAsOntoWhatIsNoRegularFileNeverBlocksAndIsRefused) {
+    const QString pipe = path(QStringLiteral("pipe.mjp"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QDir(dir_.path()).mkdir(QStringLiteral("folder.mjp"));
+    for (const QString& target : {pipe, path(QStringLiteral("folder.mjp")), QStringLiteral("/dev/null")}) {
+        SCOPED_TRACE(target.toStdString());
+        auto files = std::make_shared<ScriptedDialogs>();
+        files->scriptSave(target);
+        setDialogs(files);
+        setPrompts(prompts_ = std::make_shared<ScriptedPrompts>());
+        prompts_->script(PromptAnswer::Yes);
+        const auto chosen = chooseSaveTarget(QStringLiteral("存"), QStringLiteral("music Files (*.mjp)|*.mjp"),
+                                             QStringLiteral("example.mjp"), PromptIcon::Warning);
+        ASSERT_EQ(chosen, std::optional<QString>(target));
+        ASSERT_EQ(prompts_->shown().size(), 1u);
+        EXPECT_EQ(prompts_->shown()[0].text, model().MessageTable[Msg::OverwriteQuestion]);
+        QString why;
+        EXPECT_FALSE(SaveMus(*chosen, &why));
+        EXPECT_FALSE(why.isEmpty());
+        ASSERT_EQ(prompts_->shown().size(), 2u);
+        EXPECT_EQ(prompts_->shown()[1].text, model().MessageTable[Msg::SaveFailed]);
+        EXPECT_FALSE(QFileInfo(target).isFile());
+    }
+    setDialogs(std::make_shared<ScriptedDialogs>());
 }
 
 }  // namespace

@@ -1,0 +1,81 @@
+// Playback and export of hostile scores: an export whose navigation runs in
+// a circle ends with "Overflow" instead of walking for ever, the large track
+// lists of an export are given back, and registers at the ends of the range
+// compile without overflowing.
+#include <gtest/gtest.h>
+
+#include "playback/compiler.h"
+#include "playback/exportcommand.h"
+
+#include <climits>
+#include "smf_test_support.h"
+
+using namespace lumi;
+using namespace lumi::test;
+
+namespace {
+
+constexpr uint8_t Do = 1, Re = 2, Mi = 4;
+
+TEST(ExportLoop, ACircleInTheNavigationEndsWithOverflow) {
+    // A D.S. between a repeat start and an unnumbered repeat end: each pass of
+    // the D.S. re-arms the repeat end, which sends the walk back again.
+    const std::vector<std::pair<int, int>> layouts[] = {
+        {{3, 241}, {4, -Do}, {5, 245}, {6, -Re}, {7, 243}, {8, -Mi}},
+        {{3, 247}, {4, 241}, {5, -Do}, {6, 245}, {7, -Re}, {8, 243}, {9, -Mi}},
+    };
+    for (const auto& layout : layouts) {
+        Score sc;
+        sc.settings(4, 4, 120);
+        for (const auto& [c, code] : layout) {
+            if (code < 0) sc.note(c, static_cast<uint8_t>(-code));
+            else sc.sign(c, static_cast<int16_t>(code));
+        }
+        try {
+            exportFile();
+            ADD_FAILURE() << "the export ended without noticing the circle";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(ExportErrorDescription(e), QStringLiteral("Overflow"));
+        }
+        // Nothing of the cut-short walk is kept.
+        EXPECT_EQ(TrackEnd(1), 0);
+    }
+}
+
+TEST(ExportLoop, RepeatsThatEndAreNotTakenForACircle) {
+    Score sc;
+    sc.settings(4, 4, 120);
+    // Repeat, then D.S. back to the segno and on to the end.
+    sc.sign(3, 247);
+    sc.note(4, Do);
+    sc.sign(5, 241);
+    sc.note(6, Re);
+    sc.sign(7, 242);
+    sc.note(8, Mi);
+    sc.sign(9, 245);
+    const QByteArray file = exportFile();
+    const std::vector<Chunk> c = chunks(file);
+    ASSERT_EQ(c.size(), 3u);
+    std::vector<int> keys;
+    for (const Played& p : notes(c[2].body)) keys.push_back(p.key);
+    EXPECT_EQ(keys, (std::vector<int>{60, 62, 62, 64, 60, 62, 64}));
+    EXPECT_EQ(TrackEnd(1), 0) << "the track lists are freed once the file is made";
+}
+
+TEST(HostileCompile, RegistersAtTheEndsOfTheRangeGiveKeysInRange) {
+    for (const int32_t octave : {INT_MIN, INT_MAX}) {
+        SCOPED_TRACE(octave);
+        Score sc;
+        sc.settings(4, 4, 120);
+        sc.note(4, Do);
+        // Settings record 0 puts its register into the settings, where it
+        // becomes a single beyond every whole number of 32 bits.
+        model().SettingsMarkers[0].OctaveRegister() = octave;
+        EXPECT_NO_THROW(CompilePlayback());
+        EXPECT_NO_THROW(CompileExport());
+        const int key = model().ScoreGrid.get(4, Row::Melody, 0).Key;
+        EXPECT_EQ(key, octave < 0 ? 0 : 127);
+    }
+}
+
+}  // namespace
