@@ -2,6 +2,7 @@
 // quarter note, one pass over the bytes held in memory, and never reads past
 // the file: every length is checked against the bytes that are really there.
 #include "midiimport.h"
+#include "converter.h"
 
 #include "model/keys.h"
 #include "model/model.h"
@@ -165,6 +166,8 @@ private:
             Model& m = model();
             m.Settings[S::Tempo] = static_cast<float>(bpm);
             m.Settings[S::KeyboardTempo] = static_cast<float>(bpm);
+            // The live converter measures its durations in this file's quarter notes.
+            converterState().ConverterTimeScale = 60.0f / static_cast<float>(bpm);
             if (s.TempoCount < 100) ++s.TempoCount;
             s.ImportInfo.Tempos[static_cast<size_t>(s.TempoCount)] = static_cast<uint8_t>(bpm);
             s.TempoPresent = true;

@@ -1,5 +1,6 @@
 // The normalisation, placement and conversion steps on small event rings.
 #include "import_test_support.h"
+#include "midiin/converter.h"
 
 #include "editing/filecommands.h"
 #include "model/model.h"
@@ -177,6 +178,8 @@ TEST_F(Conversion, VoicesAreTheFirstSixteenMelodicTracks) {
     EXPECT_EQ(model().Settings.whole(S::PartProgram(0)), 3);
     EXPECT_EQ(model().Settings.whole(S::PartProgram(15)), 18);
     EXPECT_EQ(model().SettingsMarkers[0].PartPrograms(15), 18);
+    // The file's tempo also sets the live converter's time scale.
+    EXPECT_FLOAT_EQ(converterState().ConverterTimeScale, 0.6f);
     for (int l = 0; l < 16; ++l) EXPECT_EQ(model().ScoreGrid.get(2, Row::KeyCell, l).Code, CellCode::KeyCell);
 }
 
