@@ -97,14 +97,11 @@ void BM_KeyToNoteOn_FluidSynth(benchmark::State& state) {
     keyToNoteOn(state, fluidToFile(dir.filePath(QStringLiteral("keys.wav"))));
 }
 
-// FluidSynthOut sets the driver and its file only; its audio buffers are
-// FluidSynth's own defaults, read here from a fresh settings object.
+// The audio buffers FluidSynthOut asks for, at FluidSynth's sample rate.
 void BM_FluidSynthAudioLatency(benchmark::State& state) {
     fluid_settings_t* s = new_fluid_settings();
-    int period = 0, periods = 0;
+    const int period = FluidSynthOut::kAudioPeriodSize, periods = FluidSynthOut::kAudioPeriods;
     double rate = 0;
-    fluid_settings_getint(s, "audio.period-size", &period);
-    fluid_settings_getint(s, "audio.periods", &periods);
     fluid_settings_getnum(s, "synth.sample-rate", &rate);
     delete_fluid_settings(s);
     for (auto _ : state) benchmark::DoNotOptimize(period);

@@ -173,6 +173,9 @@ public:
     FluidSynthOut& operator=(const FluidSynthOut&) = delete;
 
     static QString defaultSoundFont();  // Debian's fluid-soundfont-gm
+    // The audio buffers the output asks its driver for.
+    static constexpr int kAudioPeriodSize = 64;
+    static constexpr int kAudioPeriods = 8;
     // Takes effect at the next open; a different file is loaded then.
     void setSoundFont(const QString& path);
     QString soundFont() const;

@@ -307,6 +307,10 @@ int FluidSynthOut::open() {
         // Samples are read when a program first needs them, not the whole
         // soundfont at start: most scores use a handful of its instruments.
         fluid_settings_setint(e_->settings, "synth.dynamic-sample-loading", 1);
+        // Eight periods of 64 frames: under 12 ms from a key to the speaker
+        // at 44.1 kHz (FluidSynth's own sixteen give twice that).
+        fluid_settings_setint(e_->settings, "audio.period-size", kAudioPeriodSize);
+        fluid_settings_setint(e_->settings, "audio.periods", kAudioPeriods);
     }
     if (!e_->synth) {
         e_->synth = new_fluid_synth(e_->settings);
