@@ -52,7 +52,7 @@ QByteArray dumpModel() {
     o << "BackgroundPicture " << (m.BackgroundPicture ? quoted(*m.BackgroundPicture) : QByteArray("(none)")) << "\n";
     if (m.ScorePictureRead)
         o << "ScorePicture " << (m.ScorePicture ? quoted(*m.ScorePicture) : QByteArray("(none)")) << "\n";
-    o << "PrintAdjustments " << m.PrintAdjustments[0] << " " << m.PrintAdjustments[1] << " " << m.PrintAdjustments[2]
+    o << "PrintAdjust " << m.PrintAdjust[0] << " " << m.PrintAdjust[1] << " " << m.PrintAdjust[2]
       << "\n";
     o << "ColumnLimit " << m.ColumnLimit << " FirstColumn " << m.FirstColumn << " FirstNoteColumn "
       << m.FirstNoteColumn << "\n";

@@ -241,8 +241,6 @@ struct Model {
     // file, never taken into the settings file), and whether a file gave one.
     std::optional<QString> ScorePicture;
     bool ScorePictureRead = false;
-    // The print adjustments of the paper choice, in twips (1 and 3 set by a new score).
-    std::array<int32_t, 3> PrintAdjustments{0, 0, 105};
     int32_t BackgroundColour = 0xFFFFFF;
     int16_t BarNumbersShown = 0;
     int16_t BarNumberNoBox = 0;

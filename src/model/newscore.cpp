@@ -89,6 +89,7 @@ void Newclear() {
     SetDefaultFonts();
     s[S::VoiceCount] = 1;
     s[S::HeaderY] = 195;
+    // The A4 values of the first and third print adjustment.
     m.PrintAdjust[0] = 0;
     m.PrintAdjust[2] = 105;
 
@@ -98,9 +99,6 @@ void Newclear() {
     m.ComposerText.clear();
     m.LyricistText.clear();
     m.HeaderText3.clear();
-    // The A4 values of the first and third print adjustment.
-    m.PrintAdjustments[0] = 0;
-    m.PrintAdjustments[2] = 105;
     // A new score names no picture of its own.
     m.ScorePicture.reset();
     m.ScorePictureRead = false;

@@ -98,14 +98,14 @@ TEST(NewclearAfterAHostileScore, ClearsEveryPartTableEntryAndSetsThePaperOffsets
         for (int i : {S::PartLevel(p), S::BeatAccent(p), S::PartProgram(p), S::DrumFlag(p), S::PartWait(p),
                       S::StaffGroup(p)})
             s[i] = 2147483648.0f;
-    model().PrintAdjustments = {-200, -1200, -75};
+    model().PrintAdjust = {-200, -1200, -75};
     ASSERT_NO_THROW(Newclear());
     for (int p = 17; p <= 20; ++p) {
         EXPECT_EQ(s[S::StaffGroup(p)], 0);
         EXPECT_EQ(model().SettingsMarkers[0].PartLevels(p), 0);
     }
-    EXPECT_EQ(model().PrintAdjustments[0], 0);
-    EXPECT_EQ(model().PrintAdjustments[2], 105);
+    EXPECT_EQ(model().PrintAdjust[0], 0);
+    EXPECT_EQ(model().PrintAdjust[2], 105);
     // Every later new score and open works.
     EXPECT_NO_THROW(Newclear());
     EXPECT_EQ(loadScoreBytes(scoreFileBytes()), LoadResult::Loaded);
