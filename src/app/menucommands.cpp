@@ -11,6 +11,7 @@
 #include "model/model.h"
 #include "model/settings_index.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
 #include "platform/prompts.h"
 #include "layout/layout_windows.h"
 #include "midiin/staffimport.h"
@@ -51,7 +52,7 @@ void M32_Click(Form1& w) {
         repaint();
         return;
     }
-    const QImage picture(*path);
+    const QImage picture = loadPictureFile(*path);
     if (picture.isNull()) {
         prompts().ok(QStringLiteral("「%1」不是能顯示的圖片，桌面背景保持原樣。").arg(*path), QString(), PromptIcon::Warning);
         return;

@@ -27,6 +27,7 @@
 #include "model/model.h"
 #include "model/settings_index.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
 #include "platform/prompts.h"
 
 namespace lumi {
@@ -501,11 +502,8 @@ void Form2::SSCommand4_MouseUp(Qt::MouseButton button) {
 }
 
 void Form2::chooseSkinPicture(const QString& path) {
-    QFile f(path);
-    if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly)) return;
-    f.close();
-    QImageReader reader(path);
-    if (!reader.canRead()) {
+    if (!QFileInfo(path).isFile()) return;
+    if (loadPictureFile(path).isNull()) {
         prompts().ok(QStringLiteral("「%1」不是能顯示的圖片。").arg(path), QString(), PromptIcon::Warning);
         return;
     }
@@ -519,7 +517,7 @@ void Form2::chooseSkinPicture(const QString& path) {
 }
 
 bool Form2::loadBox(int box, const QString& path) {
-    QPixmap pm(path);
+    const QPixmap pm = QPixmap::fromImage(loadPictureFile(path));
     if (pm.isNull()) {
         if (failedPicture_ != path) {
             failedPicture_ = path;
