@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/mainwindow.h"
 #include "app/shell.h"
+#include "app/startroutine.h"
 #include "model/defaults.h"
 #include "model/messages.h"
 #include "model/model.h"
@@ -8,8 +10,10 @@
 #include "model/tips.h"
 #include "platform/files.h"
 #include "platform/prompts.h"
+#include "platform/midiout.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -58,3 +62,18 @@ struct FakeView : lumi::ShellView {
         cursorTop = t;
     }
 };
+
+// A main window after the whole start, with a recording MIDI output; the
+// first-start association writes into the given folder, not the user's own.
+inline std::unique_ptr<lumi::Form1> startedMainWindow(const QTemporaryDir& xdg) {
+    qputenv("XDG_CONFIG_HOME", (xdg.path() + QStringLiteral("/config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (xdg.path() + QStringLiteral("/data")).toLocal8Bit());
+    auto window = std::make_unique<lumi::Form1>();
+    lumi::setServices(std::make_shared<lumi::MainWindowServices>(window.get()));
+    lumi::StartOptions o;
+    o.makeMidiOut = [] { return std::make_unique<lumi::RecordingOut>(); };
+    o.printerUsable = [] { return true; };
+    lumi::StartRoutine start(*window, o);
+    if (start.run() != lumi::StartResult::Running) return nullptr;
+    return window;
+}

@@ -13,18 +13,6 @@ using namespace lumi;
 
 namespace {
 
-std::unique_ptr<Form1> startedWindow(const QTemporaryDir& xdg) {
-    qputenv("XDG_CONFIG_HOME", (xdg.path() + QStringLiteral("/config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (xdg.path() + QStringLiteral("/data")).toLocal8Bit());
-    auto window = std::make_unique<Form1>();
-    setServices(std::make_shared<MainWindowServices>(window.get()));
-    StartOptions o;
-    o.makeMidiOut = [] { return std::make_unique<RecordingOut>(); };
-    o.printerUsable = [] { return true; };
-    StartRoutine start(*window, o);
-    if (start.run() != StartResult::Running) return nullptr;
-    return window;
-}
 
 }  // namespace
 
@@ -44,7 +32,7 @@ TEST_F(JukeboxWiringTest, TheMenuItemOpensTheJukeboxInTheMainWindowsPlace) {
     jukeboxPlace() = {};
     ManualClock clock;
     setMidiFilePlayerMaker([&clock] { return std::make_unique<FakeMidiFilePlayer>(clock); });
-    auto window = startedWindow(xdg);
+    auto window = startedMainWindow(xdg);
     QDir::setCurrent(here);
     ASSERT_NE(window, nullptr);
     window->show();

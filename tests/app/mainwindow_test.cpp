@@ -25,20 +25,6 @@ int darkPixels(const QImage& img) {
     return n;
 }
 
-// A main window after the whole start; the first-start association writes
-// into the given folder, not the user's own.
-std::unique_ptr<Form1> startedWindow(const QTemporaryDir& xdg) {
-    qputenv("XDG_CONFIG_HOME", (xdg.path() + QStringLiteral("/config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (xdg.path() + QStringLiteral("/data")).toLocal8Bit());
-    auto window = std::make_unique<Form1>();
-    setServices(std::make_shared<MainWindowServices>(window.get()));
-    StartOptions o;
-    o.makeMidiOut = [] { return std::make_unique<RecordingOut>(); };
-    o.printerUsable = [] { return true; };
-    StartRoutine start(*window, o);
-    if (start.run() != StartResult::Running) return nullptr;
-    return window;
-}
 
 }  // namespace
 
@@ -46,7 +32,7 @@ using MainWindowTest = AppTest;
 
 TEST_F(MainWindowTest, StartsDrawsScrollsAndCloses) {
     QTemporaryDir xdg;
-    auto window = startedWindow(xdg);
+    auto window = startedMainWindow(xdg);
     ASSERT_NE(window, nullptr);
 
     EXPECT_TRUE(window->toolButton(QStringLiteral("a33"))->isChecked()) << "the note 3 is the starting tool";
@@ -86,7 +72,7 @@ TEST_F(MainWindowTest, StartsDrawsScrollsAndCloses) {
 // dialog, and a Standard MIDI File on disk.
 TEST_F(MainWindowTest, TheConvertMenuItemExportsAMidiFile) {
     QTemporaryDir xdg;
-    auto window = startedWindow(xdg);
+    auto window = startedMainWindow(xdg);
     ASSERT_NE(window, nullptr);
 
     // Accept the texts window as it stands; name the file in the save dialog.

@@ -14,18 +14,6 @@ using namespace lumi;
 
 namespace {
 
-std::unique_ptr<Form1> startedForMenus(const QTemporaryDir& xdg) {
-    qputenv("XDG_CONFIG_HOME", (xdg.path() + QStringLiteral("/config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (xdg.path() + QStringLiteral("/data")).toLocal8Bit());
-    auto window = std::make_unique<Form1>();
-    setServices(std::make_shared<MainWindowServices>(window.get()));
-    StartOptions o;
-    o.makeMidiOut = [] { return std::make_unique<RecordingOut>(); };
-    o.printerUsable = [] { return true; };
-    StartRoutine start(*window, o);
-    if (start.run() != StartResult::Running) return nullptr;
-    return window;
-}
 
 void collect(QMenu* menu, QStringList& dead) {
     for (QAction* a : menu->actions()) {
@@ -54,7 +42,7 @@ using MenusTest = AppTest;
 // Every item of every menu has a handler: none is left that does nothing.
 TEST_F(MenusTest, NoMenuItemIsDead) {
     QTemporaryDir xdg;
-    auto window = startedForMenus(xdg);
+    auto window = startedMainWindow(xdg);
     ASSERT_NE(window, nullptr);
     QStringList dead;
     for (QAction* top : window->menuBar()->actions())
@@ -64,7 +52,7 @@ TEST_F(MenusTest, NoMenuItemIsDead) {
 
 TEST_F(MenusTest, TheHelpOverviewShowsTheHelpPage) {
     QTemporaryDir xdg;
-    auto window = startedForMenus(xdg);
+    auto window = startedMainWindow(xdg);
     ASSERT_NE(window, nullptr);
     auto recorder = std::make_shared<RecordingHelp>();
     setHelp(recorder);

@@ -21,18 +21,6 @@ using namespace lumi;
 
 namespace {
 
-std::unique_ptr<Form1> startedWindow(const QTemporaryDir& xdg) {
-    qputenv("XDG_CONFIG_HOME", (xdg.path() + QStringLiteral("/config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (xdg.path() + QStringLiteral("/data")).toLocal8Bit());
-    auto window = std::make_unique<Form1>();
-    setServices(std::make_shared<MainWindowServices>(window.get()));
-    StartOptions o;
-    o.makeMidiOut = [] { return std::make_unique<RecordingOut>(); };
-    o.printerUsable = [] { return true; };
-    StartRoutine start(*window, o);
-    if (start.run() != StartResult::Running) return nullptr;
-    return window;
-}
 
 QByteArray tuneFile() {
     // Format 1, 96 ticks: a conductor track in 3/4 at 90 with two sharps,
@@ -57,7 +45,7 @@ using MidiImportWindowTest = AppTest;
 
 TEST_F(MidiImportWindowTest, TheMenuItemImportsThroughTheOptionsWindow) {
     QTemporaryDir xdg;
-    auto window = startedWindow(xdg);
+    auto window = startedMainWindow(xdg);
     ASSERT_NE(window, nullptr);
     EXPECT_NE(dynamic_cast<QtMidiImportWindows*>(&midiImportWindows()), nullptr);
 

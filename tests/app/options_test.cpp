@@ -26,24 +26,12 @@ using namespace lumi;
 
 namespace {
 
-std::unique_ptr<Form1> started(const QTemporaryDir& xdg) {
-    qputenv("XDG_CONFIG_HOME", (xdg.path() + QStringLiteral("/config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (xdg.path() + QStringLiteral("/data")).toLocal8Bit());
-    auto window = std::make_unique<Form1>();
-    setServices(std::make_shared<MainWindowServices>(window.get()));
-    StartOptions o;
-    o.makeMidiOut = [] { return std::make_unique<RecordingOut>(); };
-    o.printerUsable = [] { return true; };
-    StartRoutine start(*window, o);
-    if (start.run() != StartResult::Running) return nullptr;
-    return window;
-}
 
 class OptionsTest : public AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
-        window = started(xdg);
+        window = startedMainWindow(xdg);
         ASSERT_NE(window, nullptr);
     }
     void click(const char* item) {

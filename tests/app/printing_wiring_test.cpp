@@ -28,18 +28,6 @@ using namespace lumi;
 
 namespace {
 
-std::unique_ptr<Form1> startedWindow(const QTemporaryDir& xdg) {
-    qputenv("XDG_CONFIG_HOME", (xdg.path() + QStringLiteral("/config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (xdg.path() + QStringLiteral("/data")).toLocal8Bit());
-    auto window = std::make_unique<Form1>();
-    setServices(std::make_shared<MainWindowServices>(window.get()));
-    StartOptions o;
-    o.makeMidiOut = [] { return std::make_unique<RecordingOut>(); };
-    o.printerUsable = [] { return true; };
-    StartRoutine start(*window, o);
-    if (start.run() != StartResult::Running) return nullptr;
-    return window;
-}
 
 // Answers the next modal window with the given design name.
 void answerModal(const QString& name, std::function<void(QWidget*)> answer) {
@@ -70,7 +58,7 @@ protected:
         files = std::make_shared<ScriptedDialogs>();
         setDialogs(files);
         ASSERT_TRUE(dir.isValid());
-        window = startedWindow(xdg);
+        window = startedMainWindow(xdg);
         ASSERT_NE(window, nullptr);
         window->show();
     }
