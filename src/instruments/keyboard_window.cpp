@@ -9,7 +9,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QColorDialog>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -486,9 +485,10 @@ void FormDZQ::Command2_Click() {
 }
 
 void FormDZQ::BJYSDZ_Click() {
-    const QColor c = QColorDialog::getColor(vbColour(keyboardState().KeyboardBackColor), this);
-    if (!c.isValid()) return;
-    setKeyboardBackColor(fromQColor(c));
+    // Stored colours keep the Windows byte order, as the colour dialog hands them back.
+    const std::optional<int32_t> c = dialogs().chooseColour(keyboardState().KeyboardBackColor);
+    if (!c) return;
+    setKeyboardBackColor(*c);
 }
 
 void FormDZQ::QMSZ_Click() {
