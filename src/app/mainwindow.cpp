@@ -134,7 +134,7 @@ QImage textPicture(const QString& text, const QString& family, int pixelSize, co
     f.setPixelSize(pixelSize);
     p.setFont(f);
     p.setPen(colour);
-    p.drawText(img.rect(), Qt::AlignCenter, text);
+    p.drawText(QRectF(0, 0, 16, 16), Qt::AlignCenter, text);
     return img;
 }
 

@@ -105,6 +105,20 @@ TEST_F(CommandPictures, EveryCommandButtonShowsItsOwnPictureAtBothRatios) {
         EXPECT_EQ(two.devicePixelRatio(), 2) << n;
         EXPECT_EQ(plain(two.toImage()), plain(CommandPicture(n, 2))) << n;
     }
+    // The note buttons keep their digits, drawn in the middle at either ratio.
+    for (int n = 30; n <= 37; ++n) {
+        for (qreal dpr : {1.0, 2.0}) {
+            const QImage digit = shown(window->toolButton(QStringLiteral("a%1").arg(n))->icon(), dpr);
+            QRect ink;
+            for (int y = 0; y < digit.height(); ++y)
+                for (int x = 0; x < digit.width(); ++x)
+                    if (qAlpha(digit.pixel(x, y)) > 128) ink |= QRect(x, y, 1, 1);
+            ASSERT_FALSE(ink.isEmpty()) << n << " at " << dpr;
+            EXPECT_LE(std::abs(ink.center().x() - digit.width() / 2), 2 * dpr) << n << " at " << dpr;
+            EXPECT_LE(std::abs(ink.center().y() - digit.height() / 2), 2 * dpr) << n << " at " << dpr;
+            EXPECT_GT(ink.height(), 7 * dpr) << n << " at " << dpr;
+        }
+    }
     // Every picture belongs to a button, and the palette keys keep their signs.
     for (int n : CommandPictureKeys()) EXPECT_NE(std::find(keys.begin(), keys.end(), n), keys.end()) << n;
     for (int n : {101, 121, 200, 340}) EXPECT_TRUE(CommandPicture(n).isNull()) << n;
