@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 #include "midiinwiring.h"
 
+#include "drawing/command_icons.h"
 #include "drawing/atlas.h"
 #include "drawing/glyphs.h"
 #include "editing/barlines.h"
@@ -284,6 +285,7 @@ void Form1::buildToolWiring() {
         const QString key = QString::fromUtf8(k);
         QAction* a = toolbar3_->addAction(key);
         a->setObjectName(key);
+        a->setIcon(NamedIcon(key));
         a->setCheckable(true);
         connect(a, &QAction::triggered, this, [a, key] {
             a->setChecked(!a->isChecked());

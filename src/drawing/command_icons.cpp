@@ -640,14 +640,16 @@ void gong(Pen& g) {
 
 // Bowed strings (erhu): the neck and its drum, crossed by the bow.
 void bowed(Pen& g) {
-    g.line(8.5, 0.5, 8.5, 12, kInk, 1);
-    g.fill(QRectF(5.5, 11, 6, 4.5), kWood, 1);
-    g.fill(QRectF(7, 0.5, 3, 1.5), kWood);
-    QPainterPath bow;
-    bow.moveTo(0.5, 10.5);
-    bow.cubicTo(5, 7, 11, 6, 15.5, 6.5);
-    g.stroke(bow, kWood.darker(120), 1.2);
-    g.line(0.5, 10.5, 15.5, 6.5, kFaint, 1);
+    g.line(6.5, 0.5, 6.5, 11, kWood.darker(130), 1.5);
+    g.fill(QRectF(4.5, 0.5, 4, 1.5), kWood.darker(130), 0.5);
+    g.fill(QRectF(4.5, 3, 4, 1.5), kWood.darker(130), 0.5);
+    g.fill(QRectF(3.5, 10.5, 6, 5), kWood, 1);
+    g.fill(QRectF(4.5, 11.5, 4, 3), kWood.darker(150), 0.5);
+    QPainterPath stick;
+    stick.moveTo(0.5, 9.5);
+    stick.cubicTo(5, 6, 11, 5.5, 15.5, 6);
+    g.stroke(stick, kInk, 1.2);
+    g.line(0.5, 9.5, 15.5, 6, kFaint, 1);
 }
 
 // Plucked strings (pipa): the pear-shaped body.
@@ -680,6 +682,66 @@ void common(Pen& g) {
     }
     star.closeSubpath();
     g.shape(star, QColor(0xf5, 0xc2, 0x2a), kWood);
+}
+
+// --- the entry cursor's toolbar and the line-drawing toolbar -------------------------
+
+// The entry cursor: a blue column mark the arrows move.
+void cursorMark(Pen& g, double x) { g.line(x, 2, x, 14, kBlue, 2); }
+
+void entryPause(Pen& g) {
+    g.frame(QRectF(3.5, 2.5, 3, 11), kInk, Qt::white);
+    g.frame(QRectF(9.5, 2.5, 3, 11), kInk, Qt::white);
+}
+void stepBack(Pen& g) { g.polygon({{2, 8}, {9, 3}, {9, 13}}, kInk), cursorMark(g, 12.5); }
+void stepOn(Pen& g) { cursorMark(g, 3.5), g.polygon({{14, 8}, {7, 3}, {7, 13}}, kInk); }
+void toStart(Pen& g) {
+    cursorMark(g, 2);
+    g.polygon({{3.5, 8}, {9, 3.5}, {9, 12.5}}, kInk);
+    g.polygon({{9, 8}, {14.5, 3.5}, {14.5, 12.5}}, kInk);
+}
+void toEnd(Pen& g) {
+    g.polygon({{12.5, 8}, {7, 3.5}, {7, 12.5}}, kInk);
+    g.polygon({{7, 8}, {1.5, 3.5}, {1.5, 12.5}}, kInk);
+    cursorMark(g, 14);
+}
+void rowUp(Pen& g) {
+    g.line(1, 12.5, 15, 12.5, kFaint, 1);
+    g.line(1, 14.5, 15, 14.5, kFaint, 1);
+    g.polygon({{8, 1.5}, {14, 9}, {2, 9}}, kBlue);
+}
+void rowDown(Pen& g) {
+    g.line(1, 1.5, 15, 1.5, kFaint, 1);
+    g.line(1, 3.5, 15, 3.5, kFaint, 1);
+    g.polygon({{8, 14.5}, {14, 7}, {2, 7}}, kBlue);
+}
+void metronome(Pen& g, bool on) {
+    g.polygon({{5.5, 1.5}, {10.5, 1.5}, {13.5, 14.5}, {2.5, 14.5}}, kWood, kWood.darker(150));
+    g.fill(QRectF(4, 10.5, 8, 4), kWood.darker(130));
+    g.roundLine(8, 12, on ? 12.5 : 8, on ? 3 : 3, kInk, 1.3);
+    if (on) {
+        g.dot(14, 13, 2.2, kGreen);
+    } else {
+        g.roundLine(11.5, 10.5, 15, 14, kRed, 1.8);
+        g.roundLine(15, 10.5, 11.5, 14, kRed, 1.8);
+    }
+}
+void spacing(Pen& g) {
+    note(g, 0.5, 1, 4, 6);
+    note(g, 11.5, 1, 4, 6);
+    g.line(3.5, 12, 12.5, 12, kBlue, 1.5);
+    g.polygon({{0.5, 12}, {4, 9.5}, {4, 14.5}}, kBlue);
+    g.polygon({{15.5, 12}, {12, 9.5}, {12, 14.5}}, kBlue);
+}
+void arcLine(Pen& g) {
+    g.stroke(arch(2, 14, 12, 11), kBlue, 1.5);
+    g.dot(2, 12, 1.8, kInk);
+    g.dot(14, 12, 1.8, kInk);
+}
+void straightLine(Pen& g) {
+    g.line(2.5, 12.5, 13.5, 3.5, kBlue, 1.5);
+    g.dot(2.5, 12.5, 1.8, kInk);
+    g.dot(13.5, 3.5, 1.8, kInk);
 }
 
 using Draw = std::function<void(Pen&)>;
@@ -774,6 +836,24 @@ const std::map<int, Draw>& pictures() {
     return table;
 }
 
+const std::map<QString, Draw>& namedPictures() {
+    static const std::map<QString, Draw> table = {
+        {QStringLiteral("暂停"), entryPause},
+        {QStringLiteral("回头"), stepBack},
+        {QStringLiteral("向后"), stepOn},
+        {QStringLiteral("大回头"), toStart},
+        {QStringLiteral("大向后"), toEnd},
+        {QStringLiteral("上一行"), rowUp},
+        {QStringLiteral("下一行"), rowDown},
+        {QStringLiteral("打开节拍器"), [](Pen& g) { metronome(g, true); }},
+        {QStringLiteral("停止节拍器"), [](Pen& g) { metronome(g, false); }},
+        {QStringLiteral("输入音符间距方式"), spacing},
+        {QStringLiteral("弧线"), arcLine},
+        {QStringLiteral("直线"), straightLine},
+    };
+    return table;
+}
+
 QImage render(const Draw& draw, qreal dpr) {
     const int side = static_cast<int>(std::lround(16 * dpr));
     QImage img(side, side, QImage::Format_ARGB32_Premultiplied);
@@ -802,6 +882,22 @@ QImage CommandPicture(int n, qreal devicePixelRatio) {
 QIcon CommandIcon(int n) {
     auto it = pictures().find(n);
     return it == pictures().end() ? QIcon() : iconOf(it->second);
+}
+
+QImage NamedPicture(const QString& key, qreal devicePixelRatio) {
+    auto it = namedPictures().find(key);
+    return it == namedPictures().end() ? QImage() : render(it->second, devicePixelRatio);
+}
+
+QIcon NamedIcon(const QString& key) {
+    auto it = namedPictures().find(key);
+    return it == namedPictures().end() ? QIcon() : iconOf(it->second);
+}
+
+QStringList NamedPictureKeys() {
+    QStringList keys;
+    for (const auto& entry : namedPictures()) keys.push_back(entry.first);
+    return keys;
 }
 
 QImage StopPicture(qreal devicePixelRatio) { return render(stop, devicePixelRatio); }

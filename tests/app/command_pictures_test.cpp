@@ -136,9 +136,28 @@ TEST_F(CommandPictures, NoTwoCommandsLookAlike) {
     for (qreal dpr : {1.0, 2.0}) {
         for (int n : CommandPictureKeys()) unique(CommandPicture(n, dpr), n, dpr);
         unique(StopPicture(dpr), -3, dpr);
+        for (int i = 0; i < NamedPictureKeys().size(); ++i) unique(NamedPicture(NamedPictureKeys()[i], dpr), -100 - i, dpr);
         // Nor like a note digit.
         for (int n = 30; n <= 37; ++n) unique(shown(window->toolButton(QStringLiteral("a%1").arg(n))->icon(), dpr), n, dpr);
     }
+}
+
+TEST_F(CommandPictures, TheCursorAndLineToolbarsShowPicturesOfTheirOwn) {
+    QStringList keys;
+    for (QToolBar* bar : {window->cursorToolbar(), window->lineToolbar()}) {
+        ASSERT_NE(bar, nullptr);
+        for (QAction* a : bar->actions()) {
+            keys << a->objectName();
+            const QImage one = shown(a->icon(), 1);
+            EXPECT_EQ(one, plain(NamedPicture(a->objectName(), 1))) << a->objectName().toStdString();
+            EXPECT_GT(inkPixels(one), 12) << a->objectName().toStdString();
+            EXPECT_EQ(a->icon().pixmap(QSize(16, 16), 2).size(), QSize(32, 32)) << a->objectName().toStdString();
+        }
+    }
+    keys.sort();
+    QStringList named = NamedPictureKeys();
+    named.sort();
+    EXPECT_EQ(keys, named);
 }
 
 TEST_F(CommandPictures, ThePlayButtonShowsStopWhilePlaying) {
