@@ -10,6 +10,7 @@
 #include "platform/midiout.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QPainter>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -154,6 +155,17 @@ TEST_F(CommandPictures, TheCursorAndLineToolbarsShowPicturesOfTheirOwn) {
             EXPECT_EQ(a->icon().pixmap(QSize(16, 16), 2).size(), QSize(32, 32)) << a->objectName().toStdString();
         }
     }
+    // In keyboard entry the cursor toolbar shows all ten, none pushed into an overflow menu.
+    window->show();
+    window->toolButton(QStringLiteral("a20"))->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window->cursorToolbar()->isVisible());
+    for (QAction* a : window->cursorToolbar()->actions()) {
+        QWidget* w = window->cursorToolbar()->widgetForAction(a);
+        ASSERT_NE(w, nullptr) << a->objectName().toStdString();
+        EXPECT_TRUE(w->isVisible()) << a->objectName().toStdString();
+    }
+    window->toolButton(QStringLiteral("a20"))->trigger();
     keys.sort();
     QStringList named = NamedPictureKeys();
     named.sort();
