@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <numbers>
 #include <vector>
 
 namespace lumi {
@@ -81,7 +82,10 @@ public:
         QPainterPath path;
         bool first = true;
         for (const QPointF& pt : pts) {
-            if (first) path.moveTo(pt); else path.lineTo(pt);
+            if (first)
+                path.moveTo(pt);
+            else
+                path.lineTo(pt);
             first = false;
         }
         path.closeSubpath();
@@ -204,11 +208,14 @@ void cog(Pen& g, double cx, double cy, double r) {
     QPainterPath path;
     constexpr int kTeeth = 6;
     for (int i = 0; i < kTeeth * 2; ++i) {
-        const double a0 = M_PI * i / kTeeth, a1 = M_PI * (i + 1) / kTeeth;
+        const double a0 = std::numbers::pi * i / kTeeth, a1 = std::numbers::pi * (i + 1) / kTeeth;
         const double rr = i % 2 == 0 ? r : r * 0.72;
         const QPointF p0(cx + rr * std::cos(a0), cy + rr * std::sin(a0));
         const QPointF p1(cx + rr * std::cos(a1), cy + rr * std::sin(a1));
-        if (i == 0) path.moveTo(p0); else path.lineTo(p0);
+        if (i == 0)
+            path.moveTo(p0);
+        else
+            path.lineTo(p0);
         path.lineTo(p1);
     }
     path.closeSubpath();
@@ -528,16 +535,37 @@ void barLine(Pen& g) {
     note(g, 11, 5, 4.5, 6);
     g.line(8, 1.5, 8, 14.5, kInk, 1.5);
 }
-void doubleBar(Pen& g) { thin(g, 6.5), thin(g, 9.5); }
-void finalBar(Pen& g) { thin(g, 5.5), thick(g, 8.5); }
-void thickThinBar(Pen& g) { thick(g, 5), thin(g, 10.5); }
-void repeatStart(Pen& g) { thick(g, 2.5), thin(g, 7.5), repeatDots(g, 11); }
-void repeatEnd(Pen& g) { repeatDots(g, 5), thin(g, 8.5), thick(g, 11); }
-void repeatBoth(Pen& g) { repeatDots(g, 2), thin(g, 4.5), thick(g, 6.75), thin(g, 11.5), repeatDots(g, 14); }
-
-void words(Pen& g, const QString& s) {
-    g.text(QRectF(-2, 1, 20, 14), s, 7.5, kInk, true);
+void doubleBar(Pen& g) {
+    thin(g, 6.5);
+    thin(g, 9.5);
 }
+void finalBar(Pen& g) {
+    thin(g, 5.5);
+    thick(g, 8.5);
+}
+void thickThinBar(Pen& g) {
+    thick(g, 5);
+    thin(g, 10.5);
+}
+void repeatStart(Pen& g) {
+    thick(g, 2.5);
+    thin(g, 7.5);
+    repeatDots(g, 11);
+}
+void repeatEnd(Pen& g) {
+    repeatDots(g, 5);
+    thin(g, 8.5);
+    thick(g, 11);
+}
+void repeatBoth(Pen& g) {
+    repeatDots(g, 2);
+    thin(g, 4.5);
+    thick(g, 6.75);
+    thin(g, 11.5);
+    repeatDots(g, 14);
+}
+
+void words(Pen& g, const QString& s) { g.text(QRectF(-2, 1, 20, 14), s, 7.5, kInk, true); }
 
 void segno(Pen& g) {
     QPainterPath s;
@@ -675,10 +703,13 @@ void wind(Pen& g) {
 void common(Pen& g) {
     QPainterPath star;
     for (int i = 0; i < 10; ++i) {
-        const double a = -M_PI / 2 + M_PI * i / 5;
+        const double a = -std::numbers::pi / 2 + std::numbers::pi * i / 5;
         const double r = i % 2 == 0 ? 7.2 : 3;
         const QPointF pt(8 + r * std::cos(a), 8.6 + r * std::sin(a));
-        if (i == 0) star.moveTo(pt); else star.lineTo(pt);
+        if (i == 0)
+            star.moveTo(pt);
+        else
+            star.lineTo(pt);
     }
     star.closeSubpath();
     g.shape(star, QColor(0xf5, 0xc2, 0x2a), kWood);
@@ -693,8 +724,14 @@ void entryPause(Pen& g) {
     g.frame(QRectF(3.5, 2.5, 3, 11), kInk, Qt::white);
     g.frame(QRectF(9.5, 2.5, 3, 11), kInk, Qt::white);
 }
-void stepBack(Pen& g) { g.polygon({{2, 8}, {9, 3}, {9, 13}}, kInk), cursorMark(g, 12.5); }
-void stepOn(Pen& g) { cursorMark(g, 3.5), g.polygon({{14, 8}, {7, 3}, {7, 13}}, kInk); }
+void stepBack(Pen& g) {
+    g.polygon({{2, 8}, {9, 3}, {9, 13}}, kInk);
+    cursorMark(g, 12.5);
+}
+void stepOn(Pen& g) {
+    cursorMark(g, 3.5);
+    g.polygon({{14, 8}, {7, 3}, {7, 13}}, kInk);
+}
 void toStart(Pen& g) {
     cursorMark(g, 2);
     g.polygon({{3.5, 8}, {9, 3.5}, {9, 12.5}}, kInk);

@@ -137,9 +137,11 @@ TEST_F(CommandPictures, NoTwoCommandsLookAlike) {
     for (qreal dpr : {1.0, 2.0}) {
         for (int n : CommandPictureKeys()) unique(CommandPicture(n, dpr), n, dpr);
         unique(StopPicture(dpr), -3, dpr);
-        for (int i = 0; i < NamedPictureKeys().size(); ++i) unique(NamedPicture(NamedPictureKeys()[i], dpr), -100 - i, dpr);
+        for (int i = 0; i < NamedPictureKeys().size(); ++i)
+            unique(NamedPicture(NamedPictureKeys()[i], dpr), -100 - i, dpr);
         // Nor like a note digit.
-        for (int n = 30; n <= 37; ++n) unique(shown(window->toolButton(QStringLiteral("a%1").arg(n))->icon(), dpr), n, dpr);
+        for (int n = 30; n <= 37; ++n)
+            unique(shown(window->toolButton(QStringLiteral("a%1").arg(n))->icon(), dpr), n, dpr);
     }
 }
 
