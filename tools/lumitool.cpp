@@ -7,6 +7,7 @@
 #include <QPdfWriter>
 #include <cstdio>
 
+#include "drawing/command_icons.h"
 #include "drawing/drawing.h"
 #include "layout/pagesetup.h"
 #include "platform/fonts.h"
@@ -62,19 +63,46 @@ static int writeIcons(const QString& out) {
     const ToolbarImages images = BuildToolbarImages();
     constexpr int kPerRow = 16, kCellW = 64, kCellH = 72, kScale = 3;
     const int rows = (kToolbarPictureLast - kToolbarPictureFirst + kPerRow) / kPerRow;
-    QImage sheet(kPerRow * kCellW, rows * kCellH, QImage::Format_RGB32);
+    // Below the palette pictures, the command pictures and those of the two
+    // small toolbars: each at 1x, enlarged, and beside it at 2x, as a screen
+    // of that ratio shows it.
+    struct Entry {
+        QString label;
+        QImage one, two;
+    };
+    std::vector<Entry> own;
+    for (int n : CommandPictureKeys()) own.push_back({QStringLiteral("a%1").arg(n), CommandPicture(n, 1), CommandPicture(n, 2)});
+    own.push_back({QStringLiteral("a3 (stop)"), StopPicture(1), StopPicture(2)});
+    for (const QString& k : NamedPictureKeys()) own.push_back({k, NamedPicture(k, 1), NamedPicture(k, 2)});
+    constexpr int kOwnPerRow = kPerRow / 2;
+    const int ownRows = (static_cast<int>(own.size()) + kOwnPerRow - 1) / kOwnPerRow;
+    QImage sheet(kPerRow * kCellW, (rows + ownRows) * kCellH, QImage::Format_RGB32);
     sheet.fill(Qt::white);
     QPainter p(&sheet);
     p.setFont(QFont(QStringLiteral("DejaVu Sans"), 7));
-    for (int c = kToolbarPictureFirst; c <= kToolbarPictureLast; ++c) {
-        const int i = c - kToolbarPictureFirst;
-        const int x = (i % kPerRow) * kCellW, y = (i / kPerRow) * kCellH;
-        const QImage pic = images.byKey.value(QStringLiteral("a%1").arg(c));
+    auto cell = [&](int x, int y, const QImage& pic, const QString& label) {
         p.drawImage(QRect(x + (kCellW - 16 * kScale) / 2, y + 4, 16 * kScale, 16 * kScale), pic);
         p.setPen(Qt::lightGray);
         p.drawRect(x + (kCellW - 16 * kScale) / 2 - 1, y + 3, 16 * kScale + 1, 16 * kScale + 1);
         p.setPen(Qt::black);
-        p.drawText(QRect(x, y + 16 * kScale + 6, kCellW, 14), Qt::AlignCenter, QStringLiteral("a%1").arg(c));
+        p.drawText(QRect(x, y + 16 * kScale + 6, kCellW, 14), Qt::AlignCenter, label);
+    };
+    for (int c = kToolbarPictureFirst; c <= kToolbarPictureLast; ++c) {
+        const int i = c - kToolbarPictureFirst;
+        cell((i % kPerRow) * kCellW, (i / kPerRow) * kCellH, images.byKey.value(QStringLiteral("a%1").arg(c)),
+             QStringLiteral("a%1").arg(c));
+    }
+    for (size_t i = 0; i < own.size(); ++i) {
+        const int x = static_cast<int>(i % kOwnPerRow) * 2 * kCellW;
+        const int y = (rows + static_cast<int>(i / kOwnPerRow)) * kCellH;
+        QImage one = own[i].one, two = own[i].two;
+        one.setDevicePixelRatio(1);
+        two.setDevicePixelRatio(1);
+        cell(x, y, one, own[i].label);
+        const QRect at(x + kCellW + (kCellW - 32) / 2, y + 12, 32, 32);
+        p.drawImage(at, two);
+        p.setPen(Qt::lightGray);
+        p.drawRect(at.adjusted(-1, -1, 0, 0));
     }
     p.end();
     return sheet.save(out) ? 0 : 3;
@@ -331,7 +359,7 @@ LUMITOOL_VERB("atlas", "atlas OUT.png    write the glyph atlas picture") {
     return writeAtlas(args[0]);
 }
 
-LUMITOOL_VERB("icons", "icons OUT.png    write a sheet of the palette pictures with their keys") {
+LUMITOOL_VERB("icons", "icons OUT.png    write a sheet of the palette and command pictures with their keys") {
     if (args.size() != 1) return kUsage;
     return writeIcons(args[0]);
 }

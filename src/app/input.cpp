@@ -5,6 +5,7 @@
 
 #include "mainwindow.h"
 
+#include "drawing/command_icons.h"
 #include "drawing/atlas.h"
 #include "editing/input.h"
 #include "editing/toolcommands.h"
@@ -303,6 +304,7 @@ void installPageInput(Form1& window, QWidget* page) {
             QAction* a = bar->addAction(QString::fromUtf8(b.text));
             a->setObjectName(key);
             a->setToolTip(QString::fromUtf8(b.tooltip));
+            a->setIcon(NamedIcon(key));
             QObject::connect(a, &QAction::triggered, bar, [key] { Toolbar2_ButtonClick(key); });
         }
     }

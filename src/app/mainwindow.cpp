@@ -13,6 +13,7 @@
 #include "input.h"
 #include "instrumentwiring.h"
 #include "timing.h"
+#include "drawing/command_icons.h"
 #include "drawing/drawing.h"
 #include "editing/barlines.h"
 #include "editing/filecommands.h"
@@ -124,16 +125,17 @@ int noteButtonDigit(int key) { return key == 30 ? 7 : key == 37 ? 0 : key - 30; 
 
 namespace {
 
-// A 16 x 16 picture with a short text, for the buttons whose pictures come with a later issue.
-QImage textPicture(const QString& text, const QString& family, int pixelSize, const QColor& colour) {
-    QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
+// A 16 x 16 picture with a short text: the digit a note button enters.
+QImage textPicture(const QString& text, const QString& family, int pixelSize, const QColor& colour, qreal dpr = 1) {
+    QImage img(static_cast<int>(16 * dpr), static_cast<int>(16 * dpr), QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(dpr);
     img.fill(Qt::transparent);
     QPainter p(&img);
     QFont f(family);
     f.setPixelSize(pixelSize);
     p.setFont(f);
     p.setPen(colour);
-    p.drawText(img.rect(), Qt::AlignCenter, text);
+    p.drawText(QRectF(0, 0, 16, 16), Qt::AlignCenter, text);
     return img;
 }
 
@@ -533,32 +535,19 @@ void Form1::setPalettePictures(bool atlasGlyphs) {
     for (auto it = toolButtons_.begin(); it != toolButtons_.end(); ++it) {
         const int n = it.key().mid(1).toInt();
         if (atlasGlyphs != (n >= 101 && n <= 120)) continue;
-        QImage pic;
+        QIcon icon;
         if (n >= 121 && n <= 340) {
-            pic = images.forButton(n);
+            icon = QIcon(QPixmap::fromImage(images.forButton(n)));
         } else if (n >= 101 && n <= 120) {
-            pic = atlasPicture(model().SymbolTables[n]);
+            const QImage pic = atlasPicture(model().SymbolTables[n]);
+            if (!pic.isNull()) icon = QIcon(QPixmap::fromImage(pic));
         } else if (n >= 30 && n <= 37) {
             // The notes: a31..a36 the degrees 1 to 6, a30 degree 7, a37 the rest.
-            pic = textPicture(QString::number(noteButtonDigit(n)), digitFamily, 14, Qt::black);
-        }
-        QIcon icon;
-        if (!pic.isNull()) {
-            icon = QIcon(QPixmap::fromImage(pic));
+            for (qreal dpr : {1.0, 2.0})
+                icon.addPixmap(QPixmap::fromImage(
+                    textPicture(QString::number(noteButtonDigit(n)), digitFamily, 14, Qt::black, dpr)));
         } else {
-            QStyle* st = style();
-            switch (n) {
-                case 1: icon = st->standardIcon(QStyle::SP_DialogSaveButton); break;
-                case 2: icon = st->standardIcon(QStyle::SP_DialogOpenButton); break;
-                case 3: icon = st->standardIcon(QStyle::SP_MediaPlay); break;
-                case 4: icon = st->standardIcon(QStyle::SP_MediaStop); break;
-                case 5: icon = st->standardIcon(QStyle::SP_MediaPause); break;
-                case 53: icon = st->standardIcon(QStyle::SP_ArrowBack); break;
-                case 54: icon = st->standardIcon(QStyle::SP_ArrowForward); break;
-                default:
-                    icon = QIcon(QPixmap::fromImage(textPicture(QString::number(n), QStringLiteral("DejaVu Sans"), 8,
-                                                                QColor(90, 90, 90))));
-            }
+            icon = CommandIcon(n);
         }
         it.value()->setIcon(icon);
     }

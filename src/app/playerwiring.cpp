@@ -1,5 +1,6 @@
 #include "playerwiring.h"
 
+#include "drawing/command_icons.h"
 #include "editing/toolcommands.h"
 #include "mainwindow.h"
 #include "model/model.h"
@@ -13,7 +14,6 @@
 #include <QFrame>
 #include <QPointer>
 #include <QScrollBar>
-#include <QStyle>
 #include <memory>
 
 namespace lumi {
@@ -44,7 +44,7 @@ public:
     void setPlayButton(bool stopPicture, const QString& tooltip) override {
         QAction* a = w_ ? w_->toolButton(QStringLiteral("a3")) : nullptr;
         if (!a) return;
-        a->setIcon(w_->style()->standardIcon(stopPicture ? QStyle::SP_MediaStop : QStyle::SP_MediaPlay));
+        a->setIcon(stopPicture ? StopIcon() : CommandIcon(3));
         a->setToolTip(tooltip);
     }
     void setPauseTooltip(const QString& tooltip) override {

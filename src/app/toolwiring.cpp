@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 #include "midiinwiring.h"
 
+#include "drawing/command_icons.h"
 #include "drawing/atlas.h"
 #include "drawing/glyphs.h"
 #include "editing/barlines.h"
@@ -273,6 +274,10 @@ void Form1::buildToolWiring() {
     toolbar2_->setObjectName(QStringLiteral("Toolbar2"));
     toolbar2_->setMovable(false);
     toolbar2_->setGeometry(twips(0, 1080, 3600, 360));
+    // Packed like the command toolbars, so all ten pictures fit its width.
+    toolbar2_->setIconSize(QSize(16, 16));
+    toolbar2_->setStyleSheet(QStringLiteral("QToolBar { spacing: 0px; padding: 0px; border: 0px; }"
+                                            "QToolButton { padding: 1px; margin: 0px; }"));
     toolbar2_->hide();
 
     // Toolbar3: the two free-line tools of the line-drawing mode.
@@ -284,6 +289,7 @@ void Form1::buildToolWiring() {
         const QString key = QString::fromUtf8(k);
         QAction* a = toolbar3_->addAction(key);
         a->setObjectName(key);
+        a->setIcon(NamedIcon(key));
         a->setCheckable(true);
         connect(a, &QAction::triggered, this, [a, key] {
             a->setChecked(!a->isChecked());
