@@ -1,0 +1,218 @@
+// The interface-text tables against the windows they are written into: every
+// entry names a control that exists and shows the entry's text once the
+// window has loaded.
+#include "app_test_support.h"
+
+#include "app/articulation_dialog.h"
+#include "app/exporttexts_dialog.h"
+#include "app/mainwindow.h"
+#include "app/pan_dialog.h"
+#include "editing/tooldialogs_qt.h"
+#include "instruments/converter_window.h"
+#include "instruments/jukebox_window.h"
+#include "instruments/keyboard.h"
+#include "instruments/keyboard_window.h"
+#include "layout/layout_windows.h"
+#include "layout/small_dialogs.h"
+#include "midiin/devicechooser_qt.h"
+#include "midiin/optionsdialog.h"
+#include "platform/midiout.h"
+#include "texts/about.h"
+#include "texts/interfacetexts.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <functional>
+#include <memory>
+
+using namespace lumi;
+
+namespace {
+
+std::unique_ptr<Form1> startedWindow(const QTemporaryDir& xdg) {
+    qputenv("XDG_CONFIG_HOME", (xdg.path() + QStringLiteral("/config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (xdg.path() + QStringLiteral("/data")).toLocal8Bit());
+    auto window = std::make_unique<Form1>();
+    setServices(std::make_shared<MainWindowServices>(window.get()));
+    StartOptions o;
+    o.makeMidiOut = [] { return std::make_unique<RecordingOut>(); };
+    o.printerUsable = [] { return true; };
+    StartRoutine start(*window, o);
+    if (start.run() != StartResult::Running) return nullptr;
+    return window;
+}
+
+QString u(const char* s) { return QString::fromUtf8(s); }
+
+using InterfaceTextsTest = AppTest;
+
+}  // namespace
+
+// The main window after its whole load: the load handler itself rewrites the
+// status panels 2 to 6 from the score after the table, so only those differ.
+TEST_F(InterfaceTextsTest, EveryMainWindowEntryShowsItsText) {
+    QTemporaryDir xdg;
+    auto window = startedWindow(xdg);
+    ASSERT_NE(window, nullptr);
+    QStringList faults = checkTextTable(window.get(), QStringLiteral("Form1"));
+    const QStringList rewritten = {"StatusBar1/2", "StatusBar1/3", "StatusBar1/4", "StatusBar1/5", "StatusBar1/6"};
+    faults.erase(std::remove_if(faults.begin(), faults.end(),
+                                [&](const QString& f) {
+                                    for (const QString& r : rewritten)
+                                        if (f.startsWith(QStringLiteral("panel ") + r + QLatin1Char(':'))) return true;
+                                    return false;
+                                }),
+                 faults.end());
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    setServices(nullptr);
+}
+
+// The main window's layout texts that no table replaces, and keys that stay
+// keys whatever the captions.
+TEST_F(InterfaceTextsTest, MainWindowKeepsLayoutTooltipsAndKeys) {
+    QTemporaryDir xdg;
+    auto window = startedWindow(xdg);
+    ASSERT_NE(window, nullptr);
+    const std::pair<const char*, const char*> tips[] = {
+        {"a31", "duo"}, {"a32", "rei"}, {"a33", "mi"}, {"a34", "fa"}, {"a35", "suo"}, {"a36", "la"}, {"a30", "xi"},
+        {"a75", ""},    {"a79", ""},    {"a80", ""},   {"a85", ""},   {"a86", ""},    {"a101", ""}, {"a138", ""},
+        {"a141", ""},   {"a340", ""},   {"a139", "此二符升级可能更换，建议慎重使用。"},
+        {"a140", "此二符升级可能更换，建议慎重使用。"}, {"a2", "調出文件 "},
+    };
+    for (const auto& [key, tip] : tips)
+        EXPECT_EQ(window->toolButton(QString::fromLatin1(key))->toolTip(), u(tip)) << key;
+    EXPECT_EQ(window->statusPanel(1)->toolTip(), u("系统信息"));
+    EXPECT_EQ(window->statusPanel(6)->objectName(), QStringLiteral("TOTALPAGE"));
+    auto* tabs = window->findChild<QTabBar*>(QStringLiteral("TabStrip1"));
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->tabText(0), u("打印樂曲"));
+    EXPECT_EQ(tabs->tabData(0).toString(), u("打印乐曲"));
+    EXPECT_EQ(tabs->tabData(1).toString(), u("屏幕设置"));
+    // Hidden items carry their traditional captions for when they are shown.
+    EXPECT_FALSE(window->menuItem(QStringLiteral("fwzy"))->isVisible());
+    EXPECT_EQ(window->menuItem(QStringLiteral("fwzy"))->text(), u("備用主頁"));
+    EXPECT_EQ(window->menuItem(QStringLiteral("qhyy"))->text(), u("切換應用"));
+    EXPECT_FALSE(window->menuItem(QStringLiteral("qhyy"))->isVisible());
+    setServices(nullptr);
+}
+
+// The menu bar's layout: the order of the items and separators of a menu,
+// their shortcuts and their states.
+TEST_F(InterfaceTextsTest, MainMenusFollowTheLayout) {
+    QTemporaryDir xdg;
+    auto window = startedWindow(xdg);
+    ASSERT_NE(window, nullptr);
+    auto names = [&](const char* menu) {
+        QStringList n;
+        for (QAction* a : window->menuItem(u(menu))->menu()->actions()) n << a->objectName();
+        return n.join(QLatin1Char(' '));
+    };
+    EXPECT_EQ(names("m1"), u("opennew ZJQM m12 调五线谱 调入MIDI pal CXWJ m14 zhmidi IOUKBmkjhffuyi7 dysz dyyp 精密打印 "
+                             "wndy scEPS fewrwer m16"));
+    EXPECT_EQ(names("m3"), u("xingshang soiemswuc defwehhsu m31 starcraft warscreft m32"));
+    EXPECT_EQ(names("XXSZ"), u("DSBYY heroes2 DSBECZ 声部设置3 DSBSCZ china 声部设置5 声部设置6 声部设置7 JXBCZ 声部设置9 "
+                               "声部设置10 onn7v 声部设置11 声部设置12 声部设置13 声部设置14 声部设置15 slczld DXASDKJK BMSZ "
+                               "xzmdsrsb szysbj SZZCZQ"));
+    EXPECT_EQ(names("nxzh"), u("ytor zhd3g ytos ycpgfs zhd5g zhd6g zhd7g ytob zhd9g zhd10g uvntx3 zhd11g zhd12g zhd13g "
+                               "zhd14g zhd15g yto16"));
+    EXPECT_EQ(names("AXBZ"), u("ZQXTBZ ageofempire fwzyy fwzy yyjlts yyjlt cxzlt bbsm2"));
+    QStringList bar;
+    for (QAction* a : window->menuBar()->actions()) bar << a->objectName();
+    EXPECT_EQ(bar.join(QLatin1Char(' ')), u("m1 qhyy m3 M4 XXSZ xtxx nxzh AXBZ"));
+
+    struct State {
+        const char* item;
+        const char* shortcut;
+        bool visible, enabled, checked;
+    };
+    const State states[] = {
+        {"调五线谱", "Ctrl+F11", false, false, false}, {"精密打印", "Ctrl+P", true, true, false},
+        {"dysz", "", true, false, false},              {"jpzysr", "Ctrl+Shift+F7", true, true, false},
+        {"redofh", "Ctrl+A", true, false, false},      {"LXTS", "Ctrl+T", true, true, true},
+        {"crsc1_0", "Ctrl+I", true, true, true},       {"crsc1_4", "Ctrl+U", true, true, false},
+        {"YZSDJRS", "Ctrl+F", false, false, false},    {"xjtj", "", false, false, false},
+        {"zidon", "", false, true, false},             {"zhwrtf", "", false, true, false},
+    };
+    for (const State& s : states) {
+        QAction* a = window->menuItem(u(s.item));
+        ASSERT_NE(a, nullptr) << s.item;
+        EXPECT_EQ(a->shortcut().toString(), QString::fromLatin1(s.shortcut)) << s.item;
+        EXPECT_EQ(a->isVisible(), s.visible) << s.item;
+        EXPECT_EQ(a->isEnabled(), s.enabled) << s.item;
+        EXPECT_EQ(a->isChecked(), s.checked) << s.item;
+    }
+    setServices(nullptr);
+}
+
+// Every other window with a table, built and loaded as the editor opens it.
+TEST_F(InterfaceTextsTest, EveryWindowEntryShowsItsTextAfterLoad) {
+    const std::pair<const char*, std::function<QWidget*()>> windows[] = {
+        {"SeZiWindow", [] { return new SeZiWindowDialog; }},
+        {"printshow", [] { return new PrintShowWindow; }},
+        {"行设置Dialog", [] { return new LineSettingsDialog(0); }},
+        {"Sezi2", [] { return new CreditsDialog; }},
+        {"Form10", [] { return new TextEntryWindow; }},
+        {"Form8", [] { return new KeyChooserDialog; }},
+        {"小节号风格", [] { return new BarNumberStyleDialog; }},
+        {"音色标记", [] { return new PartLabelsDialog; }},
+        {"指定页码", [] { return new StartPageDialog; }},
+        {"选择midi特性", [] { return new MidiOptionsDialog; }},
+        {"Form4", [] {
+             auto* w = new Form4;
+             w->load();
+             return w;
+         }},
+        {"frmDevCap", [] {
+             auto* d = new DeviceChooserDialog;
+             d->load();
+             return d;
+         }},
+        {"frmAbout", [] {
+             auto* w = new frmAbout;
+             w->Form_Load();
+             return w;
+         }},
+        {"设置跳转", [] { return makeJumpPicker(nullptr); }},
+        {"Formbanquan", [] { return new ExportTextsDialog; }},
+        {"form6", [] {
+             model().Settings[S::FineAdjustKind] = 1;
+             return new ArticulationDialog;
+         }},
+        {"Form3", [] { return new PanDialog; }},
+        {"Form9", [] { return makeGraceNoteWindow(nullptr); }},
+        {"FORMDZQ", [] {
+             预定();
+             return loadKeyboardWindow();
+         }},
+        {"Form7", [] {
+             预定();
+             if (model().Settings[K::VelocityEditMetre] == 0) model().Settings[K::VelocityEditMetre] = 4;
+             return new Form7;
+         }},
+        {"Form2", [] {
+             JukeboxPreload();
+             auto* w = new Form2(nullptr);
+             w->Form_Load();
+             return w;
+         }},
+    };
+    QStringList tables = textTableNames();
+    tables.removeAll(QStringLiteral("Form1"));
+    QStringList tested;
+    for (const auto& [name, make] : windows) {
+        const QString n = u(name);
+        tested << n;
+        std::unique_ptr<QWidget> w(make());
+        ASSERT_NE(w, nullptr) << name;
+        QStringList faults = checkTextTable(w.get(), n);
+        EXPECT_TRUE(faults.isEmpty()) << name << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
+    }
+    tables.sort();
+    tested.sort();
+    EXPECT_EQ(tables, tested) << "a table without a window in this test, or the other way round";
+}
