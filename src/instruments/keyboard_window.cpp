@@ -1,4 +1,5 @@
 #include "keyboard_window.h"
+#include "texts/interfacetexts.h"
 
 #include "converter_window.h"
 #include "recording.h"
@@ -361,14 +362,7 @@ void FormDZQ::buildControls() {
     keys_->move(0, 2130 / kTw);
 }
 
-void FormDZQ::SetKeyboardTexts() {
-    setWindowTitle(u("超級電子琴"));
-    const std::pair<const char*, const char*> buttons[] = {
-        {"Command9", "退出演奏"}, {"Command6", "樂曲重奏"}, {"Command7", "伴奏關閉"}, {"Command5", "清除餘音"},
-        {"Command4", "調入舊曲"}, {"Command2", "轉換樂譜"}, {"Command1", "樂曲存盤"}};
-    for (const auto& [n, t] : buttons) button(QString::fromLatin1(n))->setText(u(t));
-    for (int i = 0; i < kSliderCount; ++i) captions_[static_cast<size_t>(i)]->setText(u(kCaptions[i]));
-}
+void FormDZQ::SetKeyboardTexts() { applyTextTable(this, QStringLiteral("FORMDZQ")); }
 
 void FormDZQ::load() {
     if (loaded_) return;
@@ -560,11 +554,12 @@ Form7::Form7(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(u("伴奏節拍設置"));
     setFixedSize(260, 230);
-    panel_ = new QLabel(u("單 拍 子"), this);
+    panel_ = new QLabel(u("单 拍 子"), this);
     panel_->setObjectName(QStringLiteral("SSPanel1"));
     panel_->setGeometry(10, 8, 240, 24);
     panel_->setAlignment(Qt::AlignCenter);
     panel_->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    applyTextTable(this, QStringLiteral("Form7"));
     const VelocityWindowState st = Form7_Load();
     panel_->setText(st.panel);
     for (int b = 0; b < 4; ++b) {

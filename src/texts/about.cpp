@@ -1,4 +1,5 @@
 #include "about.h"
+#include "texts/interfacetexts.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -72,23 +73,7 @@ frmAbout::frmAbout(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frameless
 
 QLabel* frmAbout::label(const char* name) const { return findChild<QLabel*>(QString::fromLatin1(name)); }
 
-void frmAbout::SetAboutTexts() {
-    setWindowTitle(QStringLiteral("關於Lumiscore"));
-    const std::pair<const char*, const char*> texts[] = {
-        {"Label13", "版本 1.0"},
-        {"Label11", "Lumiscore 開發組"},
-        {"Label9", "Lumiscore 開發組"},
-        {"Label8", "自由軟體"},
-        {"Label7", "簡譜創作版"},
-        {"Label6", "Lumiscore 2026"},
-        {"lblVersion", "  Lumiscore 開發組  "},
-        {"Label5", "Lumiscore 簡譜創作版"},
-        {"Label2", "寫簡譜，聽音樂 —— 簡譜創作版"},
-        {"lblTitle", "  Lumiscore"},
-    };
-    for (const auto& [name, text] : texts)
-        if (QLabel* l = label(name)) l->setText(QString::fromUtf8(text));
-}
+void frmAbout::SetAboutTexts() { applyTextTable(this, QStringLiteral("frmAbout")); }
 
 void frmAbout::Form_Load() {
     SetAboutTexts();

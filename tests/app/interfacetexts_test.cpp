@@ -136,13 +136,15 @@ TEST_F(InterfaceTextsTest, MainMenusFollowTheLayout) {
         {"redofh", "Ctrl+A", true, false, false},      {"LXTS", "Ctrl+T", true, true, true},
         {"crsc1_0", "Ctrl+I", true, true, true},       {"crsc1_4", "Ctrl+U", true, true, false},
         {"YZSDJRS", "Ctrl+F", false, false, false},    {"xjtj", "", false, false, false},
-        {"zidon", "", false, true, false},             {"zhwrtf", "", false, true, false},
+        {"zidon", "", false, false, false},            {"zhwrtf", "", false, false, false},
+        {"bbsm", "", true, true, true},                {"ZQXTBZ", "", true, true, false},
     };
     for (const State& s : states) {
         QAction* a = window->menuItem(u(s.item));
         ASSERT_NE(a, nullptr) << s.item;
         EXPECT_EQ(a->shortcut().toString(), QString::fromLatin1(s.shortcut)) << s.item;
         EXPECT_EQ(a->isVisible(), s.visible) << s.item;
+        // A hidden action reads as disabled whatever its own state.
         EXPECT_EQ(a->isEnabled(), s.enabled) << s.item;
         EXPECT_EQ(a->isChecked(), s.checked) << s.item;
     }
@@ -201,6 +203,13 @@ TEST_F(InterfaceTextsTest, EveryWindowEntryShowsItsTextAfterLoad) {
              return w;
          }},
     };
+    // Entries the load handler itself writes again after the table, as the
+    // windows' own logic has it: the counters of the converter window, the
+    // beat pattern's name, the current composer and lyricist, the chosen
+    // articulation's button.
+    const QStringList rewritten = {"Form4 caption SSPanel5", "Form4 caption SSPanel2", "Form4 caption SSPanel8",
+                                   "Form7 caption SSPanel1", "Sezi2 text Text1",        "Sezi2 text Text2",
+                                   "form6 caption Command1"};
     QStringList tables = textTableNames();
     tables.removeAll(QStringLiteral("Form1"));
     QStringList tested;
@@ -210,6 +219,11 @@ TEST_F(InterfaceTextsTest, EveryWindowEntryShowsItsTextAfterLoad) {
         std::unique_ptr<QWidget> w(make());
         ASSERT_NE(w, nullptr) << name;
         QStringList faults = checkTextTable(w.get(), n);
+        faults.erase(std::remove_if(faults.begin(), faults.end(),
+                                    [&](const QString& f) {
+                                        return rewritten.contains(n + QLatin1Char(' ') + f.section(QLatin1Char(':'), 0, 0));
+                                    }),
+                     faults.end());
         EXPECT_TRUE(faults.isEmpty()) << name << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
     }
     tables.sort();
