@@ -182,7 +182,8 @@ SeZiWindowDialog::SeZiWindowDialog(QWidget* parent) : QDialog(parent) {
         auto* caption = new QLabel(u(g.caption), this);
         caption->setObjectName(QString::fromLatin1(g.name));
         caption->setWordWrap(true);
-        caption->setGeometry(tw(g.left, g.top, 1560, 450));
+        // Two lines of the long caption need the room down to the bar.
+        caption->setGeometry(tw(g.left, g.top, 1560, 480));
         auto addBar = [&](PageBar b) {
             if (b == PageBar::Count) return;
             const PageBarSpec& spec = pageBarSpec(b);

@@ -45,6 +45,12 @@ QLabel* makeLabel(QWidget* parent, const QString& caption, QRect where) {
 class VerticalLabel : public QLabel {
 public:
     using QLabel::QLabel;
+    QSize sizeHint() const override {
+        const QFontMetrics fm(font());
+        int w = 0;
+        for (QChar c : text()) w = std::max(w, fm.horizontalAdvance(c));
+        return {w, fm.height() * static_cast<int>(text().size())};
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {

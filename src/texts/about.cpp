@@ -29,9 +29,10 @@ struct LabelPlace {
 // The labels as laid out: those outside the window's 5640 x 5280 twips are
 // never seen, though their texts are set.
 const LabelPlace kLabels[] = {
-    {"Label6", 720, 480, 4605, 1035, 36, true, true, true},
+    // Wider than first laid out: the product name and year at 36 points need it.
+    {"Label6", 240, 480, 5160, 1035, 36, true, true, true},
     {"Label7", 1800, 1320, 3195, 645, 14.25, true, true, true},
-    {"Label9", 1680, 4800, 1395, 225, 10.5, false, false, true},
+    {"Label9", 1200, 4800, 1755, 225, 10.5, false, false, true},
     {"Label13", 3000, 4800, 1395, 255, 10.5, false, false, true},
     {"lblTitle", 6000, 200, 3000, 400, 10.5, false, true, true},
     {"lblVersion", 6000, 700, 3000, 300, 10.5, false, true, true},

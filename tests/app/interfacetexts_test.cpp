@@ -20,8 +20,14 @@
 #include "texts/about.h"
 #include "texts/interfacetexts.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QLabel>
+#include <QLayout>
+#include <QPainter>
+#include <QProcess>
+#include <QPushButton>
+#include <QSet>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabBar>
@@ -49,6 +55,62 @@ std::unique_ptr<Form1> startedWindow(const QTemporaryDir& xdg) {
 
 QString u(const char* s) { return QString::fromUtf8(s); }
 
+// The captions that do not fit their control as laid out: a label or button
+// narrower than its text needs (or, wrapping, lower than its lines need).
+QStringList cutCaptions(QWidget* window, const QString& table) {
+    QStringList cut;
+    for (const TextEntry& e : textTable(table)) {
+        if (e.kind != QLatin1String("caption")) continue;
+        auto* w = qobject_cast<QWidget*>(findDesignControl(window, e.target));
+        if (!w || !w->isVisibleTo(window) || w->isWindow()) continue;
+        if (w->parentWidget() && w->parentWidget()->layout() && w->parentWidget()->layout()->indexOf(w) >= 0) continue;
+        bool fits = true;
+        if (auto* l = qobject_cast<QLabel*>(w); l && l->wordWrap())
+            fits = l->heightForWidth(l->width()) <= l->height();
+        else if (auto* b = qobject_cast<QPushButton*>(w))
+            // The style asks for a wide button whatever its text; the text itself must fit.
+            fits = b->fontMetrics().horizontalAdvance(b->text()) + 4 <= b->width();
+        else if (qobject_cast<QLabel*>(w))
+            fits = w->sizeHint().width() <= w->width() + 1 && w->sizeHint().height() <= w->height() + 1;
+        else if (qobject_cast<QAbstractButton*>(w))
+            // A check box's hint counts its focus frame above and below the line.
+            fits = w->sizeHint().width() <= w->width() + 1 && w->fontMetrics().height() <= w->height();
+        if (!fits)
+            cut << QStringLiteral("%1 %2: %3x%4 for %5x%6")
+                       .arg(table, e.target)
+                       .arg(w->sizeHint().width())
+                       .arg(w->sizeHint().height())
+                       .arg(w->width())
+                       .arg(w->height());
+    }
+    return cut;
+}
+
+// The characters of every table that the given font draws as the box of a
+// missing glyph, with the system's fallback faces taken into account.
+QString boxedCharacters(const QFont& font) {
+    auto picture = [&](char32_t c) {
+        QImage img(40, 40, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(img.rect(), Qt::AlignCenter, QString::fromUcs4(&c, 1));
+        return img;
+    };
+    const QImage box = picture(0x10FFFD);
+    QSet<char32_t> seen;
+    QString boxed;
+    for (const QString& table : textTableNames())
+        for (const TextEntry& e : textTable(table))
+            for (char32_t c : e.text.toUcs4()) {
+                if (c == U' ' || seen.contains(c)) continue;
+                seen.insert(c);
+                if (picture(c) == box) boxed += QString::fromUcs4(&c, 1);
+            }
+    return boxed;
+}
+
 using InterfaceTextsTest = AppTest;
 
 }  // namespace
@@ -69,6 +131,12 @@ TEST_F(InterfaceTextsTest, EveryMainWindowEntryShowsItsText) {
                                 }),
                  faults.end());
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    // Drawn in the window's own face, every character of every table has its glyph.
+    EXPECT_EQ(boxedCharacters(window->font()), QString());
+    for (int panel = 1; panel <= 6; ++panel) {
+        QLabel* l = window->statusPanel(panel);
+        EXPECT_LE(l->sizeHint().width(), l->width()) << "panel " << panel << " cuts " << l->text().toStdString();
+    }
     setServices(nullptr);
 }
 
@@ -225,8 +293,47 @@ TEST_F(InterfaceTextsTest, EveryWindowEntryShowsItsTextAfterLoad) {
                                     }),
                      faults.end());
         EXPECT_TRUE(faults.isEmpty()) << name << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
+        const QStringList cut = cutCaptions(w.get(), n);
+        EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(boxedCharacters(w->font()), QString()) << name;
     }
     tables.sort();
     tested.sort();
     EXPECT_EQ(tables, tested) << "a table without a window in this test, or the other way round";
+}
+
+// `lumitool window menu:NAME OUT.png` draws the main window with that menu
+// open, its items in the table's captions; an unknown menu is refused.
+TEST(LumitoolMenu, DrawsTheMainWindowWithAMenuOpened) {
+    QTemporaryDir dir;
+    auto run = [&](const QStringList& args) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("LUMISCORE_HOME"), dir.filePath(QStringLiteral("home")));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(LUMI_TOOL), args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return p.exitCode();
+    };
+    const QString plain = dir.filePath(QStringLiteral("plain.png"));
+    const QString file = dir.filePath(QStringLiteral("m1.png"));
+    const QString sub = dir.filePath(QStringLiteral("tsgj.png"));
+    ASSERT_EQ(run({QStringLiteral("window"), QStringLiteral("Form1"), plain}), 0);
+    ASSERT_EQ(run({QStringLiteral("window"), QStringLiteral("menu:m1"), file}), 0);
+    ASSERT_EQ(run({QStringLiteral("window"), QStringLiteral("menu:TSGJ"), sub}), 0);
+    EXPECT_EQ(run({QStringLiteral("window"), QStringLiteral("menu:nosuch"), file}), 2);
+    const QImage a(plain), b(file), c(sub);
+    ASSERT_FALSE(a.isNull());
+    ASSERT_EQ(a.size(), b.size());
+    // The file menu opens under its title at the left: the window differs there.
+    int changed = 0;
+    for (int y = 30; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) changed += a.pixel(x, y) != b.pixel(x, y);
+    EXPECT_GT(changed, 2000);
+    // The submenu opens right of its parent menu, under the tools menu.
+    int right = 0;
+    for (int y = 150; y < 300; ++y)
+        for (int x = 420; x < 640 && x < c.width(); ++x) right += a.pixel(x, y) != c.pixel(x, y);
+    EXPECT_GT(right, 500);
 }
