@@ -269,14 +269,14 @@ void FormDZQ::buildMenus() {
 
     QMenu* a1 = top("A1", "輔 助 功 能");
     item(a1, L("CXJL"), u("重 新 記 錄"), "Ctrl+N", [] { CXJL_Click(); });
-    a1->addSeparator();
+    a1->addSeparator()->setObjectName(QStringLiteral("Might"));
     item(a1, L("HYJQ"), u("調 入 舊 曲"), "Ctrl+O", [] { HYJQ_Click(); });
     item(a1, L("GQCP"), u("樂 曲 存 盤"), "Ctrl+S", [] { GQCP_Click(); });
     item(a1, L("CXWJDZQ"), u("存 新 文 件"), nullptr, [] { CXWJDZQ_Click(); });
     QAction* zhwxp = item(a1, L("ZHWXP"), u("轉 換 簡 譜"), "Ctrl+C", [this] { Command2_Click(); });
     zhwxp->setVisible(false);
     zhwxp->setEnabled(false);
-    a1->addSeparator();
+    a1->addSeparator()->setObjectName(QStringLiteral("magicIII"));
     QMenu* recent = sub(a1, "zjqmdzq", "最 近 曲 目");
     for (int i = 0; i < 5; ++i) item(recent, QStringLiteral("kbdzq_%1").arg(i), u("空白"), nullptr, [i] { kbdzq_Click(i); });
     item(a1, L("TCXTDZQ"), u("回 主 系 統"), nullptr, [this] { close(); });
@@ -285,7 +285,7 @@ void FormDZQ::buildMenus() {
     item(a2, L("ZDYJP"), u("自 定 鍵 盤"), nullptr, [] { ZDYJP_Click(); }, true);
     item(a2, L("zdycp2"), u("自定存盤  3"), nullptr, [] { saveLayoutFile(3); });
     item(a2, L("zdycp"), u("自定存盤  4"), nullptr, [] { saveLayoutFile(4); });
-    a2->addSeparator();
+    a2->addSeparator()->setObjectName(QStringLiteral("Mightmagicv"));
     item(a2, L("BJYSDZ"), u("背 景 顏 色"), nullptr, [this] { BJYSDZ_Click(); })->setVisible(false);
     item(a2, L("QMSZ"), u("琴 面 設 置"), nullptr, [this] { QMSZ_Click(); })->setVisible(false);
     QMenu* adv = sub(a2, "xxtssz", "高 級 設 置");
@@ -296,7 +296,7 @@ void FormDZQ::buildMenus() {
     QMenu* modes = sub(a2, "YZFS", "發 音 方 式");
     item(modes, L("FS0"), u("方式 0"), nullptr, [] { FS0_Click(); }, true)->setChecked(true);
     item(modes, L("FS1"), u("方式 1"), nullptr, [] { FS1_Click(); }, true);
-    a2->addSeparator();
+    a2->addSeparator()->setObjectName(QStringLiteral("dzqMightmagicvi"));
     item(a2, L("YDyd"), u("恢 復 預 定"), nullptr, [] { YDyd_Click(); });
     item(a2, L("BCSZ"), u("保 存 設 置"), nullptr, [] { BCSZ_Click(); }, true)->setChecked(true);
 

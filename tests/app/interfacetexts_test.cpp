@@ -278,6 +278,11 @@ TEST_F(InterfaceTextsTest, EveryWindowEntryShowsItsTextAfterLoad) {
     const QStringList rewritten = {"Form4 caption SSPanel5", "Form4 caption SSPanel2", "Form4 caption SSPanel8",
                                    "Form7 caption SSPanel1", "Sezi2 text Text1",        "Sezi2 text Text2",
                                    "form6 caption Command1"};
+    const std::tuple<const char*, const char*, const char*> kept[] = {
+        {"Form9", "Command15", "清除第三音"}, {"Form9", "Command16", "输入第三音"},
+        {"Form9", "Command17", "清除第四音"}, {"Form9", "Command18", "输入第四音"},
+        {"设置跳转", "Command1(0)", "0"},      {"行设置Dialog", "Label1(0)", "調整行距"},
+    };
     QStringList tables = textTableNames();
     tables.removeAll(QStringLiteral("Form1"));
     QStringList tested;
@@ -296,6 +301,13 @@ TEST_F(InterfaceTextsTest, EveryWindowEntryShowsItsTextAfterLoad) {
         const QStringList cut = cutCaptions(w.get(), n);
         EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(boxedCharacters(w->font()), QString()) << name;
+        // Controls the table does not name keep their layout texts.
+        for (const auto& [window, control, text] : kept)
+            if (n == u(window)) {
+                QObject* o = findDesignControl(w.get(), u(control));
+                ASSERT_NE(o, nullptr) << control;
+                EXPECT_EQ(o->property("text").toString(), u(text)) << control;
+            }
     }
     tables.sort();
     tested.sort();

@@ -23,6 +23,9 @@ TEST(QtTranslations, StandardButtonsReadTraditionalChinese) {
         const QString text = box.button(b)->text();
         EXPECT_TRUE(text.startsWith(QString::fromUtf8(word))) << text.toStdString();
     }
-    // The file dialogs' own words come from the same translations.
-    EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
+    // The file, colour and print dialogs' own words come from the same translations.
+    const std::pair<const char*, const char*> words[] = {
+        {"QFileDialog", "Look in:"}, {"QColorDialog", "&Basic colors"}, {"QPrintDialog", "Print"}};
+    for (const auto& [context, word] : words)
+        EXPECT_NE(QCoreApplication::translate(context, word), QString::fromLatin1(word)) << context;
 }
