@@ -284,6 +284,8 @@ void Form1::buildToolWiring() {
         const QString key = QString::fromUtf8(k);
         QAction* a = toolbar3_->addAction(key);
         a->setObjectName(key);
+        // The layout's tooltips: no table writes this hidden toolbar.
+        a->setToolTip(QStringLiteral("画") + key);
         a->setCheckable(true);
         connect(a, &QAction::triggered, this, [a, key] {
             a->setChecked(!a->isChecked());

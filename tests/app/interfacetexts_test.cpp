@@ -155,6 +155,8 @@ TEST_F(InterfaceTextsTest, MainWindowKeepsLayoutTooltipsAndKeys) {
     for (const auto& [key, tip] : tips)
         EXPECT_EQ(window->toolButton(QString::fromLatin1(key))->toolTip(), u(tip)) << key;
     EXPECT_EQ(window->statusPanel(1)->toolTip(), u("系统信息"));
+    EXPECT_EQ(window->lineToolButton(u("弧线"))->toolTip(), u("画弧线"));
+    EXPECT_EQ(window->lineToolButton(u("直线"))->toolTip(), u("画直线"));
     EXPECT_EQ(window->statusPanel(6)->objectName(), QStringLiteral("TOTALPAGE"));
     auto* tabs = window->findChild<QTabBar*>(QStringLiteral("TabStrip1"));
     ASSERT_NE(tabs, nullptr);
