@@ -167,8 +167,9 @@ QList<TextEntry> textTable(const QString& window) {
             if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
             if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
             const QStringList parts = line.split(QLatin1Char('\t'));
-            if (parts.size() != 3) continue;
-            table.append({parts[0], parts[1], parts[2]});
+            // A line not of three fields stays in the table, so the check names it.
+            if (parts.size() != 3) table.append({QStringLiteral("malformed"), line, QString()});
+            else table.append({parts[0], parts[1], parts[2]});
         }
     }
     cache.insert(window, table);
@@ -191,26 +192,34 @@ QObject* findDesignControl(QWidget* window, const QString& designName) {
     return findIn(window, name, true);
 }
 
-QStringList applyTextTable(QWidget* window, const QString& tableName) {
+QStringList applyTextEntries(QWidget* window, const QList<TextEntry>& table) {
     QStringList missing;
     if (!window) return missing;
-    for (const TextEntry& e : textTable(tableName))
+    for (const TextEntry& e : table)
         if (!visit(window, e, nullptr)) missing << describe(e);
     return missing;
 }
 
-QStringList checkTextTable(QWidget* window, const QString& tableName) {
+QStringList checkTextEntries(QWidget* window, const QList<TextEntry>& table) {
     QStringList faults;
-    const QList<TextEntry> table = textTable(tableName);
-    if (table.isEmpty()) return {QStringLiteral("no table named %1").arg(tableName)};
     for (const TextEntry& e : table) {
         QString shown;
-        if (!visit(window, e, &shown))
+        if (!window || !visit(window, e, &shown))
             faults << describe(e) + QStringLiteral(": no such control");
         else if (shown != e.text)
             faults << describe(e) + QStringLiteral(": shows \"%1\" instead of \"%2\"").arg(shown, e.text);
     }
     return faults;
+}
+
+QStringList applyTextTable(QWidget* window, const QString& tableName) {
+    return applyTextEntries(window, textTable(tableName));
+}
+
+QStringList checkTextTable(QWidget* window, const QString& tableName) {
+    const QList<TextEntry> table = textTable(tableName);
+    if (table.isEmpty()) return {QStringLiteral("no table named %1").arg(tableName)};
+    return checkTextEntries(window, table);
 }
 
 }  // namespace lumi

@@ -43,6 +43,10 @@ QStringList applyTextTable(QWidget* window, const QString& tableName);
 // each as "kind target: why".
 QStringList checkTextTable(QWidget* window, const QString& tableName);
 
+// The same for a table given as entries.
+QStringList applyTextEntries(QWidget* window, const QList<TextEntry>& table);
+QStringList checkTextEntries(QWidget* window, const QList<TextEntry>& table);
+
 // The control of a window by its design name ("Name" or "Name(i)"), not
 // looking into the other windows it owns (menus are looked into).
 QObject* findDesignControl(QWidget* window, const QString& designName);
