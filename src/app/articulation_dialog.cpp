@@ -1,6 +1,7 @@
 #include "articulation_dialog.h"
 
 #include "model/model.h"
+#include "texts/interfacetexts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,7 +15,9 @@ ArticulationDialog::ArticulationDialog(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
     // 4200 by 1890 twips.
     setFixedSize(280, 126);
+    setObjectName(QStringLiteral("form6"));
     name_ = new QPushButton(this);
+    name_->setObjectName(QStringLiteral("Command1"));
     name_->setFont(QFont(QStringLiteral("Liberation Serif"), 10));
     name_->setFocusPolicy(Qt::NoFocus);
     slider_ = new QScrollBar(Qt::Horizontal, this);
@@ -25,6 +28,7 @@ ArticulationDialog::ArticulationDialog(QWidget* parent) : QDialog(parent) {
     auto* col = new QVBoxLayout(this);
     col->addWidget(name_);
     col->addLayout(row);
+    applyTextTable(this, QStringLiteral("form6"));
     values_.load();
     show_();
     connect(slider_, &QScrollBar::valueChanged, this, [this](int v) {

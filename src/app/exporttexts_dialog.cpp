@@ -1,6 +1,7 @@
 #include "exporttexts_dialog.h"
 
 #include "pan_dialog.h"
+#include "texts/interfacetexts.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -21,21 +22,24 @@ QRect twips(int x, int y, int w, int h) { return QRect(x / 15, y / 15, w / 15, h
 
 ExportTextsDialog::ExportTextsDialog(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
-    setWindowTitle(QStringLiteral("轉換MIDI"));
+    setObjectName(QStringLiteral("Formbanquan"));
+    setWindowTitle(QStringLiteral("转换MIDI"));
     setFixedSize(3705 / 15, 5205 / 15);
 
     const struct {
         int box;
+        const char* name;
         const char* prompt;
         QRect label, edit;
     } rows[] = {
-        {ExportTexts::Title, "請為您的作品取名", twips(690, 90, 1770, 285), twips(300, 390, 3135, 465)},
-        {ExportTexts::Copyright, "請輸入您的版權信息", twips(690, 1050, 1770, 285), twips(300, 1365, 3135, 930)},
-        {ExportTexts::Info, "請輸入附加信息", twips(750, 2520, 1770, 285), twips(300, 2835, 3135, 855)},
+        {ExportTexts::Title, "Label1_1", "请为您的作品取名", twips(690, 90, 1770, 285), twips(300, 390, 3135, 465)},
+        {ExportTexts::Copyright, "Label1_0", "请输入您的版权信息", twips(690, 1050, 1770, 285), twips(300, 1365, 3135, 930)},
+        {ExportTexts::Info, "Label1_2", "请输入附加信息", twips(750, 2520, 1770, 285), twips(300, 2835, 3135, 855)},
     };
     const QFont labelFont(QStringLiteral("細明體"), 9);
     for (const auto& r : rows) {
         auto* label = new QLabel(QString::fromUtf8(r.prompt), this);
+        label->setObjectName(QString::fromLatin1(r.name));
         label->setFont(labelFont);
         label->setGeometry(r.label);
         auto* edit = new QPlainTextEdit(this);
@@ -46,12 +50,16 @@ ExportTextsDialog::ExportTextsDialog(QWidget* parent) : QDialog(parent) {
         boxes_[static_cast<size_t>(r.box)] = edit;
     }
 
-    auto* pan = new QPushButton(QStringLiteral("設置立體聲"), this);
+    auto* pan = new QPushButton(QStringLiteral("设置立体声"), this);
+    pan->setObjectName(QStringLiteral("Command3"));
     pan->setGeometry(twips(1200, 3960, 1095, 375));
-    auto* ok = new QPushButton(QStringLiteral("確 定"), this);
+    auto* ok = new QPushButton(QStringLiteral("确 定"), this);
+    ok->setObjectName(QStringLiteral("Command1"));
     ok->setGeometry(twips(465, 4575, 1095, 400));
     auto* cancel = new QPushButton(QStringLiteral("取 消"), this);
+    cancel->setObjectName(QStringLiteral("Command2"));
     cancel->setGeometry(twips(1950, 4560, 1260, 400));
+    applyTextTable(this, QStringLiteral("Formbanquan"));
 
     values_.load();
     updating_ = true;

@@ -209,9 +209,9 @@ struct CursorButton {
 // The cursor toolbar's buttons, keyed by the words of the cursor control.
 constexpr CursorButton kCursorButtons[] = {
     {"暂停", "‖", "暫停"},
-    {"大回头", "|◀", "重新開始"},
     {"回头", "◀", "光標前移"},
     {"向后", "▶", "光標後移"},
+    {"大回头", "|◀", "重新開始"},
     {"大向后", "▶|", "移動到最後"},
     {"上一行", "▲", "上一行"},
     {"下一行", "▼", "下一行"},

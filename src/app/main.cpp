@@ -11,12 +11,14 @@
 #include "platform/qtprompts.h"
 #include "desktopservices.h"
 #include "texts/about.h"
+#include "texts/qttranslations.h"
 
 using namespace lumi;
 
 int main(int argc, char** argv) {
     startTiming();
     GuardedApplication app(argc, argv);
+    installQtTranslations();
     installDesktopServices();
     setHelp(std::make_shared<DesktopHelp>());
     // The splash: shown before the defaults are set, gone once the window

@@ -34,6 +34,7 @@
 #include "platform/midiout.h"
 #include "restructure/partcount.h"
 #include "restructure/tidy.h"
+#include "texts/interfacetexts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -119,9 +120,30 @@ const char* const kCountWords[16] = {"单", "二", "三", "四", "五", "六", "
 
 QString u(const char* s) { return QString::fromUtf8(s); }
 
+QString layoutToolTip(int key) {
+    static const char* const syllables[7] = {"xi", "duo", "rei", "mi", "fa", "suo", "la"};
+    if (key >= 30 && key <= 36) return QString::fromLatin1(syllables[key - 30]);
+    if (key == 139 || key == 140) return u("此二符升级可能更换，建议慎重使用。");
+    return QString();
+}
+
 }  // namespace
 
 int noteButtonDigit(int key) { return key == 30 ? 7 : key == 37 ? 0 : key - 30; }
+
+const char* partCountItem(int parts) {
+    static const char* const names[17] = {"",          "DSBYY",     "DSBECZ",    "声部设置3",  "DSBSCZ",     "声部设置5",
+                                          "声部设置6", "声部设置7", "JXBCZ",     "声部设置9",  "声部设置10", "声部设置11",
+                                          "声部设置12", "声部设置13", "声部设置14", "声部设置15", "slczld"};
+    return parts >= 1 && parts <= 16 ? names[parts] : "";
+}
+
+const char* conversionItem(int parts) {
+    static const char* const names[17] = {"",      "",      "ytor",   "zhd3g",  "ytos",   "zhd5g",
+                                          "zhd6g", "zhd7g", "ytob",   "zhd9g",  "zhd10g", "zhd11g",
+                                          "zhd12g", "zhd13g", "zhd14g", "zhd15g", "yto16"};
+    return parts >= 2 && parts <= 16 ? names[parts] : "";
+}
 
 namespace {
 
@@ -190,7 +212,7 @@ QLabel* Form1::statusPanel(int panel) const {
 
 QAction* Form1::addMenuItem(QMenu* menu, const char* name, const QString& caption, const char* shortcut, int flags) {
     QAction* a = menu->addAction(caption);
-    a->setObjectName(QString::fromLatin1(name));
+    a->setObjectName(QString::fromUtf8(name));
     if (shortcut) a->setShortcut(QKeySequence(QString::fromLatin1(shortcut)));
     if (flags & (Checked | Checkable)) a->setCheckable(true);
     if (flags & Checked) a->setChecked(true);
@@ -205,8 +227,8 @@ void Form1::buildMenus() {
     // A menu of the bar or a submenu, registered under its name like the items.
     auto menuIn = [&](auto* parent, const char* name, const char* caption, int flags) {
         QMenu* m = parent->addMenu(u(caption));
-        m->setObjectName(QString::fromLatin1(name));
-        m->menuAction()->setObjectName(QString::fromLatin1(name));
+        m->setObjectName(QString::fromUtf8(name));
+        m->menuAction()->setObjectName(QString::fromUtf8(name));
         if (flags & Hidden) m->menuAction()->setVisible(false);
         if (flags & Disabled) m->menuAction()->setEnabled(false);
         menuItems_.insert(m->objectName(), m->menuAction());
@@ -223,6 +245,11 @@ void Form1::buildMenus() {
         connect(a, &QAction::triggered, this, [f] { runGuarded(f); });
     };
 
+    auto sep = [&](QMenu* m, const char* name) {
+        QAction* a = m->addSeparator();
+        a->setObjectName(QString::fromUtf8(name));
+    };
+
     // File: the file commands.
     QMenu* m1 = top("m1", "开心创作");
     on(item(m1, "opennew", "开始新曲", "Ctrl+N"), [] { Opennew_Click(); });
@@ -233,39 +260,51 @@ void Form1::buildMenus() {
     }
     connect(recentMenu_, &QMenu::aboutToShow, this, [this] { refreshRecentCaptions(); });
     on(item(m1, "m12", "调入旧曲", "Ctrl+O"), [] { M12_Click(); });
-    item(m1, "dwxp", "调五线谱", "Ctrl+F11", Hidden | Disabled);
-    on(item(m1, "drmidi", "调入MIDI"), [] { 调入MIDI_Click(); });
+    item(m1, "调五线谱", "调五线谱", "Ctrl+F11", Hidden | Disabled);
+    on(item(m1, "调入MIDI", "调入MIDI"), [] { 调入MIDI_Click(); });
+    sep(m1, "pal");
     on(item(m1, "CXWJ", "另存为"), [] { CXWJ_Click(); });
     on(item(m1, "m14", "保存文件", "Ctrl+S"), [] { M14_Click(); });
     on(item(m1, "zhmidi", "转换MIDI"), [] { ExportMidiCommand(); });
+    sep(m1, "IOUKBmkjhffuyi7");
     item(m1, "dysz", "页面设置", nullptr, Disabled);
     on(item(m1, "dyyp", "打印预览与排版", "Ctrl+Q"), [] { PrintPreviewCommand(); });
-    on(item(m1, "jmdy", "精密打印", "Ctrl+P"), [] { PrintCommand(); });
-    on(item(m1, "scEPS", "输出EPS"), [] { OutputEpsCommand(); });
+    on(item(m1, "精密打印", "精密打印", "Ctrl+P"), [] { PrintCommand(); });
     item(m1, "wndy", "万能打印", nullptr, Disabled);
+    on(item(m1, "scEPS", "输出EPS"), [] { OutputEpsCommand(); });
+    sep(m1, "fewrwer");
     on(item(m1, "m16", "退出系统"), [] { M16_Click(); });
+
+    top("qhyy", "切换应用", Hidden);
 
     QMenu* m3 = top("m3", "舒心享受");
     item(m3, "xingshang", "演奏电子琴");
+    sep(m3, "soiemswuc");
+    sep(m3, "defwehhsu");
     on(item(m3, "m31", "快乐点歌台"), [this] { M31_Click(); });
+    sep(m3, "starcraft");
+    sep(m3, "warscreft");
     item(m3, "m32", "改变背景主题");
 
     QMenu* m4 = top("M4", "可心工具");
-    item(m4, "zhrtf", "转换为rtf", nullptr, Hidden);
+    item(m4, "zhwrtf", "转换为rtf", nullptr, Hidden);
     // The tidy-score command stays hidden and disabled, as the design has it.
     on(item(m4, "zlyp", "整理乐谱", nullptr, Hidden | Disabled), [] { zlyp_Click(); });
     item(m4, "jccw", "检测错误");
     item(m4, "kusjcu", "块删除", "Ctrl+G");
+    sep(m4, "evdsdsfjuy");
     item(m4, "jpzysr", "简谱专用输入", "Ctrl+Shift+F7");
     item(m4, "undofh", "撤消输入", "Ctrl+Z", Disabled);
     item(m4, "redofh", "恢复输入", "Ctrl+A", Disabled);
     on(item(m4, "jxjx", "加小节线"), [] { jxjxMenu_Click(); });
+    sep(m4, "aoe");
     item(m4, "CCYF", "不显示辅助虚线", "Ctrl+Y", Checkable);
     item(m4, "ZDDD", "自动颠倒", "Ctrl+D", Hidden | Checkable);
     item(m4, "KCXT", "扩充线条", "Ctrl+X", Hidden | Disabled);
     item(m4, "CCBZ", "参考标尺", "Ctrl+B", Hidden | Disabled | Checkable);
     item(m4, "LXTS", "不显示控制符", "Ctrl+T", Checked);
     item(m4, "mhyp", "美化乐谱", nullptr, Hidden);
+    sep(m4, "theme");
     QMenu* tsgj = sub(m4, "TSGJ", "调试音符");
     item(tsgj, "JWGYF", "10加五个音符", "Ctrl+W");
     item(tsgj, "JIANWGYF", "10减五个音符", "Ctrl+E");
@@ -275,15 +314,18 @@ void Form1::buildMenus() {
 
     QMenu* xxsz = top("XXSZ", "随心设置");
     for (int n = 1; n <= 16; ++n) {
-        const QString caption = n == 16 ? u("十六声部 设置") : u(kCountWords[n - 1]) + u("声部设置");
-        // Each item has a name of its own: under the menu's name it would stand for the menu.
-        QAction* a = addMenuItem(xxsz, QStringLiteral("XXSZ_%1").arg(n).toLatin1().constData(), caption, nullptr, Checkable);
+        const QString caption = n > 10 ? u(kCountWords[n - 1]) + u("声部 设置") : u(kCountWords[n - 1]) + u("声部设置");
+        QAction* a = addMenuItem(xxsz, partCountItem(n), caption, nullptr, Checkable);
         // The click has toggled the item's own mark: the marks follow the count, asked or declined.
         on(a, [this, n] {
             设置多声部(n);
             XXSZ_Click();
         });
+        if (n == 1) sep(xxsz, "heroes2");
+        if (n == 4) sep(xxsz, "china");
+        if (n == 10) sep(xxsz, "onn7v");
     }
+    sep(xxsz, "DXASDKJK");
     connect(xxsz, &QMenu::aboutToShow, this, [this] { XXSZ_Click(); });
     // A set-up ends in the playback-settings window, which hides this one until it closes.
     setPartCountHost(std::make_shared<CallbackPartCountHost>(nullptr, [w = QPointer<Form1>(this)] {
@@ -331,6 +373,7 @@ void Form1::buildMenus() {
     on(item(qtxx, "YCTZ", "延长调整"), [this] { openArticulationWindow(2, this); });
     on(item(qtxx, "DZJH", "断音记号"), [this] { openArticulationWindow(3, this); });
     on(item(qtxx, "PTYFSJ", "音符时门"), [this] { openArticulationWindow(4, this); });
+    sep(xtxx, "DRAGON");
     QMenu* sccr = sub(xtxx, "sccr", "插入删除", Hidden);
     item(sccr, "fsezys", "方式二作用在小节内", nullptr, Checkable);
     item(sccr, "fsezyw", "方式二作用超过小节", nullptr, Checkable);
@@ -347,6 +390,9 @@ void Form1::buildMenus() {
     item(xjjg, "ssyf", "一行三小节", nullptr, Checkable);
     item(xjjg, "sbyf", "一行四小节", nullptr, Checkable);
     item(xjjg, "yhwxj", "一行六小节", nullptr, Checkable);
+    QMenu* xjtj = sub(xtxx, "xjtj", "小节添加", Hidden | Disabled);
+    item(xjtj, "zidon", "自动", nullptr, Hidden);
+    item(xjtj, "soudo", "手动");
     QMenu* yfdj = sub(xtxx, "yfdj", "音符叠加(和弦)");
     item(yfdj, "zjqd", "直接取代", nullptr, Checkable);
     item(yfdj, "zddj", "自动叠加", nullptr, Checkable);
@@ -369,17 +415,19 @@ void Form1::buildMenus() {
 
     QMenu* nxzh = top("nxzh", "耐心转换");
     for (int n = 2; n <= 16; ++n) {
-        QAction* a = addMenuItem(nxzh, QStringLiteral("nxzh_%1").arg(n).toLatin1().constData(),
-                                 u("转换到") + u(kCountWords[n - 1]) + u("个声部"), nullptr, 0);
+        QAction* a = addMenuItem(nxzh, conversionItem(n), u("转换到") + u(kCountWords[n - 1]) + u("个声部"), nullptr, 0);
         on(a, [n] { Changesfbu(model().Settings[S::VoiceCount], static_cast<int16_t>(n)); });
+        if (n == 4) sep(nxzh, "ycpgfs");
+        if (n == 10) sep(nxzh, "uvntx3");
     }
     // nxzh_Click: only conversions to more parts are offered.
     connect(nxzh, &QMenu::aboutToShow, this, [this] {
-        for (int n = 2; n <= 16; ++n) menuItem(QStringLiteral("nxzh_%1").arg(n))->setEnabled(conversionEnabled(n));
+        for (int n = 2; n <= 16; ++n) menuItem(QString::fromUtf8(conversionItem(n)))->setEnabled(conversionEnabled(n));
     });
 
     QMenu* axbz = top("AXBZ", "热心帮助");
     item(axbz, "ZQXTBZ", "系统帮助纵览");
+    sep(axbz, "ageofempire");
     item(axbz, "fwzyy", "访问主页");
     item(axbz, "fwzy", "备用主页", nullptr, Hidden);
     item(axbz, "yyjlts", "音乐创作聊天", nullptr, Hidden);
@@ -409,9 +457,12 @@ void Form1::buildToolbars() {
     // tool command dispatcher's business, not the toolbar's.
     auto addButton = [&](QToolBar* t, int index, int key) {
         const QString k = QStringLiteral("a%1").arg(key);
-        QAction* a = t->addAction(k);
+        // The layout's tooltips: the syllables of the notes and a warning on two
+        // palette signs; the interface-text table writes the others. A button
+        // with neither shows no tooltip, so it has no text to fall back on.
+        QAction* a = t->addAction(QString());
         a->setObjectName(k);
-        a->setToolTip(k);
+        a->setToolTip(layoutToolTip(key));
         a->setCheckable(true);
         connect(a, &QAction::triggered, this, [this, index, a] { toolButtonPressed(index, a); });
         toolButtons_.insert(k, a);
@@ -446,6 +497,7 @@ void Form1::buildControls() {
         panels_[static_cast<size_t>(i)] = l;
     }
     panels_[5]->setObjectName(QStringLiteral("TOTALPAGE"));
+    panels_[0]->setToolTip(u("系统信息"));
 
     tabStrip1_ = new QTabBar(client_);
     tabStrip1_->setObjectName(QStringLiteral("TabStrip1"));
@@ -517,16 +569,9 @@ void Form1::buildControls() {
             [this] { runGuarded([&] { Timer1_Timer(*this, systemClock(), midiOut()); }); });
 }
 
-// The least of the interface texts until their tables arrive: the caption,
-// the status texts with their tooltips and the tab captions.
-void Form1::SetMainWindowTexts() {
-    setWindowTitle(QStringLiteral("Lumiscore"));
-    panels_[0]->setText(u("系統信息：歡迎使用。"));
-    panels_[4]->setToolTip(u("第幾頁"));
-    panels_[5]->setToolTip(u("總頁數"));
-    const char* captions[3] = {"打印樂曲", "屏幕設置", "排版效果"};
-    for (int i = 0; i < 3; ++i) tabStrip1_->setTabText(i, u(captions[i]));
-}
+// The window's texts from its interface-text table: the controls are all
+// built by the time it runs, and nothing before it writes a text.
+void Form1::SetMainWindowTexts() { applyTextTable(this, QStringLiteral("Form1")); }
 
 void Form1::setPalettePictures(bool atlasGlyphs) {
     // Toolbar 3 shows glyphs of the atlas, which is built after the other pictures.
@@ -574,7 +619,6 @@ void Form1::load() {
     buildControls();
     slider1_->setValue(model().PlaySpeed);
 
-    SetMainWindowTexts();
     setPalettePictures(false);
     MeasureDigitFonts();
     // The system-information value the bar-row signs branch on; nothing here
@@ -614,6 +658,7 @@ void Form1::load() {
     setExportWindows(std::make_shared<QtExportWindows>(this));
     setMidiImportWindows(std::make_shared<QtMidiImportWindows>(this));
     installPageInput(*this, pageView_);
+    SetMainWindowTexts();
     V1true();
     V2true();
     Model& m = model();
@@ -679,7 +724,7 @@ void Form1::Initform() {
 
 void Form1::XXSZ_Click() {
     const int voices = model().Settings.whole(S::VoiceCount);
-    for (int n = 1; n <= 16; ++n) menuItem(QStringLiteral("XXSZ_%1").arg(n))->setChecked(n == voices);
+    for (int n = 1; n <= 16; ++n) menuItem(QString::fromUtf8(partCountItem(n)))->setChecked(n == voices);
 }
 
 void Form1::Printye() { lumi::Printye(*this); }

@@ -35,6 +35,10 @@ class JukeboxHost;
 
 // The digit drawn on note button aN (30..37): its degree, 0 for the rest a37.
 int noteButtonDigit(int key);
+// The design names of the part-count items of the settings menu (1..16
+// parts) and of the conversion menu's items (2..16 parts).
+const char* partCountItem(int parts);
+const char* conversionItem(int parts);
 
 // The client area's design size: 12030 x 8475 twips.
 constexpr int kClientWidthPx = 802;

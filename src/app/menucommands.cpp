@@ -99,10 +99,10 @@ void M4_Click(Form1& w) {
 
 void wireMenuCommands(Form1& w) {
     auto on = [&w](const char* name, std::function<void()> f) {
-        if (QAction* a = w.menuItem(QString::fromLatin1(name))) QObject::connect(a, &QAction::triggered, &w, f);
+        if (QAction* a = w.menuItem(QString::fromUtf8(name))) QObject::connect(a, &QAction::triggered, &w, f);
     };
     // Hidden and disabled as designed; the command is there all the same.
-    on("dwxp", [] { 调五线谱_Click(); });
+    on("调五线谱", [] { 调五线谱_Click(); });
     on("m32", [&w] { M32_Click(w); });
     on("YSSZ2", [&w] { YSSZ2_Click(w); });
     on("KCXTYS", [&w] { KCXTYS_Click(w); });

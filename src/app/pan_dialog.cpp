@@ -1,4 +1,5 @@
 #include "pan_dialog.h"
+#include "texts/interfacetexts.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -17,7 +18,8 @@ QRect twips(int x, int y, int w, int h) { return QRect(x / 15, y / 15, w / 15, h
 
 PanDialog::PanDialog(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
-    setWindowTitle(QStringLiteral("設置立體聲"));
+    setObjectName(QStringLiteral("Form3"));
+    setWindowTitle(QStringLiteral("设置立体声"));
     setFixedSize(6210 / 15, 4815 / 15);
 
     pan_.load();
@@ -26,7 +28,8 @@ PanDialog::PanDialog(QWidget* parent) : QDialog(parent) {
         const int y = kRowY[row % 8];
         // Parts 1 to 8: name, slider, value; parts 9 to 16: value, slider, name.
         const int nameX = left ? 135 : 5385, sliderX = left ? 840 : 3705, valueX = left ? 2355 : 3390;
-        auto* name = new QLabel(QStringLiteral("聲部 %1").arg(row + 1), this);
+        auto* name = new QLabel(QStringLiteral("声部%1").arg(row + 1), this);
+        name->setObjectName(QStringLiteral("Label1_%1").arg(row));
         name->setGeometry(twips(nameX, y, 700, 315));
         auto* slider = new QScrollBar(Qt::Horizontal, this);
         slider->setGeometry(twips(sliderX, y, 1470, 315));
@@ -35,6 +38,7 @@ PanDialog::PanDialog(QWidget* parent) : QDialog(parent) {
         slider->setSingleStep(1);
         slider->setValue(pan_.slider(row));
         auto* value = new QLabel(pan_.label(row), this);
+        value->setObjectName(QStringLiteral("Label1_%1").arg(row + 16));
         value->setGeometry(twips(valueX, y, 330, 315));
         // Only the score's parts can be set; the names stay readable.
         slider->setEnabled(pan_.active(row));
@@ -47,10 +51,13 @@ PanDialog::PanDialog(QWidget* parent) : QDialog(parent) {
         values_[static_cast<size_t>(row)] = value;
     }
 
-    auto* ok = new QPushButton(QStringLiteral("確 定"), this);
+    auto* ok = new QPushButton(QStringLiteral("确 定"), this);
+    ok->setObjectName(QStringLiteral("Command1"));
     ok->setGeometry(twips(1200, 4065, 1215, 405));
     auto* cancel = new QPushButton(QStringLiteral("取 消"), this);
+    cancel->setObjectName(QStringLiteral("Command2"));
     cancel->setGeometry(twips(3600, 4080, 1215, 405));
+    applyTextTable(this, QStringLiteral("Form3"));
     connect(ok, &QPushButton::clicked, this, [this] {
         pan_.confirm();
         accept();

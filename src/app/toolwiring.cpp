@@ -290,6 +290,8 @@ void Form1::buildToolWiring() {
         QAction* a = toolbar3_->addAction(key);
         a->setObjectName(key);
         a->setIcon(NamedIcon(key));
+        // The layout's tooltips: no table writes this hidden toolbar.
+        a->setToolTip(QStringLiteral("画") + key);
         a->setCheckable(true);
         connect(a, &QAction::triggered, this, [a, key] {
             a->setChecked(!a->isChecked());
@@ -314,10 +316,6 @@ void Form1::buildToolWiring() {
     on("kusjcu", kusjcu_Click);
     on("undofh", undofh_Click);
     on("redofh", redofh_Click);
-    if (QMenu* settings = menuBar()->findChild<QMenu*>(QStringLiteral("XXSZ"))) {
-        QAction* eight = addMenuItem(settings, "JXBCZ", QString::fromUtf8("八声部设置"), nullptr, 0);
-        connect(eight, &QAction::triggered, this, [] { JXBCZ_Click(); });
-    }
     if (QMenu* tools = menuBar()->findChild<QMenu*>(QStringLiteral("M4")))
         connect(tools, &QMenu::aboutToShow, this, [this] {
             menuItem(QStringLiteral("JWGYF"))->setText(JWGYF_Caption());

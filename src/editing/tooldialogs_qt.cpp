@@ -7,6 +7,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+
+#include "texts/interfacetexts.h"
 #include <QScreen>
 #include <memory>
 
@@ -44,8 +46,9 @@ QDialog* makeGraceNoteWindow(QWidget* parent) {
     dialog.setFixedSize(px(5880), px(4440));
     // Small choice buttons and the wide command buttons; the three at 6990
     // and beyond lie outside the window, as they always have.
-    auto button = [w](const QString& caption, int left, int top, bool wide, auto&& click) {
+    auto button = [w](const QString& name, const QString& caption, int left, int top, bool wide, auto&& click) {
         auto* b = new QPushButton(caption, w);
+        b->setObjectName(name);
         // The clear buttons need room for two characters; "確 定" and "取 消" stand 1200 apart.
         const int width = !wide ? (caption.size() == 2 ? 615 : 375) : left == 1770 || left == 2970 ? 1095 : 1215;
         b->setGeometry(px(left), px(top), px(width), px(wide ? 495 : 375));
@@ -61,35 +64,36 @@ QDialog* makeGraceNoteWindow(QWidget* parent) {
                    {4, ":", 3510, 120}, {2, "", 6990, 1860}, {5, ": .", 7080, 900}};
     for (const auto& o : octaves) {
         const int index = o.index;
-        button(QString::fromUtf8(o.caption), o.left, o.top, false, [&f, index] { f.Command8_Click(index); });
+        button(QStringLiteral("Command8_%1").arg(index), QString::fromUtf8(o.caption), o.left, o.top, false, [&f, index] { f.Command8_Click(index); });
     }
-    button(QStringLiteral("清除"), 4140, 120, false, [&f] { f.Command10_Click(); });
+    button(QStringLiteral("Command10"), QStringLiteral("清除"), 4140, 120, false, [&f] { f.Command10_Click(); });
     const char* digits[8] = {"1", "2", "3", "4", "5", "6", "7", "0"};
     for (int i = 0; i < 8; ++i)
-        button(QString::fromLatin1(digits[i]), 1020 + 360 * i, 600, false, [&f, i] { f.Command7_Click(i); });
-    button(QStringLiteral("清除"), 4140, 600, false, [&f] { f.Command12_Click(); });
-    button(QStringLiteral("-"), 1020, 1080, false, [&f] { f.Command9_Click(0); });
-    button(QStringLiteral("="), 1380, 1080, false, [&f] { f.Command9_Click(1); });
-    button(QStringLiteral("= -"), 7050, 2610, false, [&f] { f.Command9_Click(2); });
-    button(QStringLiteral("清除"), 4140, 1080, false, [&f] { f.Command11_Click(); });
-    button(QStringLiteral("輸入第一音"), 180, 1680, true, [&f] { f.Command1_Click(); });
-    button(QStringLiteral("輸入第二音"), 1560, 1680, true, [&f] { f.Command2_Click(); });
-    button(QStringLiteral("输入第三音"), 2970, 1680, true, [&f] { f.Command16_Click(); });
-    button(QStringLiteral("输入第四音"), 4380, 1680, true, [&f] { f.Command18_Click(); });
-    button(QStringLiteral("清除一二音"), 180, 2280, true, [&f] { f.Command3_Click(); });
-    button(QStringLiteral("清除第二音"), 1560, 2280, true, [&f] { f.Command4_Click(); });
-    button(QStringLiteral("清除第三音"), 2970, 2280, true, [&f] { f.Command15_Click(); });
-    button(QStringLiteral("清除第四音"), 4380, 2280, true, [&f] { f.Command17_Click(); });
-    button(QStringLiteral("前倚音"), 1350, 2970, true, [&f] { f.Command13_Click(); });
-    button(QStringLiteral("後倚音"), 3090, 2940, true, [&f] { f.Command14_Click(); });
-    button(QStringLiteral("確 定"), 1770, 3780, true, [&f, w] {
+        button(QStringLiteral("Command7_%1").arg(i), QString::fromLatin1(digits[i]), 1020 + 360 * i, 600, false, [&f, i] { f.Command7_Click(i); });
+    button(QStringLiteral("Command12"), QStringLiteral("清除"), 4140, 600, false, [&f] { f.Command12_Click(); });
+    button(QStringLiteral("Command9_0"), QStringLiteral("-"), 1020, 1080, false, [&f] { f.Command9_Click(0); });
+    button(QStringLiteral("Command9_1"), QStringLiteral("="), 1380, 1080, false, [&f] { f.Command9_Click(1); });
+    button(QStringLiteral("Command9_2"), QStringLiteral("= -"), 7050, 2610, false, [&f] { f.Command9_Click(2); });
+    button(QStringLiteral("Command11"), QStringLiteral("清除"), 4140, 1080, false, [&f] { f.Command11_Click(); });
+    button(QStringLiteral("Command1"), QStringLiteral("输入第一音"), 180, 1680, true, [&f] { f.Command1_Click(); });
+    button(QStringLiteral("Command2"), QStringLiteral("输入第二音"), 1560, 1680, true, [&f] { f.Command2_Click(); });
+    button(QStringLiteral("Command16"), QStringLiteral("输入第三音"), 2970, 1680, true, [&f] { f.Command16_Click(); });
+    button(QStringLiteral("Command18"), QStringLiteral("输入第四音"), 4380, 1680, true, [&f] { f.Command18_Click(); });
+    button(QStringLiteral("Command3"), QStringLiteral("清除一二音"), 180, 2280, true, [&f] { f.Command3_Click(); });
+    button(QStringLiteral("Command4"), QStringLiteral("清除第二音"), 1560, 2280, true, [&f] { f.Command4_Click(); });
+    button(QStringLiteral("Command15"), QStringLiteral("清除第三音"), 2970, 2280, true, [&f] { f.Command15_Click(); });
+    button(QStringLiteral("Command17"), QStringLiteral("清除第四音"), 4380, 2280, true, [&f] { f.Command17_Click(); });
+    button(QStringLiteral("Command13"), QStringLiteral("前倚音"), 1350, 2970, true, [&f] { f.Command13_Click(); });
+    button(QStringLiteral("Command14"), QStringLiteral("后倚音"), 3090, 2940, true, [&f] { f.Command14_Click(); });
+    button(QStringLiteral("Command5"), QStringLiteral("确 定"), 1770, 3780, true, [&f, w] {
         f.Command5_Click();
         w->accept();
     });
-    button(QStringLiteral("取 消"), 2970, 3780, true, [&f, w] {
+    button(QStringLiteral("Command6"), QStringLiteral("取 消"), 2970, 3780, true, [&f, w] {
         f.Command6_Click();
         w->reject();
     });
+    applyTextTable(w, QStringLiteral("Form9"));
     if (QWidget* screenOwner = parent ? parent->window() : nullptr) {
         if (QScreen* screen = screenOwner->screen())
             dialog.move(screen->availableGeometry().center() - dialog.rect().center());
@@ -114,16 +118,20 @@ QDialog* makeJumpPicker(QWidget* parent) {
     const int tops[4] = {240, 720, 1200, 1680};
     for (int row = 0; row < 4; ++row) {
         auto* label = new QLabel(QString::number(row + 1), w);
+        label->setObjectName(QStringLiteral("Label1_%1").arg(row));
         label->setGeometry(px(240), px(tops[row]), px(375), px(375));
         for (int k = 0; k < 9; ++k) {
             auto* b = new QPushButton(QString::number(k), w);
+            b->setObjectName(QStringLiteral("Command1_%1").arg(row * 9 + k));
             b->setGeometry(px(720 + 360 * k), px(tops[row]), px(375), px(375));
             const int index = row * 9 + k;
             QObject::connect(b, &QPushButton::clicked, w, [index] { 设置跳转().Command1_Click(index); });
         }
     }
-    auto* ok = new QPushButton(QStringLiteral("確 定"), w);
+    auto* ok = new QPushButton(QStringLiteral("确 定"), w);
+    ok->setObjectName(QStringLiteral("Command2"));
     ok->setGeometry(px(1680), px(2760), px(975), px(375));
+    applyTextTable(w, QStringLiteral("设置跳转"));
     QObject::connect(ok, &QPushButton::clicked, w, [w] {
         设置跳转().Command2_Click();
         w->close();

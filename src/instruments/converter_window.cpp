@@ -1,4 +1,5 @@
 #include "converter_window.h"
+#include "texts/interfacetexts.h"
 
 #include "keyboard_window.h"
 #include "editing/edithost.h"
@@ -182,14 +183,7 @@ Form4::Form4(QWidget* parent) : QDialog(parent) {
 
 Form4::~Form4() = default;
 
-void Form4::SetConversionTexts() {
-    setWindowTitle(u("簡譜轉換設置"));
-    panel(QStringLiteral("SSPanel5"))->setText(u("聲部數目 1"));
-    panel(QStringLiteral("SSPanel2"))->setText(u("第幾聲部 1"));
-    panel(QStringLiteral("SSPanel8"))->setText(u("轉換空隔 1"));
-    panel(QStringLiteral("SSPanel7"))->setText(u("指定連接點"));
-    command1_->setText(u("開 始 轉 換"));
-}
+void Form4::SetConversionTexts() { applyTextTable(this, QStringLiteral("Form4")); }
 
 void Form4::showValues() {
     const QString vc = voiceCountText();

@@ -1,4 +1,5 @@
 #include "jukebox_window.h"
+#include "texts/interfacetexts.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -274,10 +275,7 @@ void Form2::M31_Click() {
 }
 
 void Form2::Form_Load() {
-    setWindowTitle(QStringLiteral("快樂點歌台"));
-    ssCommand4_->setText(QStringLiteral("快 樂 點 歌 台"));
-    ssCommand5_->setText(QStringLiteral("循環"));
-    ssCommand1_->setText(QStringLiteral("退出"));
+    applyTextTable(this, QStringLiteral("Form2"));
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         move(area.center() - QPoint(width() / 2, height() / 2));

@@ -1,4 +1,5 @@
 #include "keyboard_window.h"
+#include "texts/interfacetexts.h"
 
 #include "converter_window.h"
 #include "recording.h"
@@ -267,14 +268,14 @@ void FormDZQ::buildMenus() {
 
     QMenu* a1 = top("A1", "輔 助 功 能");
     item(a1, L("CXJL"), u("重 新 記 錄"), "Ctrl+N", [] { CXJL_Click(); });
-    a1->addSeparator();
+    a1->addSeparator()->setObjectName(QStringLiteral("Might"));
     item(a1, L("HYJQ"), u("調 入 舊 曲"), "Ctrl+O", [] { HYJQ_Click(); });
     item(a1, L("GQCP"), u("樂 曲 存 盤"), "Ctrl+S", [] { GQCP_Click(); });
     item(a1, L("CXWJDZQ"), u("存 新 文 件"), nullptr, [] { CXWJDZQ_Click(); });
     QAction* zhwxp = item(a1, L("ZHWXP"), u("轉 換 簡 譜"), "Ctrl+C", [this] { Command2_Click(); });
     zhwxp->setVisible(false);
     zhwxp->setEnabled(false);
-    a1->addSeparator();
+    a1->addSeparator()->setObjectName(QStringLiteral("magicIII"));
     QMenu* recent = sub(a1, "zjqmdzq", "最 近 曲 目");
     for (int i = 0; i < 5; ++i) item(recent, QStringLiteral("kbdzq_%1").arg(i), u("空白"), nullptr, [i] { kbdzq_Click(i); });
     item(a1, L("TCXTDZQ"), u("回 主 系 統"), nullptr, [this] { close(); });
@@ -283,7 +284,7 @@ void FormDZQ::buildMenus() {
     item(a2, L("ZDYJP"), u("自 定 鍵 盤"), nullptr, [] { ZDYJP_Click(); }, true);
     item(a2, L("zdycp2"), u("自定存盤  3"), nullptr, [] { saveLayoutFile(3); });
     item(a2, L("zdycp"), u("自定存盤  4"), nullptr, [] { saveLayoutFile(4); });
-    a2->addSeparator();
+    a2->addSeparator()->setObjectName(QStringLiteral("Mightmagicv"));
     item(a2, L("BJYSDZ"), u("背 景 顏 色"), nullptr, [this] { BJYSDZ_Click(); })->setVisible(false);
     item(a2, L("QMSZ"), u("琴 面 設 置"), nullptr, [this] { QMSZ_Click(); })->setVisible(false);
     QMenu* adv = sub(a2, "xxtssz", "高 級 設 置");
@@ -294,7 +295,7 @@ void FormDZQ::buildMenus() {
     QMenu* modes = sub(a2, "YZFS", "發 音 方 式");
     item(modes, L("FS0"), u("方式 0"), nullptr, [] { FS0_Click(); }, true)->setChecked(true);
     item(modes, L("FS1"), u("方式 1"), nullptr, [] { FS1_Click(); }, true);
-    a2->addSeparator();
+    a2->addSeparator()->setObjectName(QStringLiteral("dzqMightmagicvi"));
     item(a2, L("YDyd"), u("恢 復 預 定"), nullptr, [] { YDyd_Click(); });
     item(a2, L("BCSZ"), u("保 存 設 置"), nullptr, [] { BCSZ_Click(); }, true)->setChecked(true);
 
@@ -360,14 +361,7 @@ void FormDZQ::buildControls() {
     keys_->move(0, 2130 / kTw);
 }
 
-void FormDZQ::SetKeyboardTexts() {
-    setWindowTitle(u("超級電子琴"));
-    const std::pair<const char*, const char*> buttons[] = {
-        {"Command9", "退出演奏"}, {"Command6", "樂曲重奏"}, {"Command7", "伴奏關閉"}, {"Command5", "清除餘音"},
-        {"Command4", "調入舊曲"}, {"Command2", "轉換樂譜"}, {"Command1", "樂曲存盤"}};
-    for (const auto& [n, t] : buttons) button(QString::fromLatin1(n))->setText(u(t));
-    for (int i = 0; i < kSliderCount; ++i) captions_[static_cast<size_t>(i)]->setText(u(kCaptions[i]));
-}
+void FormDZQ::SetKeyboardTexts() { applyTextTable(this, QStringLiteral("FORMDZQ")); }
 
 void FormDZQ::load() {
     if (loaded_) return;
@@ -560,11 +554,12 @@ Form7::Form7(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(u("伴奏節拍設置"));
     setFixedSize(260, 230);
-    panel_ = new QLabel(u("單 拍 子"), this);
+    panel_ = new QLabel(u("单 拍 子"), this);
     panel_->setObjectName(QStringLiteral("SSPanel1"));
     panel_->setGeometry(10, 8, 240, 24);
     panel_->setAlignment(Qt::AlignCenter);
     panel_->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    applyTextTable(this, QStringLiteral("Form7"));
     const VelocityWindowState st = Form7_Load();
     panel_->setText(st.panel);
     for (int b = 0; b < 4; ++b) {

@@ -1,4 +1,5 @@
 #include "layout_windows.h"
+#include "texts/interfacetexts.h"
 
 #include "printing.h"
 #include "small_dialogs.h"
@@ -131,6 +132,7 @@ SeZiWindowDialog::SeZiWindowDialog(QWidget* parent) : QDialog(parent) {
     const char* papers[2] = {"按A4幅面排版", "按16K幅面排版"};
     for (int k = 0; k < 2; ++k) {
         auto* o = new QRadioButton(u(papers[k]), this);
+        o->setObjectName(QStringLiteral("Option1_%1").arg(k));
         o->setAutoExclusive(false);
         o->setGeometry(tw(120, 1800 + k * 270, 1800, 270));
         connect(o, &QRadioButton::clicked, this, [k] {
@@ -142,6 +144,7 @@ SeZiWindowDialog::SeZiWindowDialog(QWidget* parent) : QDialog(parent) {
     const char* lines[3] = {"每頁八行", "每頁十二行", "每頁十六行"};
     for (int k = 0; k < 3; ++k) {
         auto* o = new QRadioButton(u(lines[k]), this);
+        o->setObjectName(QStringLiteral("Option2_%1").arg(k));
         o->setAutoExclusive(false);
         o->setGeometry(tw(1920, 1800 + k * 270, 1700, 270));
         connect(o, &QRadioButton::clicked, this, [k] {
@@ -151,31 +154,36 @@ SeZiWindowDialog::SeZiWindowDialog(QWidget* parent) : QDialog(parent) {
         option2_[static_cast<size_t>(k)] = o;
     }
     lyricFont_ = new QPushButton(u("簡譜歌詞字體"), this);
+    lyricFont_->setObjectName(QStringLiteral("Command10_1"));
     lyricFont_->setGeometry(tw(120, 2700, 1650, 400));
     digitFont_ = new QPushButton(u("簡譜音符字型"), this);
+    digitFont_->setObjectName(QStringLiteral("Command10_2"));
     digitFont_->setGeometry(tw(1920, 2700, 1650, 400));
     connect(lyricFont_, &QPushButton::clicked, this, [] { seZiWindow().Command10_Click(1); });
     connect(digitFont_, &QPushButton::clicked, this, [] { seZiWindow().Command10_Click(2); });
 
     // The bars in groups, each under its caption.
     struct Group {
+        const char* name;
         const char* caption;
         PageBar v, h;  // Count: none
         int left, top;
     };
     const Group groups[] = {
-        {"整體縱橫移動", PageBar::VScroll1, PageBar::HScroll2, 3870, 60},
-        {"曲名縱橫移動", PageBar::VScroll2, PageBar::HScroll3, 5490, 60},
-        {"歌詞縱橫調整", PageBar::VScroll3, PageBar::HScroll4, 7110, 60},
-        {"行距調整", PageBar::VScroll4, PageBar::Count, 8760, 60},
-        {"歌詞間距調整(可調節音符橫向間距）", PageBar::VScroll6, PageBar::HScroll5, 3870, 1620},
-        {"增時線間距", PageBar::Count, PageBar::HScroll6, 5490, 1620},
-        {"首行縮進", PageBar::Count, PageBar::HScroll7, 7110, 1620},
+        {"Label2", "整体纵横移动", PageBar::VScroll1, PageBar::HScroll2, 3870, 60},
+        {"Label4", "曲名纵横移动", PageBar::VScroll2, PageBar::HScroll3, 5490, 60},
+        {"Label6", "歌词纵横调整", PageBar::VScroll3, PageBar::HScroll4, 7110, 60},
+        {"Label1", "行距调整", PageBar::VScroll4, PageBar::Count, 8760, 60},
+        {"Label16", "歌词间距调整(可调节音符横向间距）", PageBar::VScroll6, PageBar::HScroll5, 3870, 1620},
+        {"Label18", "增时线间距", PageBar::Count, PageBar::HScroll6, 5490, 1620},
+        {"Label19", "首行缩进", PageBar::Count, PageBar::HScroll7, 7110, 1620},
     };
     for (const Group& g : groups) {
         auto* caption = new QLabel(u(g.caption), this);
+        caption->setObjectName(QString::fromLatin1(g.name));
         caption->setWordWrap(true);
-        caption->setGeometry(tw(g.left, g.top, 1560, 450));
+        // Two lines of the long caption need the room down to the bar.
+        caption->setGeometry(tw(g.left, g.top, 1560, 480));
         auto addBar = [&](PageBar b) {
             if (b == PageBar::Count) return;
             const PageBarSpec& spec = pageBarSpec(b);
@@ -200,11 +208,20 @@ SeZiWindowDialog::SeZiWindowDialog(QWidget* parent) : QDialog(parent) {
         addBar(g.h);
     }
     refresh_ = new QPushButton(u("刷 新"), this);
+    refresh_->setObjectName(QStringLiteral("Command1"));
     refresh_->setGeometry(tw(8760, 1860, 1380, 495));
     print_ = new QPushButton(u("打 印"), this);
+    print_->setObjectName(QStringLiteral("Command2"));
     print_->setGeometry(tw(8760, 2520, 1380, 495));
     connect(refresh_, &QPushButton::clicked, this, [] { seZiWindow().Command1_Click(); });
     connect(print_, &QPushButton::clicked, this, [] { seZiWindow().Command2_Click(); });
+    // Controls of the layout that nothing uses: they stay hidden.
+    for (const char* name : {"Command10_0", "Command11", "Command12"}) (new QPushButton(this))->setObjectName(QString::fromLatin1(name));
+    (new QCheckBox(this))->setObjectName(QStringLiteral("Check13"));
+    (new QLabel(this))->setObjectName(QStringLiteral("Label14"));
+    for (const char* name : {"Command10_0", "Command11", "Command12", "Check13", "Label14"})
+        findChild<QWidget*>(QString::fromLatin1(name))->hide();
+    applyTextTable(this, QStringLiteral("SeZiWindow"));
 
     form.changed = [this] { show_(); };
     show_();
@@ -297,6 +314,7 @@ PrintShowWindow::PrintShowWindow(QWidget* parent) : QDialog(parent) {
         buttons_[static_cast<size_t>(b.number)] = button;
         left += 1215;
     }
+    applyTextTable(this, QStringLiteral("printshow"));
     connect(buttons_[1], &QPushButton::clicked, this, [this] { close(); });
     connect(buttons_[5], &QPushButton::clicked, this, [] { PrintCommand(); });
     connect(buttons_[9], &QPushButton::clicked, this, [this] { Command9_Click(); });

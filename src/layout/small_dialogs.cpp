@@ -5,6 +5,7 @@
 #include "model/model.h"
 #include "platform/dialogs.h"
 #include "platform/vbnum.h"
+#include "texts/interfacetexts.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -12,6 +13,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -38,13 +40,43 @@ QLabel* makeLabel(QWidget* parent, const QString& caption, QRect where) {
     l->setGeometry(where);
     return l;
 }
-// A caption written top to bottom, one character a line.
-QLabel* verticalLabel(QWidget* parent, const char* caption, QRect where) {
-    QString text;
-    for (QChar c : u(caption)) text += QString(c) + QLatin1Char('\n');
-    text.chop(1);
-    auto* l = makeLabel(parent, text, where);
-    l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+// A caption written top to bottom, one character a line; its text stays the
+// caption itself, so the interface texts write it like any label's.
+class VerticalLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override {
+        const QFontMetrics fm(font());
+        int w = 0;
+        for (QChar c : text()) w = std::max(w, fm.horizontalAdvance(c));
+        return {w, fm.height() * static_cast<int>(text().size())};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+        const QFontMetrics fm(font());
+        int y = 0;
+        for (QChar c : text()) {
+            p.drawText(QRect(0, y, width(), fm.height()), Qt::AlignHCenter | Qt::AlignTop, QString(c));
+            y += fm.height();
+        }
+    }
+};
+QLabel* verticalLabel(QWidget* parent, const char* name, const char* caption, QRect where) {
+    auto* l = new VerticalLabel(u(caption), parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setGeometry(where);
+    return l;
+}
+QPushButton* named(QPushButton* b, const char* name) {
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+QLabel* named(QLabel* l, const char* name) {
+    l->setObjectName(QString::fromLatin1(name));
     return l;
 }
 void fixedDialog(QDialog* d, const char* title, int widthTwips, int heightTwips) {
@@ -102,8 +134,9 @@ KeyChooserDialog::KeyChooserDialog(QWidget* parent) : QDialog(parent) {
         connect(b, &QPushButton::clicked, this, [this, i] { code_ = keyButtonCode(i); });
         keys_[static_cast<size_t>(i)] = b;
     }
-    ok_ = button(this, "確   定", tw(1185, 4980, 1200, 495));
+    ok_ = named(button(this, "确   定", tw(1185, 4980, 1200, 495)), "Command2");
     connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+    applyTextTable(this, QStringLiteral("Form8"));
     centreOnScreen(this);
 }
 
@@ -136,14 +169,17 @@ int runKeyChooser(QWidget* parent) {
 CreditsDialog::CreditsDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Sezi2"));
     fixedDialog(this, "設置作曲、作詞", 4185, 3240);
-    makeLabel(this, u("作曲"), tw(690, 360, 800, 300));
-    makeLabel(this, u("作詞"), tw(690, 1170, 800, 300));
+    named(makeLabel(this, u("作曲"), tw(690, 360, 800, 300)), "Label1_0");
+    named(makeLabel(this, u("作词"), tw(690, 1170, 800, 300)), "Label1_1");
     text1_ = new QLineEdit(this);
+    text1_->setObjectName(QStringLiteral("Text1"));
     text1_->setGeometry(tw(1545, 315, 1860, 375));
     text2_ = new QLineEdit(this);
+    text2_->setObjectName(QStringLiteral("Text2"));
     text2_->setGeometry(tw(1545, 1125, 1860, 375));
-    ok_ = button(this, "確定", tw(690, 1830, 1215, 495));
-    cancel_ = button(this, "取消", tw(2190, 1830, 1215, 495));
+    ok_ = named(button(this, "确定", tw(690, 1830, 1215, 495)), "Command1");
+    cancel_ = named(button(this, "取消", tw(2190, 1830, 1215, 495)), "Command2");
+    applyTextTable(this, QStringLiteral("Sezi2"));
     Model& m = model();
     if (m.ComposerText.isEmpty()) m.ComposerText = m.MessageTable[46];
     if (m.LyricistText.isEmpty()) m.LyricistText = m.MessageTable[45];
@@ -175,11 +211,13 @@ void runCreditsDialog(QWidget* parent) {
 TextEntryWindow::TextEntryWindow(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Form10"));
     fixedDialog(this, "請輸入文本", 10380, 2190);
-    ok_ = button(this, "確  定", tw(120, 60, 1215, 375));
-    font_ = button(this, "字體設置", tw(1440, 60, 1215, 375));
+    ok_ = named(button(this, "确  定", tw(120, 60, 1215, 375)), "Command1");
+    font_ = named(button(this, "字体设置", tw(1440, 60, 1215, 375)), "Command2");
     text1_ = new QPlainTextEdit(this);
     text1_->setGeometry(tw(120, 480, 10065, 1575));
     text1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    text1_->setObjectName(QStringLiteral("Text1"));
+    applyTextTable(this, QStringLiteral("Form10"));
     connect(ok_, &QPushButton::clicked, this, [this] {
         accepted_ = true;
         // OK hides the window; it keeps its text and font for the next use.
@@ -231,15 +269,19 @@ TextEntryWindow& form10Window(QWidget* parent) {
 BarNumberStyleDialog::BarNumberStyleDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("小节号风格"));
     fixedDialog(this, "小節號風格", 1935, 1575);
-    check2_ = new QCheckBox(u("小節號風格"), this);
+    check2_ = new QCheckBox(u("小节号风格"), this);
+    check2_->setObjectName(QStringLiteral("Check2"));
     check2_->setGeometry(tw(120, 120, 1700, 300));
-    check1_ = new QCheckBox(u("方框樣式"), this);
+    check1_ = new QCheckBox(u("方框样式"), this);
+    check1_->setObjectName(QStringLiteral("Check1"));
     check1_->setGeometry(tw(120, 540, 1700, 300));
     combo1_ = new QComboBox(this);
+    combo1_->setObjectName(QStringLiteral("Combo1"));
     combo1_->setGeometry(tw(120, 960, 1700, 360));
     for (const char* item : {"显示所有", "隔一显示", "隔二显示", "隔三显示", "隔四显示", "隔五显示", "隔六显示", "行首显示"})
         combo1_->addItem(u(item));
-    combo1_->setPlaceholderText(u("顯示間隔"));
+    combo1_->setPlaceholderText(u("显示间隔"));
+    applyTextTable(this, QStringLiteral("小节号风格"));
     Model& m = model();
     check2_->setChecked(m.BarNumbersShown == 1);
     check1_->setChecked(m.BarNumberNoBox != 1);
@@ -263,7 +305,8 @@ PartLabelsDialog::PartLabelsDialog(QWidget* parent) : QDialog(parent) {
     const int voices = std::clamp(m.Settings.whole(S::VoiceCount), 0, 16);
     for (int i = 0; i < 16; ++i) {
         const int column = i / 8, row = i % 8;
-        QLabel* l = makeLabel(this, u("聲部 ") + QString::number(i + 1), tw(column ? 2955 : 120, tops[row] + 30, 690, 300));
+        QLabel* l = makeLabel(this, u("声部") + QString::number(i + 1), tw(column ? 2955 : 120, tops[row] + 30, 690, 300));
+        l->setObjectName(QStringLiteral("Label1_%1").arg(i));
         auto* b = new QLineEdit(this);
         b->setGeometry(tw(column ? 3645 : 825, tops[row], 2025, 345));
         b->setObjectName(QStringLiteral("Text1_%1").arg(i));
@@ -274,8 +317,9 @@ PartLabelsDialog::PartLabelsDialog(QWidget* parent) : QDialog(parent) {
         labels_[static_cast<size_t>(i)] = l;
         boxes_[static_cast<size_t>(i)] = b;
     }
+    ok_ = named(button(this, "确定", tw(2910, 3480, 1215, 495)), "Command1");
+    applyTextTable(this, QStringLiteral("音色标记"));
     for (int i = 0; i < voices; ++i) boxes_[static_cast<size_t>(i)]->setText(m.VoiceLabels[i]);
-    ok_ = button(this, "確定", tw(2910, 3480, 1215, 495));
     connect(ok_, &QPushButton::clicked, this, [this, voices] {
         for (int i = 0; i < voices; ++i) model().VoiceLabels[i] = boxes_[static_cast<size_t>(i)]->text();
         accept();
@@ -310,13 +354,14 @@ int pageNumberOfText(const QString& text) {
 StartPageDialog::StartPageDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("指定页码"));
     fixedDialog(this, "打印前設置", 6030, 1215);
-    auto* l = makeLabel(this, u("指定打印頁碼（默認為0）如要將多曲打印為一連續頁碼可用此選項"), tw(120, 120, 4500, 600));
+    auto* l = named(makeLabel(this, u("指定打印页码（默认为0）如要将多曲打印为一连续页码可用此选项"), tw(120, 120, 4500, 600)), "Label1");
     l->setWordWrap(true);
     text1_ = new QLineEdit(u("0"), this);
     text1_->setGeometry(tw(120, 780, 1500, 345));
-    ok_ = button(this, "確定", tw(4680, 120, 1215, 375));
-    cancel_ = button(this, "取消", tw(4680, 600, 1215, 375));
+    ok_ = named(button(this, "确定", tw(4680, 120, 1215, 375)), "OKButton");
+    cancel_ = named(button(this, "取消", tw(4680, 600, 1215, 375)), "CancelButton");
     ok_->setDefault(true);
+    applyTextTable(this, QStringLiteral("指定页码"));
     connect(text1_, &QLineEdit::textChanged, this, [](const QString& t) { 指定页码号() = pageNumberOfText(t); });
     connect(ok_, &QPushButton::clicked, this, [this] {
         指定页码号() = pageNumberOfText(text1_->text());
@@ -336,33 +381,37 @@ LineSettingsDialog::LineSettingsDialog(int commandIndex, QWidget* parent) : QDia
     setObjectName(QStringLiteral("行设置Dialog"));
     // Taller than the old layout: the vertical captions need the room with our fonts.
     fixedDialog(this, "行屬性設置", 3855, 2205);
-    verticalLabel(this, "行屬性", tw(60, 390, 300, 1400));
+    verticalLabel(this, "Label2", "行属性", tw(60, 390, 300, 1400));
     option1_[0] = new QRadioButton(u("正常行"), this);
+    option1_[0]->setObjectName(QStringLiteral("Option1_0"));
     option1_[0]->setGeometry(tw(510, 420, 1000, 270));
-    option1_[1] = new QRadioButton(u("隱藏行"), this);
+    option1_[1] = new QRadioButton(u("隐藏行"), this);
+    option1_[1]->setObjectName(QStringLiteral("Option1_1"));
     option1_[1]->setGeometry(tw(510, 690, 1000, 270));
-    check4_ = new QCheckBox(u("強制單行連譜特性"), this);
+    check4_ = new QCheckBox(u("强制单行连谱特性"), this);
     check4_->setGeometry(tw(1530, 60, 2300, 300));
     check4_->setObjectName(QStringLiteral("Check4"));
-    const char* captions[3] = {"樂器分組一", "樂器分組二", "鋼琴類連譜"};
+    const char* captions[3] = {"乐器分组一", "乐器分组二", "钢琴类连谱"};
+    const char* names[3] = {"Label18_0", "Label20_0", "Label16_0"};
     const char* marks[3] = {"[", "", "{"};
     for (int k = 0; k < 3; ++k) {
         const int left = 1530 + k * 540;
         makeLabel(this, u(marks[k]), tw(left, 450, 300, 400))->setAlignment(Qt::AlignCenter);
-        verticalLabel(this, captions[k], tw(left + 240, 390, 240, 1290));
+        verticalLabel(this, names[k], captions[k], tw(left + 240, 390, 240, 1290));
         auto* b = new QCheckBox(this);
         b->setGeometry(tw(left, 1725, 300, 300));
         const int kind = k + 1;
         connect(b, &QCheckBox::clicked, this, [this, kind] { groupClicked(kind); });
         groups_[static_cast<size_t>(k)] = b;
     }
-    verticalLabel(this, "調整行距", tw(3255, 390, 240, 1050));
+    verticalLabel(this, "Label1_0", "调整行距", tw(3255, 390, 240, 1050));
     vscroll1_ = new QScrollBar(Qt::Vertical, this);
     vscroll1_->setGeometry(tw(3555, 390, 240, 1290));
     vscroll1_->setRange(-600, 600);
     vscroll1_->setSingleStep(15);
     vscroll1_->setPageStep(15);
     label3_ = makeLabel(this, QString(), tw(3255, 1740, 600, 300));
+    applyTextTable(this, QStringLiteral("行设置Dialog"));
 
     Model& m = model();
     const int line = toInt32(m.Settings[S::FirstVisibleRow] + commandIndex_);

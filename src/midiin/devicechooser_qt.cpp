@@ -1,4 +1,5 @@
 #include "devicechooser_qt.h"
+#include "texts/interfacetexts.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -38,6 +39,7 @@ DeviceChooserDialog::DeviceChooserDialog(QWidget* parent)
 }
 
 void DeviceChooserDialog::load() {
+    applyTextTable(this, QStringLiteral("frmDevCap"));
     chooser_.load();
     lstIn_->clear();
     lstIn_->addItems(chooser_.entries());

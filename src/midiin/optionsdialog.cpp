@@ -1,6 +1,8 @@
 #include "optionsdialog.h"
 
 #include <QComboBox>
+
+#include "texts/interfacetexts.h"
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
@@ -27,40 +29,47 @@ QComboBox* makeList(QWidget* parent, const QStringList& items) {
 
 MidiOptionsDialog::MidiOptionsDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("选择midi特性"));
-    setWindowTitle(QStringLiteral("選擇MIDI特性"));
+    setWindowTitle(QStringLiteral("选择MIDI特性"));
     setModal(true);
     form_.load();
 
     auto* grid = new QGridLayout(this);
-    auto title = [&](const char* text, int column) {
+    auto title = [&](const char* name, const char* text, int column) {
         auto* l = new QLabel(QString::fromUtf8(text), this);
+        l->setObjectName(QString::fromLatin1(name));
         grid->addWidget(l, 0, column, Qt::AlignHCenter);
     };
-    auto value = [&](const QString& text, int column) {
+    auto value = [&](const char* name, const QString& text, int column) {
         auto* l = new QLabel(text, this);
+        l->setObjectName(QString::fromLatin1(name));
         grid->addWidget(l, 1, column, Qt::AlignHCenter);
         return l;
     };
-    title("選擇速度", 0);
-    title("選擇節拍", 1);
-    title("選擇調性", 2);
-    title("起始拍", 3);
-    label4_ = value(form_.tempoLabel(), 0);
-    label6_ = value(form_.metreLabel(), 1);
-    label5_ = value(form_.keyLabel(), 2);
-    value(QString(), 3);
+    title("Label3", "选择速度", 0);
+    title("Label2", "选择节拍", 1);
+    title("Label1", "选择调性", 2);
+    title("Label8", "起始拍", 3);
+    label4_ = value("Label4", form_.tempoLabel(), 0);
+    label6_ = value("Label6", form_.metreLabel(), 1);
+    label5_ = value("Label5", form_.keyLabel(), 2);
+    value("Label7", QString(), 3);
 
     combo3_ = makeList(this, MidiOptionsForm::tempoItems());
     combo2_ = makeList(this, MidiOptionsForm::metreItems());
     combo1_ = makeList(this, MidiOptionsForm::keyItems());
     combo4_ = makeList(this, form_.startBeatItems());
+    combo3_->setObjectName(QStringLiteral("Combo3"));
+    combo2_->setObjectName(QStringLiteral("Combo2"));
+    combo1_->setObjectName(QStringLiteral("Combo1"));
+    combo4_->setObjectName(QStringLiteral("Combo4"));
     grid->addWidget(combo3_, 2, 0);
     grid->addWidget(combo2_, 2, 1);
     grid->addWidget(combo1_, 2, 2);
     grid->addWidget(combo4_, 2, 3);
 
-    auto* start = new QPushButton(QStringLiteral("開始讀取"), this);
+    auto* start = new QPushButton(QStringLiteral("开始读取"), this);
     start->setObjectName(QStringLiteral("Command1"));
+    applyTextTable(this, QStringLiteral("选择midi特性"));
     start->setDefault(true);
     grid->addWidget(start, 3, 0, 1, 4, Qt::AlignHCenter);
 

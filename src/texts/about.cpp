@@ -1,4 +1,5 @@
 #include "about.h"
+#include "texts/interfacetexts.h"
 
 #include <QEventLoop>
 #include <QFontMetricsF>
@@ -29,9 +30,10 @@ struct LabelPlace {
 // The labels as laid out: those outside the window's 5640 x 5280 twips are
 // never seen, though their texts are set.
 const LabelPlace kLabels[] = {
-    {"Label6", 720, 480, 4605, 1035, 36, true, true, true},
+    // Wider than first laid out: the product name and year at 36 points need it.
+    {"Label6", 240, 480, 5160, 1035, 36, true, true, true},
     {"Label7", 1800, 1320, 3195, 645, 14.25, true, true, true},
-    {"Label9", 1680, 4800, 1395, 225, 10.5, false, false, true},
+    {"Label9", 1200, 4800, 1755, 225, 10.5, false, false, true},
     {"Label13", 3000, 4800, 1395, 255, 10.5, false, false, true},
     {"lblTitle", 6000, 200, 3000, 400, 10.5, false, true, true},
     {"lblVersion", 6000, 700, 3000, 300, 10.5, false, true, true},
@@ -83,26 +85,11 @@ frmAbout::frmAbout(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frameless
 QLabel* frmAbout::label(const char* name) const { return findChild<QLabel*>(QString::fromLatin1(name)); }
 
 void frmAbout::SetAboutTexts() {
-    setWindowTitle(QStringLiteral("關於Lumiscore"));
-    const std::pair<const char*, const char*> texts[] = {
-        {"Label13", "版本 1.0"},
-        {"Label11", "Lumiscore 開發組"},
-        {"Label9", "Lumiscore 開發組"},
-        {"Label8", "自由軟體"},
-        {"Label7", "簡譜創作版"},
-        {"Label6", "Lumiscore 2026"},
-        {"lblVersion", "  Lumiscore 開發組  "},
-        {"Label5", "Lumiscore 簡譜創作版"},
-        {"Label2", "寫簡譜，聽音樂 —— 簡譜創作版"},
-        {"lblTitle", "  Lumiscore"},
-    };
-    for (const auto& [name, text] : texts)
-        if (QLabel* l = label(name)) {
-            l->setText(QString::fromUtf8(text));
-            fitToWidth(l);
-            // The version stands at its label's right end, apart from the author line beside it.
-            if (qstrcmp(name, "Label13") == 0) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        }
+    applyTextTable(this, QStringLiteral("frmAbout"));
+    for (const char* name : {"Label6", "Label7", "Label9", "Label13"})
+        if (QLabel* l = label(name)) fitToWidth(l);
+    // The version stands at its label's right end, apart from the author line beside it.
+    if (QLabel* l = label("Label13")) l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 
 void frmAbout::Form_Load() {

@@ -40,7 +40,7 @@ TEST_F(MainWindowTest, StartsDrawsScrollsAndCloses) {
     EXPECT_FALSE(window->toolButton(QStringLiteral("a101"))->icon().isNull());
     EXPECT_TRUE(window->toolbar(3)->isVisibleTo(window.get()));
     EXPECT_FALSE(window->toolbar(5)->isVisibleTo(window.get()));
-    EXPECT_TRUE(window->menuItem(QStringLiteral("XXSZ_1"))->isChecked());
+    EXPECT_TRUE(window->menuItem(QStringLiteral("DSBYY"))->isChecked());
     EXPECT_FALSE(window->menuItem(QStringLiteral("undofh"))->isEnabled());
     EXPECT_EQ(window->statusPanel(1)->text(), QStringLiteral("系統信息：歡迎使用。"));
     EXPECT_EQ(window->statusPanel(6)->text(), QStringLiteral("共16行"));

@@ -76,7 +76,7 @@ TEST_F(MidiImportWindowTest, TheMenuItemImportsThroughTheOptionsWindow) {
         emit d->keyList()->activated(d->keyList()->findText(QStringLiteral("G")));
         d->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
     });
-    window->menuItem(QStringLiteral("drmidi"))->trigger();
+    window->menuItem(QStringLiteral("调入MIDI"))->trigger();
 
     EXPECT_TRUE(seen);
     EXPECT_EQ(tempo, QStringLiteral("90"));

@@ -151,7 +151,7 @@ TEST_F(PrintingWiringTest, PrintCommandAsksTheStartPageThenPrintsEveryPage) {
         d->textBox()->setText(QStringLiteral("4"));
         d->okButton()->click();
     });
-    window->menuItem(QStringLiteral("jmdy"))->trigger();
+    window->menuItem(QStringLiteral("精密打印"))->trigger();
     EXPECT_EQ(pdfPages(pdf), 3);
     EXPECT_EQ(files->unexpected(), 0);
     // With a printer, the print dialog; the tab runs the same command.
@@ -164,7 +164,7 @@ TEST_F(PrintingWiringTest, PrintCommandAsksTheStartPageThenPrintsEveryPage) {
     // A cancelled print dialog prints nothing and says nothing.
     files->scriptCancel(DialogKind::Print);
     answerModal(QStringLiteral("指定页码"), [](QWidget* w) { static_cast<StartPageDialog*>(w)->cancelButton()->click(); });
-    window->menuItem(QStringLiteral("jmdy"))->trigger();
+    window->menuItem(QStringLiteral("精密打印"))->trigger();
     EXPECT_EQ(boxes->unexpected(), 0);
 }
 
@@ -223,7 +223,7 @@ TEST_F(PrintingWiringTest, PreviewTabShowsThePreviewAndAFailingPrintSaysSo) {
     setPrintersInstalledForTesting(false);
     files->scriptSave(dir.filePath(QStringLiteral("no/such/folder/x.pdf")));
     answerModal(QStringLiteral("指定页码"), [](QWidget* w) { static_cast<StartPageDialog*>(w)->okButton()->click(); });
-    window->menuItem(QStringLiteral("jmdy"))->trigger();
+    window->menuItem(QStringLiteral("精密打印"))->trigger();
     ASSERT_FALSE(boxes->shown().empty());
     EXPECT_EQ(boxes->shown().back().title, QStringLiteral("精密打印"));
     EXPECT_EQ(boxes->unexpected(), 0);
