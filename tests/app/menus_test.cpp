@@ -19,9 +19,10 @@ void collect(QMenu* menu, QStringList& dead) {
     for (QAction* a : menu->actions()) {
         if (a->isSeparator()) continue;
         // Items the design gives no command: kept for their place in the menu.
-        if (a->objectName() == QLatin1String("dysz") || a->objectName() == QLatin1String("wndy") ||
-            a->objectName() == QLatin1String("zhrtf"))
-            continue;
+        static const QStringList withoutCommand = {QStringLiteral("dysz"), QStringLiteral("wndy"),
+                                                   QStringLiteral("zhwrtf"), QStringLiteral("zidon"),
+                                                   QStringLiteral("soudo")};
+        if (withoutCommand.contains(a->objectName())) continue;
         if (a->menu()) {
             collect(a->menu(), dead);
             continue;
