@@ -6,10 +6,32 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QSet>
 #include <QHash>
 #include <map>
 
 namespace lumi {
+
+namespace {
+// The font database is asked once: every text the repaint and the print run
+// draw resolves its family, and asking Qt each time dominated a print run.
+// Fonts registered by the program itself refresh it.
+struct FamilyCache {
+    QStringList list;
+    QSet<QString> set;
+    bool valid = false;
+};
+FamilyCache& familyCache() {
+    static FamilyCache c;
+    if (!c.valid) {
+        c.list = QFontDatabase::families();
+        c.set = QSet<QString>(c.list.begin(), c.list.end());
+        c.valid = true;
+    }
+    return c;
+}
+void forgetFamilies() { familyCache().valid = false; }
+}  // namespace
 
 namespace {
 
@@ -74,15 +96,17 @@ bool Fonts::registerMusicFonts() {
         if (QFontDatabase::families().contains(family)) continue;
         const QString file = musicFontFile(family);
         if (file.isEmpty() || QFontDatabase::addApplicationFont(file) < 0) ok = false;
+        forgetFamilies();
     }
     return ok;
 }
 
-QStringList Fonts::installedFamilies() { return QFontDatabase::families(); }
+
+QStringList Fonts::installedFamilies() { return familyCache().list; }
 
 bool Fonts::isInstalled(const QString& name) {
     if (name.isEmpty()) return false;
-    const QStringList fams = installedFamilies();
+    const QSet<QString>& fams = familyCache().set;
     if (fams.contains(name)) return true;
     for (const auto& m : kFontMap)
         if (name == QString::fromUtf8(m.windowsName)) return fams.contains(QString::fromUtf8(m.family));
@@ -91,8 +115,7 @@ bool Fonts::isInstalled(const QString& name) {
 
 QString Fonts::resolveFamily(const QString& name) {
     if (isMusicFont(name)) return name.at(0).toUpper() + name.mid(1).toLower();
-    const QStringList fams = installedFamilies();
-    if (fams.contains(name)) return name;
+    if (familyCache().set.contains(name)) return name;
     for (const auto& m : kFontMap)
         if (name == QString::fromUtf8(m.windowsName)) return QString::fromUtf8(m.family);
     return name;
