@@ -13,6 +13,7 @@
 #include "platform/midiout.h"
 
 #include <QDir>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -76,4 +77,12 @@ inline std::unique_ptr<lumi::Form1> startedMainWindow(const QTemporaryDir& xdg) 
     lumi::StartRoutine start(*window, o);
     if (start.run() != lumi::StartResult::Running) return nullptr;
     return window;
+}
+
+// Pixels dark enough to be ink.
+inline int darkPixels(const QImage& img) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) n += qGray(img.pixel(x, y)) < 100;
+    return n;
 }

@@ -52,15 +52,8 @@ protected:
     void SetUp() override {
         AppTest::SetUp();
         boxes->setAcceptOkBoxes(true);
-        qputenv("XDG_CONFIG_HOME", (xdg.path() + QStringLiteral("/config")).toLocal8Bit());
-        qputenv("XDG_DATA_HOME", (xdg.path() + QStringLiteral("/data")).toLocal8Bit());
-        window = std::make_unique<Form1>();
-        setServices(std::make_shared<MainWindowServices>(window.get()));
-        StartOptions o;
-        o.makeMidiOut = [] { return std::make_unique<RecordingOut>(); };
-        o.printerUsable = [] { return true; };
-        StartRoutine start(*window, o);
-        ASSERT_EQ(start.run(), StartResult::Running);
+        window = startedMainWindow(xdg);
+        ASSERT_NE(window, nullptr);
         // Live entry from a MIDI keyboard asks for a device; here it is
         // answered without the modal chooser.
         setMidiInChooserHost(std::make_shared<MidiInChooserHost>());

@@ -18,12 +18,6 @@ using namespace lumi;
 
 namespace {
 
-int darkPixels(const QImage& img) {
-    int n = 0;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) n += qGray(img.pixel(x, y)) < 100;
-    return n;
-}
 
 
 }  // namespace

@@ -32,12 +32,6 @@ QByteArray tuneFile() {
                                "00904A50" "60804A00" "00904950" "8220" "804900" "00FF2F00");
 }
 
-int darkPixels(const QImage& img) {
-    int n = 0;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) n += qGray(img.pixel(x, y)) < 100;
-    return n;
-}
 
 }  // namespace
 
