@@ -364,7 +364,7 @@ void PrintShowWindow::renderPage() {
 void PrintShowWindow::Command8_Click() {
     SettingsArray& s = model().Settings;
     s[PS::PreviewPage] += 1;
-    if (s[PS::PreviewPage] > lastPageIndex(s.whole(S::LastLine), linesPerPage())) s[PS::PreviewPage] -= 1;
+    if (s[PS::PreviewPage] > pageCount() - 1) s[PS::PreviewPage] -= 1;
     PrintPreviewCommand();
 }
 

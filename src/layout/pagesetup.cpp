@@ -167,7 +167,9 @@ void PageSetupForm::Option1_Click(int k) {
         s[S::PaperSize] = 1;
         selectOption2(0);
         option2_2Enabled_ = false;
-        m.PrintAdjust = {-200, -1200, -75};
+        // 16K keeps A4's top margin: the page is shorter, but the narrower
+        // line pitch already fits its lines above the page number.
+        m.PrintAdjust = {-200, 0, -75};
     } else {
         selectOption2(0);
         s[S::PaperSize] = 0;

@@ -28,7 +28,49 @@ int lastPageIndex(int lastLine, int perPage) {
     return std::max(0, last);
 }
 
-int pageCount() { return lastPageIndex(model().Settings.whole(S::LastLine), linesPerPage()) + 1; }
+namespace {
+
+// What a reader sees on a line: a note, a rest, a sign or a text.  The bar
+// lines that fill the empty lines of a new or grown score, and the start bars
+// the drawing adds to every system, are no reason to print a page.
+bool linePrintsSomething(int line) {
+    Model& m = model();
+    const ScoreGridArray& g = m.ScoreGrid;
+    if (m.Settings[S::LyricsOff] == 0) {
+        const QString text = m.lineText(line);
+        for (QChar ch : text)
+            if (!ch.isSpace()) return true;
+    }
+    if (line < g.firstLine() || line > g.lastLine() || !g.lineAllocated(line)) return false;
+    for (int c = g.firstColumn(); c <= g.lastColumn(); ++c) {
+        for (int r = Row::FirstStored; r < Row::BarRow; ++r)
+            if (g.code(c, r, line) != 0) return true;
+        const int bar = g.code(c, Row::BarRow, line);
+        if (bar != 0 && bar != CellCode::BarLine && bar != CellCode::SystemStartBar &&
+            bar != CellCode::ScoreStartMarker)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int lastPrintedLine() {
+    const Model& m = model();
+    const int lastLine = std::clamp(m.Settings.whole(S::LastLine), 0, kLastLineMax);
+    int line = lastLine;
+    while (line > 0 && !linePrintsSomething(line)) --line;
+    // A system is printed whole: its other parts stand under the line that has music.
+    const int voices = m.Settings.wholeIn(S::VoiceCount, 1, 16);
+    return std::min(lastLine, (line / voices + 1) * voices - 1);
+}
+
+int pageCount() {
+    // The pages are counted in display rows, as they are drawn.
+    BuildLineMaps();
+    const int lastRow = std::clamp(model().LineDisplayMap[lastPrintedLine()], 0, 1999);
+    return lastPageIndex(lastRow, linesPerPage()) + 1;
+}
 
 Paper paperOf(int paperSize) {
     if (paperSize == 1)

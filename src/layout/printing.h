@@ -16,7 +16,10 @@ class Surface;
 int linesPerPage();
 // The last page (from 0) of lastLine + 1 score lines at perPage lines a page.
 int lastPageIndex(int lastLine, int perPage);
-// Pages of the current score.
+// The last score line a printed page must show: the end of the last system
+// that holds a note, a rest, a sign or a text (line 0 for an empty score).
+int lastPrintedLine();
+// Pages of the current score: up to the page of lastPrintedLine().
 int pageCount();
 
 struct Paper {

@@ -89,9 +89,9 @@ void Newclear() {
     SetDefaultFonts();
     s[S::VoiceCount] = 1;
     s[S::HeaderY] = 195;
-    // The A4 values of the first and third print adjustment.
-    m.PrintAdjust[0] = 0;
-    m.PrintAdjust[2] = 105;
+    // A new score prints on A4: all three print adjustments take their A4
+    // values, or a 16K choice of the score before would still move the page.
+    m.PrintAdjust = {0, 0, 105};
 
     m.WorkTitle.clear();
     m.CopyrightText.clear();

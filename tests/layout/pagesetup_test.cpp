@@ -19,7 +19,7 @@ TEST_F(LayoutTest, SixteenKAndSixteenLinesExcludeEachOther) {
     EXPECT_EQ(model().Settings[S::PaperSize], 1);
     EXPECT_TRUE(w.linesOption(0)->isChecked());
     EXPECT_FALSE(w.linesOption(2)->isEnabled());
-    EXPECT_EQ(model().PrintAdjust, (std::array<int32_t, 3>{-200, -1200, -75}));
+    EXPECT_EQ(model().PrintAdjust, (std::array<int32_t, 3>{-200, 0, -75}));
     w.paperOption(0)->click();
     EXPECT_TRUE(w.linesOption(1)->isEnabled());
     EXPECT_TRUE(w.linesOption(2)->isEnabled());

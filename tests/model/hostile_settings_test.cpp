@@ -104,8 +104,7 @@ TEST(NewclearAfterAHostileScore, ClearsEveryPartTableEntryAndSetsThePaperOffsets
         EXPECT_EQ(s[S::StaffGroup(p)], 0);
         EXPECT_EQ(model().SettingsMarkers[0].PartLevels(p), 0);
     }
-    EXPECT_EQ(model().PrintAdjust[0], 0);
-    EXPECT_EQ(model().PrintAdjust[2], 105);
+    EXPECT_EQ(model().PrintAdjust, (std::array<int32_t, 3>{0, 0, 105}));
     // Every later new score and open works.
     EXPECT_NO_THROW(Newclear());
     EXPECT_EQ(loadScoreBytes(scoreFileBytes()), LoadResult::Loaded);
