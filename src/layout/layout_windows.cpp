@@ -294,13 +294,17 @@ PrintShowWindow::PrintShowWindow(QWidget* parent) : QDialog(parent) {
     resize(px(12060), std::max(px(8610), avail.height() - 40));
     move(avail.center().x() - width() / 2, avail.top());
 
-    pic1_ = new QLabel(this);
+    // The page is seen through a view between the buttons and the bars, which
+    // clips it: no part of it is painted under a scroll bar or past the window.
+    view_ = new QWidget(this);
+    view_->setObjectName(QStringLiteral("pic1View"));
+    view_->lower();
+    pic1_ = new QLabel(view_);
     pic1_->setObjectName(QStringLiteral("pic1"));
     pic1_->setAutoFillBackground(true);
     QPalette pal = pic1_->palette();
     pal.setColor(QPalette::Window, Qt::white);
     pic1_->setPalette(pal);
-    pic1_->lower();
     const struct {
         int number;
         const char* caption;
@@ -325,13 +329,68 @@ PrintShowWindow::PrintShowWindow(QWidget* parent) : QDialog(parent) {
 
     hscroll1_ = new QScrollBar(Qt::Horizontal, this);
     vscroll1_ = new QScrollBar(Qt::Vertical, this);
-    hscroll1_->setGeometry(0, height() - px(600), width() - px(80) - 16, 16);
-    vscroll1_->setGeometry(width() - 16, px(360), 16, height() - px(700));
-    connect(hscroll1_, &QScrollBar::valueChanged, this, [this](int v) { pic1_->move(px(-v), pic1_->y()); });
-    connect(vscroll1_, &QScrollBar::valueChanged, this,
-            [this](int v) { pic1_->move(pic1_->x(), px(static_cast<int16_t>(500 - v))); });
+    connect(hscroll1_, &QScrollBar::valueChanged, this, [this] { scrollPicture(); });
+    connect(vscroll1_, &QScrollBar::valueChanged, this, [this] { scrollPicture(); });
     fitPaper();
     renderPage();
+}
+
+namespace {
+constexpr int kBar = 16;          // thickness of the scroll bars, pixels
+constexpr int kViewTop = 360;     // the view starts under the row of buttons, twips
+constexpr int kPageGap = 140;     // white of the window around the page, twips
+constexpr double kLeastScale = 0.5;  // below this the page scrolls sideways instead
+}  // namespace
+
+void PrintShowWindow::placeView() {
+    hscroll1_->setGeometry(0, height() - px(600), std::max(0, width() - px(80) - kBar), kBar);
+    vscroll1_->setGeometry(width() - kBar, px(kViewTop), kBar, std::max(0, height() - px(700)));
+    view_->setGeometry(0, px(kViewTop), std::max(0, width() - kBar), std::max(0, hscroll1_->y() - px(kViewTop)));
+    // The whole page width at the largest scale up to 1 that fits the view.
+    const int room = view_->width() - 2 * px(kPageGap);
+    scale_ = std::clamp(static_cast<double>(room) / paperPixels_.width(), kLeastScale, 1.0);
+    const QSize shown(static_cast<int>(paperPixels_.width() * scale_), static_cast<int>(paperPixels_.height() * scale_));
+    pic1_->resize(shown);
+    // The bars count twips of the shown page, as the design's bars count twips of the picture.
+    const int wide = (shown.width() + 2 * px(kPageGap) - view_->width()) * 15;
+    const int tall = (shown.height() + 2 * px(kPageGap) - view_->height()) * 15;
+    hscroll1_->setMaximum(std::max(0, wide));
+    vscroll1_->setMaximum(std::max(0, tall));
+    hscroll1_->setPageStep(std::max(1, view_->width() * 15));
+    vscroll1_->setPageStep(std::max(1, view_->height() * 15));
+    hscroll1_->setSingleStep(toInt32((shown.width() * 15 - 80) / 30.0));
+    vscroll1_->setSingleStep(toInt32((shown.height() * 15 - 970) / 30.0));
+    hscroll1_->setEnabled(hscroll1_->maximum() > 0);
+    scrollPicture();
+}
+
+void PrintShowWindow::scrollPicture() {
+    // Centred while it fits; otherwise its left edge follows the bar.
+    const int spare = view_->width() - pic1_->width();
+    const int left = spare >= 2 * px(kPageGap) ? spare / 2 : px(kPageGap) - px(hscroll1_->value());
+    pic1_->move(left, px(kPageGap) - px(vscroll1_->value()));
+}
+
+void PrintShowWindow::showPicture() {
+    if (image_.isNull()) return;
+    if (scale_ >= 1.0) {
+        pic1_->setPixmap(QPixmap::fromImage(image_));
+        return;
+    }
+    // A smaller page is drawn at its own scale, so its digits stay sharp.
+    const double dpr = image_.devicePixelRatio();
+    QImage shown = renderPagePicture(shownPage_, shownNumber_, dpr * scale_);
+    shown.setDevicePixelRatio(dpr);
+    pic1_->setPixmap(QPixmap::fromImage(shown));
+    pic1_->resize((QSizeF(shown.size()) / dpr).toSize());
+}
+
+void PrintShowWindow::resizeEvent(QResizeEvent* e) {
+    QDialog::resizeEvent(e);
+    if (!view_ || !hscroll1_) return;
+    const double before = scale_;
+    placeView();
+    if (scale_ != before) showPicture();
 }
 
 QPushButton* PrintShowWindow::button(int design) const {
@@ -342,23 +401,28 @@ void PrintShowWindow::fitPaper() {
     const int paperSize = model().Settings.whole(S::PaperSize);
     if (paperSize != 0 && paperSize != 1) return;
     const Paper paper = paperOf(paperSize);
-    pic1_->setGeometry(0, px(500), px(paper.widthTwips), px(paper.heightTwips));
-    const int windowW = width() * 15, windowH = height() * 15;
-    vscroll1_->setMaximum(std::max(0, paper.heightTwips - windowH + 1500));
-    hscroll1_->setPageStep(toInt32((paper.widthTwips - 80) / 30.0));
-    hscroll1_->setMaximum(std::max(0, paper.widthTwips - windowW));
-    vscroll1_->setPageStep(toInt32((paper.heightTwips - 970) / 30.0));
-    vscroll1_->setValue(0);
-    hscroll1_->setValue(0);
-    pic1_->move(0, px(500));
+    paperPixels_ = QSize(px(paper.widthTwips), px(paper.heightTwips));
+    {
+        const QSignalBlocker h(hscroll1_), v(vscroll1_);
+        hscroll1_->setValue(0);
+        vscroll1_->setValue(0);
+    }
+    placeView();
 }
 
 void PrintShowWindow::renderPage() {
     const int page = model().Settings.whole(PS::PreviewPage);
     const double dpr = devicePixelRatioF();
-    image_ = renderPagePicture(page, firstPageNumber(指定页码号()) + page, dpr);
-    pic1_->setPixmap(QPixmap::fromImage(image_));
-    pic1_->resize(image_.size() / dpr);
+    shownPage_ = page;
+    shownNumber_ = firstPageNumber(指定页码号()) + page;
+    image_ = renderPagePicture(shownPage_, shownNumber_, dpr);
+    // The picture follows the paper it was drawn for.
+    const QSize drawn = (QSizeF(image_.size()) / dpr).toSize();
+    if (drawn != paperPixels_) {
+        paperPixels_ = drawn;
+        placeView();
+    }
+    showPicture();
 }
 
 void PrintShowWindow::Command8_Click() {

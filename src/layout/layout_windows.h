@@ -51,7 +51,12 @@ class PrintShowWindow : public QDialog {
 public:
     explicit PrintShowWindow(QWidget* parent = nullptr);
     QLabel* picture() const { return pic1_; }
+    // The part of the window the page is seen through; nothing of the page shows outside it.
+    QWidget* view() const { return view_; }
+    // The page picture at paper size (what is saved and printed as it is).
     const QImage& pageImage() const { return image_; }
+    // Shown size over paper size: at most 1, so that the whole page width fits the view.
+    double shownScale() const { return scale_; }
     QScrollBar* hBar() const { return hscroll1_; }
     QScrollBar* vBar() const { return vscroll1_; }
     QPushButton* button(int design) const;  // Command1..Command9 by their numbers
@@ -67,14 +72,22 @@ public:
 protected:
     void closeEvent(QCloseEvent* e) override;
     void done(int r) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void closed();
+    void placeView();
+    void showPicture();
+    void scrollPicture();
+    QWidget* view_ = nullptr;
     QLabel* pic1_ = nullptr;
     QScrollBar* hscroll1_ = nullptr;
     QScrollBar* vscroll1_ = nullptr;
     std::array<QPushButton*, 10> buttons_{};
     QImage image_;
+    QSize paperPixels_{794, 1123};
+    double scale_ = 1.0;
+    int shownPage_ = 0, shownNumber_ = 1;
     bool closedOnce_ = false;
 };
 

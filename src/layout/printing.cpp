@@ -255,7 +255,9 @@ PrintReport writeEps(const QString& path, int page, int startPage) {
             r.error = QStringLiteral("無法寫入文件 %1").arg(pdfPath);
             return r;
         }
-        drawPage(out, std::clamp(page, 0, pageCount() - 1), firstPageNumber(startPage) + page);
+        // A page past the music is the last page, numbered as that page.
+        const int shown = std::clamp(page, 0, pageCount() - 1);
+        drawPage(out, shown, firstPageNumber(startPage) + shown);
         out.finish();
     }
     QProcess pdftops;

@@ -5,9 +5,11 @@
 #include "layout/printing.h"
 #include "model/model.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPdfWriter>
+#include <functional>
 
 using namespace lumi;
 
@@ -24,10 +26,210 @@ TEST(PageCount, FollowsTheLastLineAndLinesPerPage) {
 }
 
 TEST_F(LayoutTest, LinesPerPageZeroCountsAsEightInThePageCount) {
+    fillScore(16);
     model().Settings[S::LinesPerPage] = 0;  // a new score's state
-    model().Settings[S::LastLine] = 15;
     EXPECT_EQ(linesPerPage(), 8);
     EXPECT_EQ(pageCount(), 2);
+}
+
+namespace {
+// The bar lines a score writes by itself into its empty lines: four bars a line.
+void barLinesOnEveryLine() {
+    Model& m = model();
+    const int last = m.Settings.whole(S::LastLine);
+    ensureGridLines(last + 16);
+    for (int l = 0; l <= last; ++l)
+        for (int c = m.FirstNoteColumn; c < m.ColumnLimit; ++c)
+            if ((c - m.FirstColumn + 2) % 14 == 0) {
+                m.ScoreGrid(c, Row::BarRow, l).Code = CellCode::BarLine;
+                m.ScoreGrid(c, Row::FillCounter, l).Code = 1;
+            }
+}
+void writeCell(int column, int row, int line, int16_t code, uint8_t degree = 0) {
+    ScoreCell& cell = model().ScoreGrid(column, row, line);
+    cell.Code = code;
+    cell.Degree = degree;
+    model().ScoreGrid(column, Row::FillCounter, line).Code += 1;
+}
+}  // namespace
+
+TEST_F(LayoutTest, PagesEndAtTheLastPageWithMusicOrText) {
+    struct Case {
+        const char* what;
+        int voices, lastLine;
+        std::function<void()> write;
+        int pagesAt8, pagesAt12, pagesAt16;
+    } cases[] = {
+        {"nothing but bar lines", 1, 31, [] {}, 1, 1, 1},
+        {"a note on line 9", 1, 31, [] { writeCell(5, Row::Melody, 9, CellCode::Note, 4); }, 2, 1, 1},
+        {"a rest on line 20", 1, 47, [] { writeCell(7, Row::Melody, 20, CellCode::Note, 128); }, 3, 2, 2},
+        {"a lyric on line 17", 1, 31, [] { model().lineText(17) = QStringLiteral("歌詞"); }, 3, 2, 2},
+        {"only blanks in a line text", 1, 31, [] { model().lineText(17) = QStringLiteral(" \r\n "); }, 1, 1, 1},
+        {"a text cell on line 12", 1, 31, [] {
+             writeCell(9, 12, 12, CellCode::TextCell);
+             model().ScoreGrid(9, 12, 12).Text = QStringLiteral("rit.");
+         }, 2, 2, 1},
+        {"a repeat sign on line 8", 1, 31, [] { writeCell(17, Row::BarRow, 8, CellCode::RepeatStart); }, 2, 1, 1},
+        {"a key change on line 16", 1, 31, [] { writeCell(model().FirstColumn, Row::KeyCell, 16, CellCode::KeyCell, 9); }, 3, 2, 2},
+        // A system prints whole: the note in the first part of the third
+        // system of four parts brings that system's four lines.
+        {"a note in part 1 of system 3", 4, 31, [] { writeCell(5, Row::Melody, 8, CellCode::Note, 2); }, 2, 1, 1},
+        {"a note in part 4 of system 3", 4, 31, [] { writeCell(5, Row::Melody, 11, CellCode::Note, 2); }, 2, 1, 1},
+        {"a note in the last line", 1, 31, [] { writeCell(5, Row::Melody, 31, CellCode::Note, 2); }, 4, 3, 2},
+    };
+    for (const Case& c : cases) {
+        Newclear();
+        SettingsArray& s = model().Settings;
+        s[S::VoiceCount] = static_cast<float>(c.voices);
+        s[S::LastLine] = static_cast<float>(c.lastLine);
+        barLinesOnEveryLine();
+        c.write();
+        const int expected[] = {c.pagesAt8, c.pagesAt12, c.pagesAt16};
+        const int lines[] = {8, 12, 16};
+        for (int k = 0; k < 3; ++k) {
+            s[S::LinesPerPage] = static_cast<float>(lines[k]);
+            EXPECT_EQ(pageCount(), expected[k]) << c.what << " at " << lines[k] << " lines a page";
+        }
+    }
+    // Lyrics switched off print nothing of the line text.
+    Newclear();
+    model().Settings[S::LastLine] = 31;
+    model().lineText(17) = QStringLiteral("歌詞");
+    model().Settings[S::LyricsOff] = 1;
+    EXPECT_EQ(pageCount(), 1);
+}
+
+TEST_F(LayoutTest, PrintAndPreviewVerbsStopAtTheLastPageWithMusic) {
+    // A song written on lines 0 to 9 of a score grown to 32 lines.
+    fillScore(10);
+    model().Settings[S::LastLine] = 31;
+    barLinesOnEveryLine();
+    const QString song = path(QStringLiteral("song.mjp"));
+    ASSERT_TRUE(SaveMus(song));
+    Newclear();
+    barLinesOnEveryLine();
+    const QString empty = path(QStringLiteral("empty.mjp"));
+    ASSERT_TRUE(SaveMus(empty));
+    struct Case {
+        QString score;
+        QStringList options;
+        int pages;
+    } cases[] = {
+        {song, {}, 2}, {song, {"--lines", "12"}, 1}, {song, {"--paper", "16k"}, 2}, {empty, {}, 1}, {empty, {"--lines", "16"}, 1},
+    };
+    for (const Case& c : cases) {
+        const QString pdf = path(QStringLiteral("out.pdf"));
+        QFile::remove(pdf);
+        const ToolRun r = tool(QStringList{"print", c.score, pdf} + c.options);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(QByteArray("pages ") + QByteArray::number(c.pages))) << r.out.toStdString();
+        EXPECT_EQ(pdfPages(pdf), c.pages) << c.options.join(' ').toStdString();
+        // The last page shows music, not only its number.
+        const ToolRun text = run(QStringLiteral("pdftotext"), {"-layout", pdf, "-"});
+        const QStringList pages = QString::fromUtf8(text.out).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        if (c.score == song) {
+            ASSERT_EQ(pages.size(), c.pages);
+            EXPECT_TRUE(pages.back().contains(QStringLiteral("歌詞第10行"))) << pages.back().toStdString();
+        }
+    }
+    const QString png = path(QStringLiteral("page.png"));
+    EXPECT_EQ(tool({"preview", song, "1", png}).exitCode, 0);
+    const ToolRun beyond = tool({"preview", song, "2", png});
+    EXPECT_EQ(beyond.exitCode, 2);
+    EXPECT_TRUE(beyond.err.contains("2 pages")) << beyond.err.toStdString();
+    EXPECT_EQ(tool({"preview", empty, "0", png}).exitCode, 0);
+    EXPECT_EQ(tool({"preview", empty, "1", png}).exitCode, 2);
+}
+
+namespace {
+// The margins of a page's ink, in pixels at 72 dots an inch, from a
+// grey-scale picture pdftoppm made.
+struct Margins {
+    int left = -1, right = -1, top = -1, bottom = -1;
+};
+Margins inkMargins(const QString& pgm) {
+    QFile f(pgm);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray all = f.readAll();
+    // "P5\n<w> <h>\n255\n" then the pixels.
+    const QList<QByteArray> head = all.left(64).simplified().split(' ');
+    if (head.size() < 4 || head[0] != "P5") return {};
+    const int w = head[1].toInt(), h = head[2].toInt();
+    const char* px = all.constData() + all.size() - static_cast<qsizetype>(w) * h;
+    int x0 = w, x1 = -1, y0 = h, y1 = -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (static_cast<unsigned char>(px[y * w + x]) < 160) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+    if (x1 < 0) return {};
+    return {x0, w - 1 - x1, y0, h - 1 - y1};
+}
+}  // namespace
+
+TEST_F(LayoutTest, EveryPaperKeepsMarginsAPrinterCanPrint) {
+    fillScore(24);
+    model().WorkTitle = QStringLiteral("山歌");
+    const QString score = path(QStringLiteral("full.mjp"));
+    ASSERT_TRUE(SaveMus(score));
+    const int quarterInch = 18;  // at 72 dots an inch
+    int a4Top = -1;
+    for (const QStringList& options : {QStringList{"--paper", "a4"}, QStringList{"--paper", "a4", "--lines", "12"},
+                                       QStringList{"--paper", "a4", "--lines", "16"}, QStringList{"--paper", "16k"},
+                                       QStringList{"--paper", "16k", "--lines", "12"}}) {
+        const QString name = options.join(QString()).remove(QLatin1Char('-'));
+        const QString pdf = path(name + QStringLiteral(".pdf"));
+        ASSERT_EQ(tool(QStringList{"print", score, pdf} + options).exitCode, 0);
+        ASSERT_EQ(run(QStringLiteral("pdftoppm"), {"-r", "72", "-gray", pdf, path(name)}).exitCode, 0);
+        const QStringList pages = QDir(dir.path()).entryList({name + QStringLiteral("-*.pgm")}, QDir::Files, QDir::Name);
+        ASSERT_GE(pages.size(), 2) << name.toStdString();
+        for (const QString& page : pages) {
+            const Margins m = inkMargins(path(page));
+            const std::string where = page.toStdString();
+            EXPECT_GE(m.left, quarterInch) << where;
+            EXPECT_GE(m.right, quarterInch) << where;
+            EXPECT_GE(m.top, quarterInch) << where;
+            EXPECT_GE(m.bottom, quarterInch) << where;
+        }
+        // Every paper's first page keeps the title where A4 has it.
+        const int top = inkMargins(path(pages.front())).top;
+        if (a4Top < 0) a4Top = top;
+        EXPECT_NEAR(top, a4Top, 1) << name.toStdString();
+    }
+}
+
+TEST_F(LayoutTest, ANewScoreAfterSixteenKPrintsA4LikeAFreshStart) {
+    fillScore(8);
+    const QImage fresh = renderPagePicture(0, 1);
+    const int top = model().TopOffset, left = model().LeftMargin;
+    seZiWindow().Option1_Click(1);
+    seZiWindow().Option2_Click(1);
+    Newclear();
+    EXPECT_EQ(model().PrintAdjust, (std::array<int32_t, 3>{0, 0, 105}));
+    EXPECT_EQ(model().Settings[S::PaperSize], 0);
+    EXPECT_EQ(model().TopOffset, top);
+    EXPECT_EQ(model().LeftMargin, left);
+    fillScore(8);
+    EXPECT_EQ(renderPagePicture(0, 1), fresh);
+}
+
+TEST_F(LayoutTest, EpsOfAPagePastTheMusicIsTheLastPageWithMusic) {
+    fillScore(10);
+    model().Settings[S::LastLine] = 31;
+    const QString past = path(QStringLiteral("past.eps")), last = path(QStringLiteral("last.eps"));
+    ASSERT_TRUE(writeEps(past, 3, 0).ok);
+    ASSERT_TRUE(writeEps(last, 1, 0).ok);
+    auto body = [](const QString& f) {
+        QFile file(f);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        // Past the header, which names the file and the time.
+        QByteArray b = file.readAll();
+        return b.mid(b.indexOf("%%EndComments"));
+    };
+    EXPECT_EQ(body(past), body(last));
 }
 
 TEST_F(LayoutTest, PrintVerbWritesOnePdfPagePerPrintedPage) {
