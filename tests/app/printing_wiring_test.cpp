@@ -10,11 +10,15 @@
 #include "layout/tooldialogs_layout.h"
 #include "platform/dialogs.h"
 #include "platform/midiout.h"
+#include "model/cellcodes.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScrollBar>
@@ -51,6 +55,35 @@ int pdfPages(const QString& pdf) {
     return -1;
 }
 
+// A note on a score line, as the editor writes one.
+void writeNote(int line) {
+    ensureGridLines(line + 16);
+    model().ScoreGrid(5, Row::Melody, line).Code = CellCode::Note;
+    model().ScoreGrid(5, Row::Melody, line).Degree = 4;
+    model().ScoreGrid(5, Row::FillCounter, line).Code += 1;
+}
+
+// A click delivered to whatever widget of the window lies under the target's centre.
+void clickOn(QWidget* window, QWidget* target) {
+    const QPoint at = target->mapTo(window, target->rect().center());
+    QWidget* under = window->childAt(at);
+    ASSERT_EQ(under, target);
+    const QPointF local = under->mapFrom(window, at);
+    QMouseEvent press(QEvent::MouseButtonPress, local, under->mapToGlobal(local), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(under, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, under->mapToGlobal(local), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(under, &release);
+}
+
+void keyTo(QWidget* w, int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+
 class PrintingWiringTest : public AppTest {
 protected:
     void SetUp() override {
@@ -67,6 +100,16 @@ protected:
         setPrintersInstalledForTesting(std::nullopt);
         window.reset();
         setServices(nullptr);
+    }
+    // Lines of notes over the first page, with a title.
+    static void fillScoreForPrinting() {
+        model().WorkTitle = QStringLiteral("山歌");
+        for (int l = 0; l < 8; ++l)
+            for (int c = 4; c < 50; c += 3) {
+                model().ScoreGrid(c, Row::Melody, l).Code = CellCode::Note;
+                model().ScoreGrid(c, Row::Melody, l).Degree = static_cast<uint8_t>(1u << ((c + l) % 7));
+                model().ScoreGrid(c, Row::FillCounter, l).Code = 1;
+            }
     }
     QTabBar* tabs() const { return window->findChild<QTabBar*>(QStringLiteral("TabStrip1")); }
     QTemporaryDir xdg, dir;
@@ -90,6 +133,7 @@ TEST_F(PrintingWiringTest, TheAppInstallsTheLayoutsWindowsAndServices) {
 
 TEST_F(PrintingWiringTest, PreviewMenuShowsThePageAndTurnsPages) {
     model().Settings[S::LastLine] = 15;
+    writeNote(8);
     window->menuItem(QStringLiteral("dyyp"))->trigger();
     ASSERT_TRUE(printShowExists());
     PrintShowWindow& p = printShow();
@@ -142,6 +186,7 @@ TEST_F(PrintingWiringTest, UniversalPrintPrintsOnlyWhenTheDialogIsAccepted) {
 
 TEST_F(PrintingWiringTest, PrintCommandAsksTheStartPageThenPrintsEveryPage) {
     model().Settings[S::LastLine] = 23;  // three pages of eight
+    writeNote(16);
     const QString pdf = dir.filePath(QStringLiteral("printed.pdf"));
     // With no printer installed the run goes to a PDF file.
     setPrintersInstalledForTesting(false);
@@ -235,7 +280,87 @@ TEST_F(PrintingWiringTest, SixteenKAndRefreshGiveAPagePictureOfThatPaper) {
     ASSERT_TRUE(printShowExists());
     PrintShowWindow& p = printShow();
     EXPECT_EQ(p.pageImage().size() / p.pageImage().devicePixelRatio(), QSize(11060 / 15, 15313 / 15));
-    EXPECT_EQ(p.vBar()->maximum(), std::max(0, 15313 - p.height() * 15 + 1500));
-    EXPECT_EQ(p.hBar()->maximum(), std::max(0, 11060 - p.width() * 15));
+    // The narrower page fits the view as it is, with no sideways scrolling.
+    EXPECT_EQ(p.shownScale(), 1.0);
+    EXPECT_EQ(p.picture()->size(), QSize(11060 / 15, 15313 / 15));
+    EXPECT_EQ(p.hBar()->maximum(), 0);
+    EXPECT_GT(p.vBar()->maximum(), 0);
     EXPECT_EQ(model().Settings[PS::Refreshing], 0);
+}
+
+TEST_F(PrintingWiringTest, PreviewShowsTheWholePageWidthAndPaintsOnlyInsideItsView) {
+    fillScoreForPrinting();
+    window->menuItem(QStringLiteral("dyyp"))->trigger();
+    PrintShowWindow& p = printShow();
+    ASSERT_TRUE(p.isVisible());
+    QApplication::processEvents();
+    for (const int width : {p.width(), 600, 460}) {
+        p.resize(width, p.height());
+        QApplication::processEvents();
+        const std::string at = "window width " + std::to_string(width);
+        const QRect view = p.view()->geometry();
+        // The view lies inside the window, clear of both bars and the buttons.
+        EXPECT_TRUE(p.rect().contains(view)) << at;
+        EXPECT_FALSE(view.intersects(p.hBar()->geometry())) << at;
+        EXPECT_FALSE(view.intersects(p.vBar()->geometry())) << at;
+        EXPECT_FALSE(view.intersects(p.button(1)->geometry())) << at;
+        // The page is the view's child, so nothing of it is painted outside it,
+        // and its whole width is seen: nothing to scroll sideways.
+        ASSERT_EQ(p.picture()->parentWidget(), p.view());
+        const QRect page = p.picture()->geometry();
+        EXPECT_GE(page.left(), 0) << at;
+        EXPECT_LE(page.right(), view.width() - 1) << at;
+        EXPECT_EQ(p.hBar()->maximum(), 0) << at;
+        EXPECT_LE(p.shownScale(), 1.0);
+        EXPECT_NEAR(page.width(), 794 * p.shownScale(), 1.0) << at;
+        // A smaller page is drawn at its own size, not stretched.
+        EXPECT_EQ(p.picture()->pixmap().deviceIndependentSize().toSize(), page.size()) << at;
+        EXPECT_GT(darkPixels(p.picture()->pixmap().toImage()), 500) << at;
+        // The bar's end key brings the page's foot into the view, its home key the head.
+        keyTo(p.vBar(), Qt::Key_End);
+        EXPECT_EQ(p.vBar()->value(), p.vBar()->maximum()) << at;
+        if (p.vBar()->maximum() > 0) EXPECT_LT(p.picture()->y(), 0) << at;
+        EXPECT_LE(p.picture()->geometry().bottom(), view.height() - 1) << at;
+        // Under the horizontal bar the window shows no white of the page.
+        const QImage shot = p.grab().toImage();
+        int white = 0;
+        for (int y = p.hBar()->geometry().bottom() + 1; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) white += shot.pixel(x, y) == qRgb(255, 255, 255);
+        EXPECT_EQ(white, 0) << at;
+        keyTo(p.vBar(), Qt::Key_Home);
+        EXPECT_GT(p.picture()->y(), 0) << at;
+    }
+    EXPECT_LT(p.shownScale(), 0.6);  // the narrowest window shows a smaller page
+    // What is saved and printed as it is stays the page at paper size.
+    EXPECT_EQ(p.pageImage().size() / p.pageImage().devicePixelRatio(), QSize(794, 1123));
+}
+
+TEST_F(PrintingWiringTest, PreviewAndPrintEndAtTheLastPageWithMusic) {
+    setPrintersInstalledForTesting(false);
+    auto printedPages = [&](const QString& name) {
+        const QString pdf = dir.filePath(name);
+        files->scriptSave(pdf);
+        answerModal(QStringLiteral("指定页码"), [](QWidget* w) { static_cast<StartPageDialog*>(w)->okButton()->click(); });
+        window->menuItem(QStringLiteral("精密打印"))->trigger();
+        return pdfPages(pdf);
+    };
+    // A new score: sixteen lines of bar lines and nothing else.
+    window->menuItem(QStringLiteral("opennew"))->trigger();
+    ASSERT_EQ(model().Settings[S::LastLine], 15);
+    ASSERT_EQ(model().ScoreGrid.code(14, Row::BarRow, 15), CellCode::BarLine);
+    window->menuItem(QStringLiteral("dyyp"))->trigger();
+    PrintShowWindow& p = printShow();
+    clickOn(&p, p.button(8));  // "下頁"
+    EXPECT_EQ(model().Settings[PS::PreviewPage], 0);
+    EXPECT_EQ(printedPages(QStringLiteral("new.pdf")), 1);
+    // A note on line 9 of a score grown to 48 lines: two pages of eight.
+    model().Settings[S::LastLine] = 47;
+    writeNote(9);
+    for (int i = 0; i < 4; ++i) clickOn(&p, p.button(8));
+    EXPECT_EQ(model().Settings[PS::PreviewPage], 1);
+    clickOn(&p, p.button(9));  // "上頁"
+    EXPECT_EQ(model().Settings[PS::PreviewPage], 0);
+    EXPECT_EQ(printedPages(QStringLiteral("song.pdf")), 2);
+    EXPECT_EQ(boxes->unexpected(), 0);
+    EXPECT_EQ(files->unexpected(), 0);
 }
