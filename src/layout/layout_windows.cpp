@@ -377,12 +377,12 @@ void PrintShowWindow::showPicture() {
         pic1_->setPixmap(QPixmap::fromImage(image_));
         return;
     }
-    // A smaller page is drawn at its own scale, so its digits stay sharp.
+    // A smaller page is the page picture scaled down smoothly: the drawing
+    // itself only ever enlarges.
     const double dpr = image_.devicePixelRatio();
-    QImage shown = renderPagePicture(shownPage_, shownNumber_, dpr * scale_);
+    QImage shown = image_.scaled(pic1_->size() * dpr, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     shown.setDevicePixelRatio(dpr);
     pic1_->setPixmap(QPixmap::fromImage(shown));
-    pic1_->resize((QSizeF(shown.size()) / dpr).toSize());
 }
 
 void PrintShowWindow::resizeEvent(QResizeEvent* e) {
@@ -413,9 +413,7 @@ void PrintShowWindow::fitPaper() {
 void PrintShowWindow::renderPage() {
     const int page = model().Settings.whole(PS::PreviewPage);
     const double dpr = devicePixelRatioF();
-    shownPage_ = page;
-    shownNumber_ = firstPageNumber(指定页码号()) + page;
-    image_ = renderPagePicture(shownPage_, shownNumber_, dpr);
+    image_ = renderPagePicture(page, firstPageNumber(指定页码号()) + page, dpr);
     // The picture follows the paper it was drawn for.
     const QSize drawn = (QSizeF(image_.size()) / dpr).toSize();
     if (drawn != paperPixels_) {

@@ -87,7 +87,6 @@ private:
     QImage image_;
     QSize paperPixels_{794, 1123};
     double scale_ = 1.0;
-    int shownPage_ = 0, shownNumber_ = 1;
     bool closedOnce_ = false;
 };
 

@@ -63,6 +63,15 @@ void writeNote(int line) {
     model().ScoreGrid(5, Row::FillCounter, line).Code += 1;
 }
 
+// The right edge of a picture's ink.
+double inkRight(const QImage& img) {
+    int right = -1;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = img.width() - 1; x > right; --x)
+            if (qGray(img.pixel(x, y)) < 200) right = x;
+    return right + 1.0;
+}
+
 // A click delivered to whatever widget of the window lies under the target's centre.
 void clickOn(QWidget* window, QWidget* target) {
     const QPoint at = target->mapTo(window, target->rect().center());
@@ -313,9 +322,12 @@ TEST_F(PrintingWiringTest, PreviewShowsTheWholePageWidthAndPaintsOnlyInsideItsVi
         EXPECT_EQ(p.hBar()->maximum(), 0) << at;
         EXPECT_LE(p.shownScale(), 1.0);
         EXPECT_NEAR(page.width(), 794 * p.shownScale(), 1.0) << at;
-        // A smaller page is drawn at its own size, not stretched.
+        // A smaller page is the whole page made smaller, not a part of it:
+        // its ink ends as far right, in proportion, as on the page picture.
+        const QImage shown = p.picture()->pixmap().toImage();
         EXPECT_EQ(p.picture()->pixmap().deviceIndependentSize().toSize(), page.size()) << at;
-        EXPECT_GT(darkPixels(p.picture()->pixmap().toImage()), 500) << at;
+        EXPECT_GT(darkPixels(shown), 500) << at;
+        EXPECT_NEAR(inkRight(shown) / shown.width(), inkRight(p.pageImage()) / p.pageImage().width(), 0.01) << at;
         // The bar's end key brings the page's foot into the view, its home key the head.
         keyTo(p.vBar(), Qt::Key_End);
         EXPECT_EQ(p.vBar()->value(), p.vBar()->maximum()) << at;
