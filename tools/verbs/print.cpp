@@ -1,5 +1,6 @@
 // lumitool print IN.mjp OUT.pdf [--paper a4|16k --lines 8|12|16 --start-page N]:
-// the whole print run into a PDF file, one PDF page per printed page.
+// the whole print run into a PDF file, one PDF page per printed page (the
+// bar lines of empty lines at the score's end print no page).
 #include <cstdio>
 
 #include "../lumitool.h"
@@ -23,7 +24,8 @@ bool loadScore(const QString& in) {
 }  // namespace
 
 LUMITOOL_VERB("print", "print IN.mjp OUT.pdf [--paper a4|16k --lines 8|12|16 --start-page N]\n"
-                       "                   print every page of the score into a PDF file") {
+                       "                   print the score's pages into a PDF file, up to the last\n"
+                       "                   page that holds a note, a rest, a sign or a text") {
     if (args.size() < 2 || args.size() % 2 != 0) return lumitool::kUsage;
     QString paper, lines;
     int startPage = 0;
