@@ -431,6 +431,8 @@ void Form_MouseUp(int button, int shift, double x, double y) {
         return;
     }
     releaseClick(x, y);
+    // A double click that follows may take back only the step this click opens.
+    forgetOpenedStep();
     if (editClick().EditGate == 0) {
         int32_t flag = whole(S::ChordStacking) != 0 ? 1 : 0;
         Edittt(flag);
@@ -457,6 +459,17 @@ void Form_DblClick() {
         return;
     }
     ScoreGridArray& g = m.ScoreGrid;
+    // The deletion records into the step the first click of the pair opened.
+    // That click may have opened none, or withdrawn its own (a chord note
+    // that was there already): then there is nothing of its to take back, and
+    // the records would join an earlier, unrelated step, so the deletion gets
+    // a step of its own.
+    const bool firstClickStepStands = openedStepStands();
+    const bool takeBackFirstClick = whole(I::ChordAwayFromRow) == 1 && firstClickStepStands;
+    if (!firstClickStepStands) {
+        set(I::ChordAwayFromRow, 0);
+        DoCtrlz();
+    }
     const int16_t clicked = g.code(column, row, *line);
     // A note's octave dot or duration line is part of the note's cell in the
     // count: taking it away must not make the column count as empty, which
@@ -474,7 +487,7 @@ void Form_DblClick() {
         joinCell(column, row - 1, *line);
         joinCell(column, row + 1, *line);
     }
-    if (whole(I::ChordAwayFromRow) == 1) {
+    if (takeBackFirstClick) {
         UndoButton();
         set(I::ChordAwayFromRow, 0);
     }
