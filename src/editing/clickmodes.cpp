@@ -35,7 +35,7 @@ int parts() { return std::clamp(setting(S::VoiceCount), 1, 16); }
 
 }  // namespace
 
-QString insertRefusedMessage() { return QStringLiteral("系統信息：樂譜已到最多的行數，不能再加長，沒有插入。"); }
+QString insertRefusedMessage() { return QStringLiteral("系統信息：已到最多行數，沒有插入。"); }
 
 namespace {
 
