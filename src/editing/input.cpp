@@ -459,18 +459,20 @@ void Form_DblClick() {
         return;
     }
     ScoreGridArray& g = m.ScoreGrid;
+    const int16_t clicked = g.code(column, row, *line);
     // The deletion records into the step the first click of the pair opened.
     // That click may have opened none, or withdrawn its own (a chord note
     // that was there already): then there is nothing of its to take back, and
-    // the records would join an earlier, unrelated step, so the deletion gets
-    // a step of its own.
+    // a deletion recorded into the earlier, unrelated step would go with it,
+    // so a deletion gets a step of its own.
     const bool firstClickStepStands = openedStepStands();
     const bool takeBackFirstClick = whole(I::ChordAwayFromRow) == 1 && firstClickStepStands;
     if (!firstClickStepStands) {
         set(I::ChordAwayFromRow, 0);
-        DoCtrlz();
+        const bool deletes = clicked != 0 || (isBandRow(row) && (g.code(column, row - 1, *line) != 0 ||
+                                                                 g.code(column, row + 1, *line) != 0));
+        if (deletes) DoCtrlz();
     }
-    const int16_t clicked = g.code(column, row, *line);
     // A note's octave dot or duration line is part of the note's cell in the
     // count: taking it away must not make the column count as empty, which
     // would hide the note from the page and from playback.

@@ -201,8 +201,8 @@ TEST_F(ScoreEdgesTest, ADoubleClickOverAWithdrawnChordNoteLeavesTheEarlierNote) 
     EXPECT_TRUE(soAt(40)) << "the double click undid the earlier entry";
     EXPECT_TRUE(soAt(36));
     EXPECT_EQ(code(36, Row::Melody - 1, 0), CellCode::OctaveUp1);
-    // Undo goes on taking back the entries, newest first.
-    for (int i = 0; i < 4 && soAt(40); ++i) press("a53");
+    // The next undo takes back the newest entry, and only that.
+    press("a53");
     EXPECT_FALSE(soAt(40));
     EXPECT_TRUE(soAt(36));
 }
