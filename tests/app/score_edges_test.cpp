@@ -191,7 +191,9 @@ TEST_F(ScoreEdgesTest, ADoubleClickOverAWithdrawnChordNoteLeavesTheEarlierNote) 
     press("a7");
     press("a21");
     for (int column : {36, 40}) clickCell(column, Row::Melody, 0);
-    auto soAt = [](int column) { return code(column, Row::Melody, 0) != 0 && model().ScoreGrid.get(column, Row::Melody, 0).Degree == 16; };
+    auto soAt = [](int column) {
+        return code(column, Row::Melody, 0) != 0 && model().ScoreGrid.get(column, Row::Melody, 0).Degree == 16;
+    };
     for (int column : {36, 40}) {
         ASSERT_TRUE(soAt(column)) << column;
         ASSERT_EQ(code(column, Row::Melody - 1, 0), CellCode::OctaveUp1) << column;
@@ -238,11 +240,13 @@ TEST_F(ScoreEdgesTest, AConvertedSongsPartsPlayTheSameBarsThroughItsEndings) {
     ASSERT_EQ(model().Settings.whole(S::VoiceCount), 2);
     for (int c : {9, 13, 15, 19}) {
         EXPECT_EQ(code(c, Row::Volta, 1), code(c, Row::Volta, 0)) << c;
-        EXPECT_EQ(model().ScoreGrid.get(c, Row::Volta, 1).Text.str(), model().ScoreGrid.get(c, Row::Volta, 0).Text.str()) << c;
+        const ScoreGridArray& g = model().ScoreGrid;
+        EXPECT_EQ(g.get(c, Row::Volta, 1).Text.str(), g.get(c, Row::Volta, 0).Text.str()) << c;
     }
     EXPECT_EQ(code(13, Row::BarRow, 1), kRepeatEnd);
     // Part 2 filled with the same tune.
-    for (int c : {3, 7, 11, 17, 21}) put(c, Row::Melody, 1, CellCode::Note, model().ScoreGrid.get(c, Row::Melody, 0).Degree);
+    for (int c : {3, 7, 11, 17, 21})
+        put(c, Row::Melody, 1, CellCode::Note, model().ScoreGrid.get(c, Row::Melody, 0).Degree);
 
     const std::vector<test::Chunk> cs = test::chunks(test::exportFile());
     std::vector<std::vector<int>> keys;
