@@ -78,6 +78,9 @@ void VScroll1_Change(ShellView& view, int value) {
     const bool playing = s[S::PlayerRunning] == 1;
     if (!playing && s[S::LastLine] < s[S::FirstVisibleRow]) s[S::LastLine] = s[S::FirstVisibleRow];
     ensureGridLines(s.whole(S::LastLine) + 16);
+    // The rows now shown may be rows the score has just reached: their bands
+    // must have their heights before they are drawn, or they fall onto the first.
+    ResetLineHeights();
     初始化线();
     services().Drawwn(0);
 
@@ -86,6 +89,7 @@ void VScroll1_Change(ShellView& view, int value) {
         m.ScrollBarMax += 16;
         s[S::LastLine] = static_cast<float>(m.ScrollBarMax - 1);
         ensureGridLines(m.ScrollBarMax + 16);
+        ResetLineHeights();
         view.showScrollBar();
         jxjx_Click();
     }
@@ -96,7 +100,6 @@ void VScroll1_Change(ShellView& view, int value) {
         view.setRowText(k, line ? m.lineText(*line) : QString());
     }
     Printye(view);
-    ResetLineHeights();
 }
 
 QString shortenRefusedMessage() {

@@ -33,6 +33,12 @@ const QString kPasteNothingCopied = QStringLiteral("系统信息：还没有复�
 
 int parts() { return std::clamp(setting(S::VoiceCount), 1, 16); }
 
+}  // namespace
+
+QString insertRefusedMessage() { return QStringLiteral("系統信息：已到最多行數，沒有插入。"); }
+
+namespace {
+
 void setEditPoint(int column, int row, int line) {
     setSetting(S::EditColumn, column);
     setSetting(S::EditRow, row);
@@ -110,7 +116,13 @@ bool pickJoinPoint(int column, int row, int line) {
 }
 
 bool insertColumnsAllParts(int column, int row, int line) {
-    runShift(column, row, line, allPartsCount(column) * parts(), [] { EditCopy().Yidongn(); });
+    bool made = true;
+    runShift(column, row, line, allPartsCount(column) * parts(), [&made] {
+        made = EditCopy().Yidongn();
+        // Refused before it moved anything: no step is left for undo to offer.
+        if (!made) DropCurrentStep();
+    });
+    if (!made) clickModeHost().showStatus(insertRefusedMessage());
     // The insert mode goes on to edit the column it has just made room at.
     return setting(S::InsertMode) == 0;
 }

@@ -46,6 +46,8 @@ public:
 // directly.  Each returns true when the click ends there.
 bool pickJoinPoint(int column, int row, int line);
 bool insertColumnsAllParts(int column, int row, int line);
+// The status text of an all-parts insert refused because the score cannot grow to hold what it pushes on.
+QString insertRefusedMessage();
 bool deleteColumnsAllParts(int column, int row, int line);
 bool shiftColumnsOnePart(bool insert, int column, int row, int line);
 bool pasteAllParts(int column, int row, int line);

@@ -431,6 +431,8 @@ void Form_MouseUp(int button, int shift, double x, double y) {
         return;
     }
     releaseClick(x, y);
+    // A double click that follows may take back only the step this click opens.
+    forgetOpenedStep();
     if (editClick().EditGate == 0) {
         int32_t flag = whole(S::ChordStacking) != 0 ? 1 : 0;
         Edittt(flag);
@@ -458,6 +460,19 @@ void Form_DblClick() {
     }
     ScoreGridArray& g = m.ScoreGrid;
     const int16_t clicked = g.code(column, row, *line);
+    // The deletion records into the step the first click of the pair opened.
+    // That click may have opened none, or withdrawn its own (a chord note
+    // that was there already): then there is nothing of its to take back, and
+    // a deletion recorded into the earlier, unrelated step would go with it,
+    // so a deletion gets a step of its own.
+    const bool firstClickStepStands = openedStepStands();
+    const bool takeBackFirstClick = whole(I::ChordAwayFromRow) == 1 && firstClickStepStands;
+    if (!firstClickStepStands) {
+        set(I::ChordAwayFromRow, 0);
+        const bool deletes = clicked != 0 || (isBandRow(row) && (g.code(column, row - 1, *line) != 0 ||
+                                                                 g.code(column, row + 1, *line) != 0));
+        if (deletes) DoCtrlz();
+    }
     // A note's octave dot or duration line is part of the note's cell in the
     // count: taking it away must not make the column count as empty, which
     // would hide the note from the page and from playback.
@@ -474,7 +489,7 @@ void Form_DblClick() {
         joinCell(column, row - 1, *line);
         joinCell(column, row + 1, *line);
     }
-    if (whole(I::ChordAwayFromRow) == 1) {
+    if (takeBackFirstClick) {
         UndoButton();
         set(I::ChordAwayFromRow, 0);
     }

@@ -113,7 +113,13 @@ std::optional<double> LayerAtY(int firstRow, double y) {
 
 void ResetLineHeights() {
     Model& m = model();
-    const int last = std::min(m.Settings.wholeIn(S::LastLine, 0, kLastLineMax), 1999);
+    // A row's band reaches halfway into the next row's, so the rows after the
+    // last line (up to one past the fourth shown row) need their heights too:
+    // else the last line's lower half, its note row, belongs to no band, and
+    // rows shown past the last line collapse onto it.
+    const int shownLast = std::max(m.Settings.wholeIn(S::LastLine, 0, kLastLineMax),
+                                   m.Settings.wholeIn(S::FirstVisibleRow, 0, 1999));
+    const int last = std::min(shownLast + 4, 1999);
     for (int i = 0; i <= last; ++i) {
         const int line = m.DisplayLineMap[i];
         if (line < -1 || line > kLineRecordLast) continue;

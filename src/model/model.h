@@ -142,6 +142,16 @@ struct Ctrlz {
     // How the next Back replays the step: 1 as undo, 2 as redo, 0 none.
     int32_t Ctrlbz = 0;
     std::vector<UndoRecord> cells;
+    // The score's length (LastLine and the scroll bar's maximum) when the
+    // edit made it longer: a replay finding the score at `LengthFound` gives
+    // it `LengthGiven`, so an undo takes the growth back with the cells.
+    struct Length {
+        float lastLine = 0;
+        int32_t scrollMax = 0;
+        bool operator==(const Length&) const = default;
+    };
+    bool HasLength = false;
+    Length LengthFound, LengthGiven;
 
     // Appends the cell (x, y, Line) as it is now: its Aux (yingl), Degree
     // (简谱音符, "jianpu note"), Code (主符号, "main symbol") and Text (文本串, "text string").

@@ -98,6 +98,10 @@ void 设置多声部(int32_t 目标声部) {
     partCountHost().openPlaybackSettings();
 }
 
+QString conversionTooLongMessage(int target) {
+    return QStringLiteral("轉換為%1個聲部後，樂譜將超過最多的%2行，沒有轉換。").arg(target).arg(kLastLineMax + 1);
+}
+
 bool conversionEnabled(int target) { return target > model().Settings[S::VoiceCount]; }
 
 void Changesfbu(float sou, int16_t Tage) {
@@ -116,7 +120,11 @@ void Changesfbu(float sou, int16_t Tage) {
     const int content = lastLineWithContent(static_cast<int>(vbFix(L)));
     const int lastSystem = content < 0 ? 0 : content / P;
     const int needed = lastSystem * T + T - 1;
-    if (needed > kLastLineMax) return;
+    if (needed > kLastLineMax) {
+        prompts().ask(conversionTooLongMessage(T), m.MessageTable[Msg::PartCountChangeTitle], PromptButtons::Ok,
+                      PromptIcon::Warning);
+        return;
+    }
     float NL = L * (static_cast<float>(T) / static_cast<float>(P)) - 1;
     NL = std::min(std::max(NL, static_cast<float>(needed)), static_cast<float>(kLastLineMax));
     s[S::LastLine] = NL;
@@ -139,6 +147,21 @@ void Changesfbu(float sou, int16_t Tage) {
             if (g.lineAllocated(line)) {
                 for (int c = lastColumn; c >= firstColumn; --c) {
                     if (!counted(c, line)) continue;
+                    // The 1st/2nd-ending brackets span the whole system as the
+                    // bar lines do: without them the added parts would play the
+                    // repeat's endings both times and drift from the others.
+                    const int16_t volta = g.code(c, Row::Volta, line);
+                    if (p == P - 1 && (volta == CellCode::VoltaStart || volta == CellCode::VoltaEnd)) {
+                        const ScoreCell& bracket = g.get(c, Row::Volta, line);
+                        for (int a = addedFirst; a <= addedLast; ++a) {
+                            ScoreCell& copy = g(c, Row::Volta, a);
+                            if (copy.Code == 0) g(c, Row::FillCounter, a).Code += 1;
+                            copy.Aux = bracket.Aux;
+                            copy.Degree = bracket.Degree;
+                            copy.Code = bracket.Code;
+                            copy.Text = bracket.Text;
+                        }
+                    }
                     if (p == P - 1 && g.code(c, Row::BarRow, line) != 0) {
                         const ScoreCell& bar = g.get(c, Row::BarRow, line);
                         for (int a = addedFirst; a <= addedLast; ++a) {

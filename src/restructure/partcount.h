@@ -3,6 +3,8 @@
 // to its place in the wider systems (the conversion menu).
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -55,9 +57,14 @@ void Clearxiaojix();
 
 // Converts the score from `sou` ("source") parts per system to `Tage`
 // ("target") parts: part p of system k, line k*sou + p, becomes line
-// k*Tage + p.  Only conversions to more parts run; any other request, and a
-// conversion whose result would not fit the line tables, changes nothing.
+// k*Tage + p.  Only conversions to more parts run; any other request changes
+// nothing, and a conversion whose result would not fit the line tables
+// changes nothing and says so in a box.
 void Changesfbu(float sou, int16_t Tage);
+
+// What the box says when the converted score would have more lines than the
+// editor holds.
+QString conversionTooLongMessage(int target);
 
 // The conversion menu's item for `target` parts is enabled (nxzh_Click).
 bool conversionEnabled(int target);

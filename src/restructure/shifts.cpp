@@ -90,8 +90,15 @@ bool growScoreTo(int line) {
             if (maximum + 16 - 1 > kLastLineMax) return false;
             maximum += 16;
         }
+        // The edit's undo step takes the growth back with the cells.
+        Ctrlz& step = currentUndoStep();
+        if (!step.HasLength) {
+            step.HasLength = true;
+            step.LengthGiven = {s[S::LastLine], m.ScrollBarMax};
+        }
         m.ScrollBarMax = maximum;
         s[S::LastLine] = static_cast<float>(maximum - 1);
+        step.LengthFound = {s[S::LastLine], m.ScrollBarMax};
         services().scrollBarChanged(m.ScrollBarValue, m.ScrollBarMax);
     }
     ensureGridLines(s.whole(S::LastLine) + 16);

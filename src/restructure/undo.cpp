@@ -1,5 +1,7 @@
 #include "undo.h"
 
+#include <algorithm>
+
 namespace lumi {
 
 namespace {
@@ -118,6 +120,22 @@ void Ctrlz::Back() {
             cell.Text = r.Text;
         }
     }
+    // The length the edit gave the score goes with its cells, unless the
+    // score has changed length since (the scroll bar grows it at its end).
+    if (HasLength && Ctrlz::Length{s[S::LastLine], m.ScrollBarMax} == LengthFound) {
+        if (Ctrlbz == 1) {
+            Ctrlz& redo = redoStep(settingSlot(S::RedoIndex));
+            redo.HasLength = true;
+            redo.LengthFound = LengthGiven;
+            redo.LengthGiven = LengthFound;
+        }
+        s[S::LastLine] = LengthGiven.lastLine;
+        m.ScrollBarMax = LengthGiven.scrollMax;
+        // The view stays off the last page, where showing it would grow the score again.
+        const int value = std::clamp(m.ScrollBarValue, 0, std::max(0, m.ScrollBarMax - 4));
+        if (s.whole(S::FirstVisibleRow) != value) undoControls().setScrollBarValue(value);
+        services().scrollBarChanged(value, m.ScrollBarMax);
+    }
     const UndoRecord& last = cells[static_cast<size_t>(n - 1)];
     const int below = last.Line - s.whole(S::FirstVisibleRow);
     if (below >= 4 || below <= 0) {
@@ -170,6 +188,13 @@ void DropCurrentStep() {
     setUndoEnabled(o.undoOn);
     setRedoEnabled(o.redoOn);
 }
+
+bool openedStepStands() {
+    const OpenedStep& o = lastOpened();
+    return o.valid && settingSlot(S::UndoIndex) == o.slot;
+}
+
+void forgetOpenedStep() { lastOpened().valid = false; }
 
 void UndoButton() {
     lastOpened().valid = false;

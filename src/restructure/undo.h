@@ -55,6 +55,12 @@ void DoCtrlz();
 // note, a text entry cancelled); redo stays as it was.  Does nothing when
 // another step was opened since.
 void DropCurrentStep();
+// Whether a step was opened since forgetOpenedStep and is still the current
+// one: neither withdrawn by DropCurrentStep nor undone or redone since.
+bool openedStepStands();
+// From here on openedStepStands tells only of steps opened later (a click's
+// edit calls it before it starts).
+void forgetOpenedStep();
 // Undoes the current step, keeping what it overwrites as a redo step.
 void UndoButton();
 // Redoes the newest undone step.

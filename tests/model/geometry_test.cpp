@@ -56,3 +56,19 @@ TEST(Geometry, ExtraSpacingPushesLaterRowsDown) {
     EXPECT_DOUBLE_EQ(LayerToY(23, 1), 3900 + 1020);
     EXPECT_DOUBLE_EQ(LayerToY(23, 2), std::nearbyint(3900 + 1020 + 720.0) + 720);
 }
+
+TEST(Geometry, TheLastLineShownAtTheBottomHasItsWholeBand) {
+    startFresh();
+    Model& m = model();
+    m.Settings[S::LastLine] = 15;
+    m.Settings[S::FirstVisibleRow] = 12;
+    m.LineSettings[15].ExtraSpacing = 600;
+    BuildLineMaps();
+    ResetLineHeights();
+    // The band of row 15 reaches halfway into the row after the score's last line.
+    const double noteRow = LayerToY(23, 15);
+    EXPECT_EQ(RowAtY(12, noteRow).value_or(-1), 15);
+    EXPECT_EQ(RowAtY(12, noteRow + 700).value_or(-1), 15);
+    EXPECT_FALSE(RowAtY(12, noteRow + 1800).has_value()) << "the margin under the fourth band hits nothing";
+    EXPECT_NEAR(LayerAtY(12, noteRow).value_or(-99), 23, 1e-9);
+}
