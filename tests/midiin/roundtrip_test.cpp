@@ -5,6 +5,8 @@
 
 #include "model/model.h"
 
+#include <functional>
+
 using namespace lumi;
 using namespace lumi::test;
 
@@ -157,4 +159,109 @@ TEST_F(ImportTest, APickupBarWithAStartBeatKeepsItsBarLines) {
     EXPECT_EQ(g.get(17, Row::Melody - 1, 0).Code, CellCode::OctaveDown1);
     EXPECT_EQ(g.get(21, Row::BarRow, 0).Code, CellCode::BarLine);
     EXPECT_EQ(g.get(38, Row::BarRow, 0).Code, CellCode::BarLine);
+}
+
+// ---- Played, not written -------------------------------------------------------
+
+namespace {
+
+// A tune at 480 ticks a quarter as written (every note sounding its whole
+// value), with a chord bar, ending on a held note.
+const std::vector<Sound> kWritten = {
+    {0, 60, 480},    {480, 62, 240},  {720, 64, 240},  {960, 65, 480},  {1440, 67, 480},
+    {1920, 69, 960}, {2880, 67, 480}, {3360, 65, 240}, {3600, 64, 240}, {3840, 60, 480},
+    {3840, 64, 480}, {3840, 67, 480}, {4320, 62, 480}, {4320, 65, 480}, {4320, 69, 480},
+    {4800, 64, 480}, {4800, 67, 480}, {4800, 71, 480}, {5280, 72, 480}, {5760, 72, 1920}};
+
+// How a player sounds note i of the tune: its onset and its length in ticks.
+struct Performance {
+    const char* name;
+    std::function<Sound(const Sound&, int)> play;
+    bool lengthsKept;  // false: only the onsets and keys are the written ones
+};
+
+bool isLast(const Sound& s) { return s.onset == kWritten.back().onset; }
+
+const Performance kPerformances[] = {
+    {"legato by 60 ticks", [](const Sound& s, int) { return Sound{s.onset, s.key, s.length + (isLast(s) ? 0 : 60)}; }, true},
+    {"legato by 199 ticks", [](const Sound& s, int) { return Sound{s.onset, s.key, s.length + (isLast(s) ? 0 : 199)}; }, true},
+    {"legato by 60 to 199 ticks, every note its own",
+     [](const Sound& s, int i) { return Sound{s.onset, s.key, s.length + (isLast(s) ? 0 : 60 + (i * 47) % 140)}; }, true},
+    // Onsets up to 25 ticks early or late, lengths from a fifth short to well over.
+    {"humanised",
+     [](const Sound& s, int i) {
+         const int shift = s.onset == 0 ? 0 : (i * 37) % 51 - 25;
+         const int change = isLast(s) ? -shift : (i * 53) % 150 - s.length / 5;
+         return Sound{s.onset + shift, s.key, s.length + change};
+     },
+     true},
+    {"humanised legato and detached notes in turn",
+     [](const Sound& s, int i) {
+         const int shift = s.onset == 0 ? 0 : (i * 29) % 31 - 15;
+         const int change = isLast(s) ? -shift : i % 2 ? 80 + (i * 31) % 110 : -s.length / 6;
+         return Sound{s.onset + shift, s.key, s.length + change};
+     },
+     true},
+    // Staccato: half of each value sounds.  A short note and a rest are what
+    // such a file says; the notes keep their places and keys.
+    {"staccato", [](const Sound& s, int) { return Sound{s.onset, s.key, isLast(s) ? s.length : s.length / 2}; }, false},
+};
+
+class Played : public ImportTest, public ::testing::WithParamInterface<Performance> {};
+
+std::vector<std::pair<int, int>> onsetsAndKeys(const std::vector<Heard>& notes) {
+    std::vector<std::pair<int, int>> out;
+    for (const Heard& h : notes) out.emplace_back(h.onset, h.key);
+    return out;
+}
+
+}  // namespace
+
+TEST_P(Played, ImportsAsTheWrittenNotes) {
+    const QByteArray metre = metaMetre(4, 2);
+    const auto written = heardNotes(importThenExport(header(1, 1, 480) + track(metre + soundEvents(kWritten))));
+    ASSERT_EQ(written.size(), 1u);
+    ASSERT_EQ(written[0].size(), kWritten.size());
+
+    std::vector<Sound> played;
+    for (size_t i = 0; i < kWritten.size(); ++i) played.push_back(GetParam().play(kWritten[i], static_cast<int>(i)));
+    const auto heard = heardNotes(importThenExport(header(1, 1, 480) + track(metre + soundEvents(played))));
+    ASSERT_EQ(heard.size(), 1u);
+    if (GetParam().lengthsKept) {
+        EXPECT_EQ(heard[0], written[0]);
+    } else {
+        EXPECT_EQ(onsetsAndKeys(heard[0]), onsetsAndKeys(written[0]));
+        for (size_t i = 0; i < heard[0].size() && i < written[0].size(); ++i)
+            EXPECT_LE(heard[0][i].end, written[0][i].end) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Performances, Played, ::testing::ValuesIn(kPerformances),
+                         [](const auto& info) {
+                             std::string n = info.param.name;
+                             for (char& c : n)
+                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return n;
+                         });
+
+// The case from a keyboard player's file: quarters each held into the next
+// note.  Up to 45 ticks the grid hid it; from 60 on every note after the
+// first was a sixteenth and rests.
+TEST_F(ImportTest, LegatoQuartersStayQuarters) {
+    for (int overlap : {45, 60, 100, 150, 199, 300}) {
+        std::vector<Sound> legato;
+        for (int i = 0; i < 8; ++i) legato.push_back({i * 480, 60 + 2 * i, 480 + (i == 7 ? 0 : overlap)});
+        importThenExport(header(1, 1, 480) + track(metaMetre(4, 2) + soundEvents(legato)));
+        const ScoreGridArray& g = model().ScoreGrid;
+        // Quarters: a note every fourth column from 5 on, no duration mark, no rest.
+        std::vector<int> columns, rests;
+        for (int c = 3; c < 60; ++c) {
+            const ScoreCell& n = g.get(c, Row::Melody, 0);
+            if (n.Code == 0) continue;
+            (n.Degree == 128 ? rests : columns).push_back(c);
+            EXPECT_EQ(g.get(c, Row::Melody + 1, 0).Code, 0) << "overlap " << overlap << ", column " << c;
+        }
+        EXPECT_EQ(columns.size(), 8u) << overlap;
+        EXPECT_TRUE(rests.empty()) << overlap;
+    }
 }
