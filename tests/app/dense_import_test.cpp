@@ -8,6 +8,7 @@
 #include "midiin/import_test_support.h"
 #include "midiin/optionsdialog.h"
 #include "model/scorefile.h"
+#include "layout/pagesetup.h"
 #include "layout/printing.h"
 #include "platform/dialogs.h"
 #include "platform/surface.h"
@@ -181,6 +182,10 @@ TEST_F(DenseImportTest, AFugueImportedByTheToolReadsOnEveryPrintedPage) {
     };
     ASSERT_EQ(tool({QStringLiteral("import"), mid, score}), 0);
     ASSERT_EQ(tool({QStringLiteral("print"), score, dir.path() + QStringLiteral("/fugue.pdf")}), 0);
+    // The printer path draws with the program's music fonts, as the tool does.
+    Fonts::registerMusicFonts();
+    setServices(std::make_shared<LayoutServices>());
+    BuildGlyphAtlas();
     ASSERT_EQ(LoadMus(score), LoadResult::Loaded);
     const QRegularExpressionMatch printed = QRegularExpression(QStringLiteral("pages (\\d+)")).match(said);
     ASSERT_TRUE(printed.hasMatch()) << said.toStdString();
@@ -195,4 +200,5 @@ TEST_F(DenseImportTest, AFugueImportedByTheToolReadsOnEveryPrintedPage) {
         pagesWithGlyphs += r.glyphs > 100;
     }
     EXPECT_GE(pagesWithGlyphs, 2);
+    setServices(nullptr);
 }
