@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <set>
 #include <vector>
 
 namespace lumi {
@@ -158,36 +160,33 @@ void EndOverlappedNotes(int t) {
         tick += n->时间;
     }
     const int64_t end = tick;
-    // The sounding notes by pitch: the onset of each, oldest first.
-    std::vector<std::vector<int64_t>> open(128);
+    // The sounding notes by pitch: the onset of each, oldest first; and the
+    // onsets of all of them, so that a file of many held notes stays quick.
+    std::vector<std::deque<int64_t>> open(128);
+    std::multiset<int64_t> sounding;
     bool any = false;
     for (At& e : events) {
         EventNode* n = e.node;
         if (n->类别 == 1) {
             open[n->音高 & 0x7F].push_back(e.tick);
+            sounding.insert(e.tick);
             continue;
         }
         if (n->类别 != 8) continue;
-        std::vector<int64_t>& mine = open[n->音高 & 0x7F];
+        std::deque<int64_t>& mine = open[n->音高 & 0x7F];
         if (mine.empty()) continue;
         const int64_t from = mine.front();
-        mine.erase(mine.begin());
+        mine.pop_front();
+        sounding.erase(sounding.find(from));
         // A legato player lifts a key only after the next one is down: the
         // note ends where the first note begun after it and still sounding
         // begins, so the overlap is not read as a short note and rests.
         // The grid can bring both to one tick with the note-off after the
         // onset; it then moves ahead of it.  A key struck again while it
         // sounds ends the sounding note the same way.
-        int64_t cut = e.tick;
-        bool overlapped = false;
-        for (const std::vector<int64_t>& onsets : open)
-            for (int64_t on : onsets)
-                if (on > from && on <= cut) {
-                    cut = on;
-                    overlapped = true;
-                }
-        if (overlapped) {
-            e.tick = cut;
+        const auto later = sounding.upper_bound(from);
+        if (later != sounding.end() && *later <= e.tick) {
+            e.tick = *later;
             e.moved = true;
             any = true;
         }
