@@ -6,6 +6,9 @@
 #include "platform/vbnum.h"
 
 #include <array>
+#include <cmath>
+
+#include <QImage>
 
 namespace lumi {
 
@@ -113,6 +116,67 @@ void drawOctaveDots(const CellPoint& p, int code) {
     }
 }
 
+// The ink of an atlas glyph inside its rectangle, in logical pixels.
+QRectF atlasInk(int glyph) {
+    const QRect r = drawing().GlyphAtlas[static_cast<size_t>(glyph)];
+    const QImage img = AtlasGlyphImage(r);
+    if (img.isNull()) return {};
+    QRect box;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 200) box |= QRect(x, y, 1, 1);
+    const double dpr = img.devicePixelRatio();
+    return box.isEmpty() ? QRectF() : QRectF(box.x() / dpr, box.y() / dpr, box.width() / dpr, box.height() / dpr);
+}
+
+// The ink of one character of a font on a surface, in twips, with its text
+// box's top-left at (0, 0); the surface keeps the font it had.
+QRectF fontInk(Surface& out, const QString& font, double size, bool bold, const QString& ch) {
+    const QString name = out.FontName;
+    const double keptSize = out.FontSize;
+    const bool keptBold = out.FontBold;
+    out.FontName = font;
+    out.FontSize = size;
+    out.FontBold = bold;
+    const QRectF ink = out.inkBounds(ch);
+    const double w = out.textWidth(ch);
+    out.FontName = name;
+    out.FontSize = keptSize;
+    out.FontBold = keptBold;
+    // Relative to the centre of the text box, where the glyph is centred.
+    return ink.isEmpty() ? QRectF() : ink.translated(-w / 2, 0);
+}
+
+constexpr double kFlatGapPx = 1.5;  // clear paper between a flat and its digit
+constexpr double kFlatShiftPx = 9;  // where the fonts tell no ink
+
+// How far left of the note's point the flat it carries is drawn (the glyph
+// shift, in pixels): the flat stands in the room before its digit with its
+// ink ending just short of the digit's ink, whatever the two fonts' boxes
+// hold around their signs.  A fixed shift would put a wide digit's flat on
+// it, and a narrow digit's flat too far off.
+double flatShift(const CellPoint& p, int digitGlyph) {
+    DrawingState& d = drawing();
+    if (model().PrintMode == 1 && d.OutputDevice) {
+        if (digitGlyph < 34 || digitGlyph > 43) return kFlatShiftPx;
+        const FontSpec& f = model().FontTable[2];
+        const QRectF digit = fontInk(*d.OutputDevice, f.name, 15, f.bold != 0,
+                                     QString(QChar(static_cast<char16_t>(digitGlyph + 14))));
+        const QRectF flat = fontInk(*d.OutputDevice, QStringLiteral("Lxfont1"), 17, false, QString(QChar(kGlyphFlat)));
+        if (digit.isEmpty() || flat.isEmpty()) return kFlatShiftPx;
+        // Twips on paper; the printer moves a glyph by 15 twips a pixel of shift.
+        return (flat.right() - digit.left()) / 15 + kFlatGapPx;
+    }
+    if (digitGlyph < 0 || digitGlyph > kGlyphLast) return kFlatShiftPx;
+    const QRectF digit = atlasInk(digitGlyph), flat = atlasInk(kGlyphFlat);
+    if (digit.isEmpty() || flat.isEmpty()) return kFlatShiftPx;
+    // The window copies glyphs to whole pixels: the digit's left edge is where its copy lands.
+    const QRect dr = d.GlyphAtlas[static_cast<size_t>(digitGlyph)], fr = d.GlyphAtlas[kGlyphFlat];
+    const double digitInkLeft = toInt32(p.x / 15.0 - dr.width() / 2.0) + digit.left();
+    const double flatLeft = std::floor(digitInkLeft - kFlatGapPx - flat.right());
+    return p.x / 15.0 - fr.width() / 2.0 - flatLeft;
+}
+
 }  // namespace
 
 void chooseNoteDigit(const CellPoint& p) {
@@ -141,8 +205,8 @@ void drawNoteCell(const CellPoint& p) {
         }
     }
 
-    // The flat the note carries itself stands 9 pixels to its left.
-    if (cell.Accidental == 2) repaintStep([&] { drawGlyphAt(p, kGlyphFlat, 9, 0); });
+    // The flat the note carries itself stands in the room before its digit.
+    if (cell.Accidental == 2) repaintStep([&] { drawGlyphAt(p, kGlyphFlat, flatShift(p, noteGlyph(p)), 0); });
     // Its dots to the right; a double dot shows two, as playback gives it three quarters more.
     if (cell.Dot == 1 || cell.Dot == 2) repaintStep([&] { drawGlyphAt(p, kGlyphDot, -10, 0); });
     if (cell.Dot == 2) repaintStep([&] { drawGlyphAt(p, kGlyphDot, -17, 0); });

@@ -104,6 +104,7 @@ void AnalyseMidiTracks(int trackCount) {
     const int barsPerSystem = s.ImportBarBeats == 2 ? 6 : s.ImportBarBeats == 3 ? 4 : 3;
     for (int t : tracks) {
         SnapTrackToGrid(t);
+        EndOverlappedNotes(t);
         LeadingTimeAsRest(t);
         LimitTrackLength(t, static_cast<int64_t>(systems) * barsPerSystem);
     }

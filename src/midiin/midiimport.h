@@ -208,6 +208,8 @@ int GuessImportKey();
 // ---- Normalisation -------------------------------------------------------
 
 void SnapTrackToGrid(int t);
+// A note that still sounds when a later note of the track has begun ends there.
+void EndOverlappedNotes(int t);
 void LeadingTimeAsRest(int t);
 void LimitTrackLength(int t, int64_t maxBars);
 // The tracks the voices will be taken from, in voice order (at most 16).

@@ -6,7 +6,11 @@
 
 #include "platform/vbnum.h"
 
+#include <algorithm>
 #include <cmath>
+#include <deque>
+#include <set>
+#include <vector>
 
 namespace lumi {
 
@@ -138,6 +142,76 @@ void SnapTrackToGrid(int t) {
         n->时间 = static_cast<int32_t>(nextSnapped - snapped);
         onset = nextOnset;
         snapped = nextSnapped;
+    }
+}
+
+void EndOverlappedNotes(int t) {
+    EventNode* head = headOf(t);
+    if (!head || head->下节点 == head) return;
+    struct At {
+        EventNode* node;
+        int64_t tick;
+        bool moved;
+    };
+    std::vector<At> events;
+    int64_t tick = head->时间;
+    for (EventNode* n = head->下节点; n != head; n = n->下节点) {
+        events.push_back({n, tick, false});
+        tick += n->时间;
+    }
+    const int64_t end = tick;
+    // The sounding notes by pitch: the onset of each, oldest first; and the
+    // onsets of all of them, so that a file of many held notes stays quick.
+    std::vector<std::deque<int64_t>> open(128);
+    std::multiset<int64_t> sounding;
+    bool any = false;
+    for (At& e : events) {
+        EventNode* n = e.node;
+        if (n->类别 == 1) {
+            open[n->音高 & 0x7F].push_back(e.tick);
+            sounding.insert(e.tick);
+            continue;
+        }
+        if (n->类别 != 8) continue;
+        std::deque<int64_t>& mine = open[n->音高 & 0x7F];
+        if (mine.empty()) continue;
+        const int64_t from = mine.front();
+        mine.pop_front();
+        sounding.erase(sounding.find(from));
+        // A legato player lifts a key only after the next one is down: the
+        // note ends where the first note begun after it and still sounding
+        // begins, so the overlap is not read as a short note and rests.
+        // The grid can bring both to one tick with the note-off after the
+        // onset; it then moves ahead of it.  A key struck again while it
+        // sounds ends the sounding note the same way.
+        const auto later = sounding.upper_bound(from);
+        if (later != sounding.end() && *later <= e.tick) {
+            e.tick = *later;
+            e.moved = true;
+            any = true;
+        }
+    }
+    if (!any) return;
+    // A moved note-off goes before everything else at its new tick, so the
+    // note that took over starts after it, as when the player lets go in time.
+    std::stable_sort(events.begin(), events.end(), [](const At& a, const At& b) {
+        if (a.tick != b.tick) return a.tick < b.tick;
+        return a.moved && !b.moved;
+    });
+    for (const At& e : events) {
+        e.node->上节点->下节点 = e.node->下节点;
+        e.node->下节点->上节点 = e.node->上节点;
+    }
+    head->上节点 = head->下节点 = head;
+    head->时间 = static_cast<int32_t>(events.front().tick);
+    for (size_t i = 0; i < events.size(); ++i) {
+        EventNode* n = events[i].node;
+        n->上节点 = head->上节点;
+        n->下节点 = head;
+        head->上节点->下节点 = n;
+        head->上节点 = n;
+        const int64_t next = i + 1 < events.size() ? events[i + 1].tick : end;
+        n->时间 = static_cast<int32_t>(next - events[i].tick);
     }
 }
 
@@ -299,8 +373,9 @@ void AbsorbNoteOffs(int t) {
     for (EventNode* c = head->下节点; c != head; c = c->下节点) {
         if (c->类别 == 1) continue;
         EventNode* p = c->上节点;
-        if (p != head && c->时间 <= 2 * d && p->时间 <= d && c->音高 != p->音高 && p->类别 == 1 &&
-            shortGap(c->时间, p->时间 + c->时间)) {
+        // A note that has taken over its own note-off has ended: what follows
+        // is silence (the rest the export writes as a silent note), not more of it.
+        if (p != head && c->时间 <= 2 * d && p->时间 <= d && c->音高 != p->音高 && p->类别 == 1 && p->标志 != 2) {
             p->时间 += c->时间;
             c->删除本节点();
             c = p;

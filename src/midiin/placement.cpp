@@ -6,7 +6,10 @@
 #include "restructure/notes.h"
 #include "platform/vbnum.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace lumi {
 
@@ -52,17 +55,111 @@ bool reachLine(int line) {
     return true;
 }
 
+// The position after a note or rest of the given divisor and dots.
+int32_t positionAfter(int32_t pos, int extra, int dot) {
+    if (extra != 0) {
+        pos = toInt32(48.0 / extra + pos);
+        if (dot == 1) pos = toInt32(24.0 / extra + pos);
+    }
+    return pos;
+}
+
 void advance(int v, const ScoreCell& b, const EventNode* e) {
     MidiImportState& s = midiImport();
     int32_t& pos = s.VoiceTimePos[static_cast<size_t>(v)];
-    if (b.Extra != 0) {
-        pos = toInt32(48.0 / b.Extra + pos);
-        if (b.Dot == 1) pos = toInt32(24.0 / b.Extra + pos);
-    }
+    pos = positionAfter(pos, b.Extra, b.Dot);
     if (e->后小节线 == 1) {
         PlaceBarLine(pos, v);
         pos += 1;
     }
+}
+
+// Where the positions of the voices go in the systems.  A position is one
+// column a sixteenth; a note that carries a flat gets one column more before
+// it (in every voice, so the parts stay aligned), as its digit alone fills
+// its column and the flat would stand on the digit before.  Bars are never
+// split: a system takes as many whole bars as its columns hold, so a dense
+// bar sets fewer bars on its line.
+struct SystemLayout {
+    bool active = false;
+    std::vector<int> barStart;   // first position of each bar
+    std::vector<int> barSystem;  // the system of each bar
+    std::vector<int> barColumn;  // the column of the bar's first position in its system
+    std::vector<char> barRoomy;  // the bar takes the extra columns
+    std::vector<int> roomBefore; // roomBefore[p]: positions below p that take an extra column
+};
+
+SystemLayout& systemLayout() {
+    static SystemLayout l;
+    return l;
+}
+
+void buildSystemLayout(int lastVoiceIndex) {
+    MidiImportState& s = midiImport();
+    SystemLayout& l = systemLayout();
+    l = SystemLayout{};
+    std::vector<int> barLines;
+    std::vector<char> room;
+    int end = 0;
+    for (int v = 0; v <= lastVoiceIndex; ++v) {
+        EventNode* head = s.TrackHeads[static_cast<size_t>(v)];
+        int32_t pos = 0;
+        for (EventNode* n = head->下节点; n != head; n = n->下节点) {
+            const bool note = n->类别 == 1;
+            if (!note && n->时间 == 0) continue;
+            if (note && AccidentalOf(n->音高) != 0) {
+                if (room.size() <= static_cast<size_t>(pos)) room.resize(static_cast<size_t>(pos) + 1, 0);
+                room[static_cast<size_t>(pos)] = 1;
+            }
+            if (note && n->时间 == 0) continue;
+            pos = positionAfter(pos, DurationDivisorOf(n->时间), DotCountOf(n->时间));
+            if (n->后小节线 == 1) barLines.push_back(pos++);
+            // A voice longer than the score can hold is cut at its end anyway.
+            if (pos > (kLastLineMax + 1) * 64) break;
+        }
+        end = std::max<int>(end, pos);
+    }
+    std::sort(barLines.begin(), barLines.end());
+    barLines.erase(std::unique(barLines.begin(), barLines.end()), barLines.end());
+    l.roomBefore.assign(static_cast<size_t>(end) + 2, 0);
+    for (size_t p = 0; p + 1 < l.roomBefore.size(); ++p)
+        l.roomBefore[p + 1] = l.roomBefore[p] + (p < room.size() ? room[p] : 0);
+    auto roomIn = [&](int from, int to) {  // positions from..to-1
+        return l.roomBefore[static_cast<size_t>(to)] - l.roomBefore[static_cast<size_t>(from)];
+    };
+    const int width = MidiSystemWidth();
+    int system = 0, used = 0, start = 0;
+    for (size_t k = 0; k <= barLines.size(); ++k) {
+        const int last = k < barLines.size() ? barLines[k] : end;  // the bar line's position, or the end
+        if (last < start) break;
+        const int plain = last - start + 1;
+        const bool roomy = plain + roomIn(start, last) <= width;
+        const int w = roomy ? plain + roomIn(start, last) : plain;
+        if (used > 0 && used + w > width) {
+            ++system;
+            used = 0;
+        }
+        l.barStart.push_back(start);
+        l.barSystem.push_back(system);
+        l.barColumn.push_back(used);
+        l.barRoomy.push_back(roomy ? 1 : 0);
+        used += w;
+        start = last + 1;
+    }
+    l.active = !l.barStart.empty();
+}
+
+// The system and column of a position.
+std::pair<int, int> systemAndColumn(int position) {
+    const SystemLayout& l = systemLayout();
+    const int width = MidiSystemWidth();
+    if (!l.active || position < 0 || static_cast<size_t>(position) + 1 >= l.roomBefore.size())
+        return {position / width, position % width};
+    const size_t k = static_cast<size_t>(std::upper_bound(l.barStart.begin(), l.barStart.end(), position) - l.barStart.begin()) - 1;
+    int column = l.barColumn[k] + position - l.barStart[k];
+    if (l.barRoomy[k])
+        column += l.roomBefore[static_cast<size_t>(position) + 1] - l.roomBefore[static_cast<size_t>(l.barStart[k])];
+    return {l.barSystem[k] + column / width, column % width};
 }
 
 }  // namespace
@@ -77,10 +174,10 @@ int MidiSystemWidth() {
     }
 }
 
-int MidiTimeToColumn(int position) { return position % MidiSystemWidth() + firstPlaceColumn(); }
+int MidiTimeToColumn(int position) { return systemAndColumn(position).second + firstPlaceColumn(); }
 
 int MidiTimeToLine(int position, int voice) {
-    return model().Settings.whole(S::VoiceCount) * (position / MidiSystemWidth()) + voice;
+    return model().Settings.whole(S::VoiceCount) * systemAndColumn(position).first + voice;
 }
 
 void BuildScaleTable() {
@@ -269,6 +366,10 @@ void PlaceMidiVoices(int lastVoiceIndex) {
     Model& m = model();
     m.Settings[S::VoiceCount] = static_cast<float>(lastVoiceIndex + 1);
     services().XXSZ_Click();
+    buildSystemLayout(lastVoiceIndex);
+    struct Done {
+        ~Done() { systemLayout() = SystemLayout{}; }
+    } done;
     for (int v = 0; v <= lastVoiceIndex; ++v) {
         s.PlaceLine = 0;
         s.VoiceTimePos[static_cast<size_t>(v)] = 0;

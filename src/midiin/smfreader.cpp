@@ -189,8 +189,9 @@ private:
             s.ImportInfo.MetreBottom = 4;
         } else if (type == 0x59 && len >= 1) {
             const int sf = static_cast<int8_t>(byteAt(b_, at));
-            // No sharps or flats is C (or A minor) said outright, not a missing key.
-            if (sf >= -7 && sf <= 7) {
+            // No sharps or flats is what most files carry when no one chose a key,
+            // so it says nothing; the key is then read from the notes.
+            if (sf != 0 && sf >= -7 && sf <= 7) {
                 s.ImportInfo.KeyCode = SharpsFlatsToKeyText(sf, 0);
                 s.ImportInfo.KeyPresent = 1;
             }

@@ -95,6 +95,49 @@ TEST_F(MidiImportWindowTest, TheMenuItemImportsThroughTheOptionsWindow) {
     setServices(nullptr);
 }
 
+// A tune in G whose file says "no sharps or flats", as many files do when
+// no one chose a key: the window shows no key and the score is in G.
+TEST_F(MidiImportWindowTest, AKeySignatureOfCShowsNoKeyAndTheNotesChooseIt) {
+    QTemporaryDir xdg;
+    auto window = startedMainWindow(xdg);
+    ASSERT_NE(window, nullptr);
+    const QString path = xdg.path() + QStringLiteral("/inG.mid");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    // 96 ticks: the signature FF 59 02 00 00, then G B D F# G in quarters.
+    f.write(QByteArray::fromHex("4D546864000000060000000100604D54726B00000033"
+                                "00FF59020000"
+                                "00904350" "60804300" "00904750" "60804700" "00904A50" "60804A00"
+                                "00904250" "60804200" "00904350" "8140804300" "00FF2F00"));
+    f.close();
+    auto files = std::make_shared<ScriptedDialogs>();
+    files->scriptOpen(path);
+    setDialogs(files);
+    QString key;
+    QTimer::singleShot(0, [&] {
+        auto* d = dynamic_cast<MidiOptionsDialog*>(QApplication::activeModalWidget());
+        if (!d) return;
+        key = d->keyLabel()->text();
+        d->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+    });
+    window->menuItem(QStringLiteral("调入MIDI"))->trigger();
+    EXPECT_EQ(key, QStringLiteral("没定"));
+    const Model& m = model();
+    EXPECT_EQ(m.ScoreGrid.get(2, Row::KeyCell, 0).Degree, 9);
+    // F sharp is the 7 of G, written without an accidental.
+    int seen = 0;
+    for (int c = 3; c < 30; ++c) {
+        const ScoreCell& n = m.ScoreGrid.get(c, Row::Melody, 0);
+        if (n.Code == 0 || n.Degree == 128 || ++seen != 4) continue;
+        EXPECT_EQ(n.Degree, 64);
+        EXPECT_EQ(n.Accidental, 0);
+    }
+    EXPECT_EQ(seen, 5);
+    setDialogs(std::make_shared<ScriptedDialogs>());
+    window.reset();
+    setServices(nullptr);
+}
+
 TEST_F(MidiImportWindowTest, TheOptionsDialogRefillsTheStartBeatsForAMetre) {
     resetMidiImportState();
     MidiOptionsDialog d;

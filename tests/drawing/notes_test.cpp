@@ -159,14 +159,17 @@ TEST(NoteCells, CarriedFlatAndDotsStandBesideTheDigit) {
         uint8_t accidental, dot;
         std::vector<std::pair<int, double>> marks;  // glyph and pixels right of the digit
     };
+    // A flat's place depends on the ink of its digit (see the test below):
+    // here only that it stands left of the digit.
+    constexpr double kLeft = -1000;
     const Case cases[] = {
-        {2, 0, {{53, -9}}},
+        {2, 0, {{53, kLeft}}},
         {1, 0, {}},
         {3, 0, {}},
         {0, 1, {{96, 10}}},
         {0, 2, {{96, 10}, {96, 17}}},  // a double dot shows two dots
         {0, 3, {}},
-        {2, 1, {{53, -9}, {96, 10}}},
+        {2, 1, {{53, kLeft}, {96, 10}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "accidental " << int(c.accidental) << " dot " << int(c.dot));
@@ -181,7 +184,8 @@ TEST(NoteCells, CarriedFlatAndDotsStandBesideTheDigit) {
         EXPECT_EQ(drawn[0].glyph, 39);
         for (size_t i = 0; i < c.marks.size(); ++i) {
             EXPECT_EQ(drawn[i + 1].glyph, c.marks[i].first);
-            EXPECT_NEAR(drawn[i + 1].x, p.x + 15 * c.marks[i].second, kPixelSlack);
+            if (c.marks[i].second == kLeft) EXPECT_LT(drawn[i + 1].x, p.x - 15 * 6);
+            else EXPECT_NEAR(drawn[i + 1].x, p.x + 15 * c.marks[i].second, kPixelSlack);
             EXPECT_NEAR(drawn[i + 1].y, p.y, kPixelSlack);
         }
         EXPECT_EQ(drawing().GlyphShiftX, 0);
@@ -202,19 +206,54 @@ TEST(NoteCells, OnPaperTheCarriedMarksMoveByFifteenTwipsAPixel) {
     drawing().OutputDevice = nullptr;
     EXPECT_TRUE(win.log().isEmpty());
     ASSERT_EQ(printer.log().size(), 3);
-    // Each sign is centred on its point on paper; the carried marks sit 135 and 150 twips off it.
+    // Each sign is centred on its point on paper; the dot sits 150 twips right
+    // of it, the flat left of it by its ink (the test below).
     const struct {
         const char* text;
         QString font;
         double size;
         double centre;
-    } expected[] = {{"1", model().FontTable[2].name, 15, p.x}, {"5", "Lxfont1", 17, p.x - 135}, {"`", "Lxfont1", 20, p.x + 150}};
+    } expected[] = {{"1", model().FontTable[2].name, 15, p.x}, {"5", "Lxfont1", 17, -1}, {"`", "Lxfont1", 20, p.x + 150}};
     for (int i = 0; i < 3; ++i) {
         const QString& entry = printer.log()[i];
         EXPECT_TRUE(entry.startsWith(QStringLiteral("print \"%1\" at ").arg(expected[i].text))) << entry.toStdString();
         printer.setFont(expected[i].font, expected[i].size);
         const double left = entry.split(' ')[3].toDouble();
-        EXPECT_NEAR(left + printer.textWidth(QString::fromLatin1(expected[i].text)) / 2, expected[i].centre, 0.01) << entry.toStdString();
+        const double centre = left + printer.textWidth(QString::fromLatin1(expected[i].text)) / 2;
+        if (expected[i].centre < 0) EXPECT_LT(centre, p.x - 90) << entry.toStdString();
+        else EXPECT_NEAR(centre, expected[i].centre, 0.01) << entry.toStdString();
+    }
+}
+
+// The flat a note carries stands by its ink in the room before the digit,
+// for every digit and on both window and paper: clear of its own digit but
+// close to it, and clear of a note two columns before (the room the import
+// leaves for it).
+TEST(NoteCells, TheCarriedFlatStandsByItsInkInTheRoomBeforeItsDigit) {
+    for (bool printing : {false, true}) {
+        for (int bit = 0; bit < 7; ++bit) {
+            SCOPED_TRACE(testing::Message() << (printing ? "paper" : "window") << ", digit " << bit + 1);
+            start();
+            Picture pic(printing);
+            const QImage empty = pic.take();
+            ScoreCell& note = put(10, Row::Melody, 0, CellCode::Note, static_cast<uint8_t>(1u << bit));
+            const QImage alone = pic.take();
+            note.Accidental = 2;
+            const QImage flatted = pic.take();
+            put(8, Row::Melody, 0, CellCode::Note, 8);  // "4", a wide digit
+            const QImage withBefore = pic.take();
+            const QRect digit = inkBox(inkAdded(empty, alone));
+            const QRect flat = inkBox(inkAdded(alone, flatted));
+            const QRect before = inkBox(inkAdded(flatted, withBefore));
+            ASSERT_FALSE(digit.isEmpty());
+            ASSERT_FALSE(flat.isEmpty());
+            ASSERT_FALSE(before.isEmpty());
+            // Clear paper between flat and digit, but no more than a few pixels.
+            EXPECT_GE(digit.left() - flat.right() - 1, 1);
+            EXPECT_LE(digit.left() - flat.right() - 1, 4);
+            EXPECT_TRUE(flat.top() < digit.bottom() && flat.bottom() > digit.top());
+            EXPECT_GE(flat.left() - before.right() - 1, 1);
+        }
     }
 }
 

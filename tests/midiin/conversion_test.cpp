@@ -192,6 +192,46 @@ TEST_F(Conversion, TheKeyIsGuessedFromTheFirstVoice) {
     EXPECT_EQ(model().KeyOffsets[0], 7);
 }
 
+// A key signature without sharps or flats is what a file carries when no
+// one chose a key: a tune in G with one says G as it does without one, and
+// its F sharp is a 7, not a flat 5.  The options window tells no key.
+TEST_F(Conversion, AKeySignatureOfCIsNoKey) {
+    struct Look : MidiImportWindows {
+        QString key;
+        void showOptions() override {
+            MidiOptionsForm form;
+            form.load();
+            key = form.keyLabel();
+        }
+    };
+    const QByteArray tune = soundEvents({{0, 67, 96}, {96, 71, 96}, {192, 74, 96}, {288, 66, 96}, {384, 67, 192}});
+    const std::pair<QByteArray, QString> signatures[] = {
+        {hex(""), QStringLiteral("没定")},
+        {metaKey(0), QStringLiteral("没定")},
+        {metaKey(0, 1), QStringLiteral("没定")},           // A minor
+        {metaKey(1) + metaKey(0), QStringLiteral("1=G")},  // a later default C keeps the G
+    };
+    for (const auto& [signature, label] : signatures) {
+        SCOPED_TRACE(signature.toHex().toStdString());
+        auto look = std::make_shared<Look>();
+        setMidiImportWindows(look);
+        ASSERT_TRUE(ImportMidiFile(file(header(1, 1, 96) + track(metaMetre(4, 2) + signature + tune))).placed);
+        const ScoreGridArray& g = model().ScoreGrid;
+        EXPECT_EQ(g.get(2, Row::KeyCell, 0).Degree, 9);
+        EXPECT_EQ(model().KeyOffsets[0], 7);
+        EXPECT_EQ(look->key, label);
+        // The fourth note, F sharp: degree 7 with no accidental.
+        int seen = 0;
+        for (int c = 3; c < 40; ++c) {
+            const ScoreCell& n = g.get(c, Row::Melody, 0);
+            if (n.Code == 0 || n.Degree == 128 || ++seen != 4) continue;
+            EXPECT_EQ(n.Degree, 64) << c;
+            EXPECT_EQ(n.Accidental, 0) << c;
+        }
+        EXPECT_EQ(seen, 5);
+    }
+}
+
 // The options window's choices: a key and a metre override the file's, a
 // start beat moves every track, a tempo becomes the score's.
 TEST_F(Conversion, ChosenOptionsOverrideTheFile) {

@@ -90,6 +90,19 @@ TEST_F(LumitoolImport, CommandLineOptions) {
     EXPECT_FALSE(QFile::exists(none));
 }
 
+// A default C signature in a tune in G: the report and the score say G.
+TEST_F(LumitoolImport, AKeySignatureOfCLeavesTheKeyToTheNotes) {
+    const QByteArray f = header(1, 1, 480) + track(metaKey(0) + soundEvents({{0, 67, 480}, {480, 66, 480}, {960, 62, 480},
+                                                                             {1440, 71, 480}, {1920, 67, 1920}}));
+    const QString out = dir.path() + QStringLiteral("/g.mjp");
+    const ToolRun run = tool({QStringLiteral("import"), file(f), out});
+    ASSERT_EQ(run.rc, 0) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("1=G"))) << run.out.toStdString();
+    startFresh();
+    ASSERT_EQ(LoadMus(out), LoadResult::Loaded);
+    EXPECT_EQ(model().ScoreGrid.get(2, Row::KeyCell, 0).Degree, 9);
+}
+
 TEST_F(LumitoolImport, TheOptionsWindowIsDrawn) {
     const QString png = dir.path() + QStringLiteral("/options.png");
     ASSERT_EQ(tool({QStringLiteral("window"), QStringLiteral("选择midi特性"), png}).rc, 0);

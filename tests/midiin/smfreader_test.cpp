@@ -71,7 +71,9 @@ TEST_F(Reader, MetaEventsFeedTheImportValues) {
         {"00FF580405021808", 4, 2, 0, 0},   // 5/4: bars of four
         {"00FF5902FF01", 0, 7, 1, 0},       // one flat, minor: F
         {"00FF59020200", 0, 4, 1, 0},       // two sharps: D
-        {"00FF59020001", 0, 2, 1, 0},       // no sharps or flats: C, said outright
+        {"00FF59020001", 0, 2, 0, 0},       // no sharps or flats: no key
+        {"00FF59020000", 0, 2, 0, 0},
+        {"00FF59020100" "00FF59020000", 0, 9, 1, 0},  // G, then a default C: G
         {"00FF510307A120", 0, 2, 0, 120},   // 500000 us
         {"00FF5103000000", 0, 2, 0, 0},     // 0 us: left out
         {"00FF51030249F0", 0, 2, 0, 0},     // 150000 us = 400 per minute: left out
