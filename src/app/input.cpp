@@ -175,6 +175,11 @@ private:
                 window_->pageChanged();
                 return true;
             }
+            case QEvent::Leave:
+                // Over the toolbars, the palette or the status bar the page's
+                // sprite would stay where the pointer crossed the edge.
+                Fanfuback();
+                return false;
             case QEvent::Wheel:
                 if (QScrollBar* bar = window_ ? window_->scrollBar() : nullptr) QCoreApplication::sendEvent(bar, e);
                 return true;

@@ -9,6 +9,7 @@
 #include "platform/midiout.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -98,6 +99,35 @@ TEST_F(InputWindowTest, KeysReachTheShortcutsAndTheJianpuMode) {
     EXPECT_EQ(back->toolTip(), QString::fromUtf8("光標前移"));
     back->trigger();
     EXPECT_EQ(shellState().InputCursorColumn, first + 3);
+}
+
+// The tool's sprite follows the pointer over the page and goes with it when
+// the pointer leaves the page for the toolbars or the status bar.
+TEST_F(InputWindowTest, TheSpriteIsErasedWhenThePointerLeavesThePage) {
+    window_->show();
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    QWindow* w = window_->windowHandle();
+    auto at = [&](QPointF p) { return page_->mapTo(window_.get(), p.toPoint()); };
+    const QImage clean = page_->grab().toImage();
+    const struct {
+        const char* edge;
+        QPointF inside;  // the last point on the page
+        QWidget* over;   // where the pointer goes then
+    } leaves[] = {
+        {"the header", QPointF(ColumnToX(30, 0) / 15.0, window_->toolbar(2)->geometry().bottom() + 6.0),
+         window_->toolbar(2)},
+        {"the status bar", QPointF(ColumnToX(40, 0) / 15.0, LayerToY(33, 3) / 15.0),
+         window_->findChild<QWidget*>(QStringLiteral("StatusBar1"))},
+    };
+    for (const auto& l : leaves) {
+        ASSERT_NE(l.over, nullptr) << l.edge;
+        for (int dx = 0; dx < 4; ++dx) QTest::mouseMove(w, at(l.inside + QPointF(dx, 0)));
+        EXPECT_NE(page_->grab().toImage(), clean) << "the sprite shows over " << l.edge;
+        QTest::mouseMove(w, l.over->mapTo(window_.get(), l.over->rect().center()));
+        ASSERT_EQ(QApplication::widgetAt(l.over->mapToGlobal(l.over->rect().center()))->window(), window_.get());
+        EXPECT_EQ(page_->grab().toImage(), clean) << "left on " << l.edge;
+    }
 }
 
 // The normal mode acts on a key's release, when the user may have let go
