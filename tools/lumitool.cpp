@@ -7,7 +7,9 @@
 #include <QPdfWriter>
 #include <cstdio>
 
+#include "drawing/atlas.h"
 #include "drawing/command_icons.h"
+#include "drawing/toolbar_images.h"
 #include "drawing/drawing.h"
 #include "layout/pagesetup.h"
 #include "platform/fonts.h"
@@ -61,8 +63,13 @@ static int writeAtlas(const QString& out) {
 
 static int writeIcons(const QString& out) {
     const ToolbarImages images = BuildToolbarImages();
+    MeasureDigitFonts();
+    BuildGlyphAtlas();
     constexpr int kPerRow = 16, kCellW = 64, kCellH = 72, kScale = 3;
-    const int rows = (kToolbarPictureLast - kToolbarPictureFirst + kPerRow) / kPerRow;
+    constexpr int kCommonFirst = 101, kCommonLast = 120;
+    const int paletteRows = (kToolbarPictureLast - kToolbarPictureFirst + kPerRow) / kPerRow;
+    // Then the common signs, glyphs of the atlas, under their button keys.
+    const int rows = paletteRows + (kCommonLast - kCommonFirst + kPerRow) / kPerRow;
     // Below the palette pictures, the command pictures and those of the two
     // small toolbars: each at 1x, enlarged, and beside it at 2x, as a screen
     // of that ratio shows it.
@@ -91,6 +98,11 @@ static int writeIcons(const QString& out) {
         const int i = c - kToolbarPictureFirst;
         cell((i % kPerRow) * kCellW, (i / kPerRow) * kCellH, images.byKey.value(QStringLiteral("a%1").arg(c)),
              QStringLiteral("a%1").arg(c));
+    }
+    for (int n = kCommonFirst; n <= kCommonLast; ++n) {
+        const int i = n - kCommonFirst;
+        cell((i % kPerRow) * kCellW, (paletteRows + i / kPerRow) * kCellH, AtlasSignPicture(model().SymbolTables[n]),
+             QStringLiteral("a%1 (atlas)").arg(n));
     }
     for (size_t i = 0; i < own.size(); ++i) {
         const int x = static_cast<int>(i % kOwnPerRow) * 2 * kCellW;

@@ -175,6 +175,11 @@ private:
                 window_->pageChanged();
                 return true;
             }
+            case QEvent::Leave:
+                // Over the toolbars, the palette or the status bar the page's
+                // sprite would stay where the pointer crossed the edge.
+                Fanfuback();
+                return false;
             case QEvent::Wheel:
                 if (QScrollBar* bar = window_ ? window_->scrollBar() : nullptr) QCoreApplication::sendEvent(bar, e);
                 return true;
@@ -190,12 +195,25 @@ private:
         if (code == 0) return;
         const int shift = shiftOf(e->modifiers());
         if (e->type() == QEvent::KeyPress) {
+            // Shift, Ctrl or Alt held at any press of the key makes it a chord until it is let go.
+            int& chord = pressShift_[code];
+            chord = e->isAutoRepeat() ? chord | shift : shift;
             Form_KeyDown(code, shift);
         } else if (!e->isAutoRepeat()) {
-            Form_KeyUp(code, shift);
+            // The normal mode acts on the release, when the modifier may be up
+            // already: the release of a chord counts as held still.  A press
+            // this filter never saw was taken by a menu shortcut, a chord too.
+            const auto it = pressShift_.constFind(code);
+            const int chord = it == pressShift_.cend() ? kTakenByShortcut : *it;
+            pressShift_.remove(code);
+            Form_KeyUp(code, shift | chord);
         }
         window_->pageChanged();
     }
+
+    static constexpr int kTakenByShortcut = 2;
+    // The modifiers of each key held down, by key code.
+    QHash<int, int> pressShift_;
 
     QPointer<Form1> window_;
     QPointer<QWidget> page_;

@@ -15,6 +15,7 @@
 #include "timing.h"
 #include "drawing/command_icons.h"
 #include "drawing/drawing.h"
+#include "drawing/toolbar_images.h"
 #include "editing/barlines.h"
 #include "editing/filecommands.h"
 #include "editing/input.h"
@@ -158,22 +159,6 @@ QImage textPicture(const QString& text, const QString& family, int pixelSize, co
     p.setFont(f);
     p.setPen(colour);
     p.drawText(QRectF(0, 0, 16, 16), Qt::AlignCenter, text);
-    return img;
-}
-
-// A glyph of the atlas fitted into a 16 x 16 picture.
-QImage atlasPicture(int glyph) {
-    const DrawingState& d = drawing();
-    if (!d.pic5 || glyph <= 0 || glyph > kGlyphLast) return {};
-    const QRect r = d.GlyphAtlas[static_cast<size_t>(glyph)].adjusted(-2, -2, 2, 2);
-    if (r.width() <= 4 || r.height() <= 4) return {};
-    QImage src = AtlasGlyphImage(r);
-    src.setDevicePixelRatio(1);
-    if (src.width() > 16 || src.height() > 16) src = src.scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    QImage img(16, 16, QImage::Format_RGB32);
-    img.fill(Qt::white);
-    QPainter p(&img);
-    p.drawImage(QPoint((16 - src.width()) / 2, (16 - src.height()) / 2), src);
     return img;
 }
 
@@ -584,7 +569,7 @@ void Form1::setPalettePictures(bool atlasGlyphs) {
         if (n >= 121 && n <= 340) {
             icon = QIcon(QPixmap::fromImage(images.forButton(n)));
         } else if (n >= 101 && n <= 120) {
-            const QImage pic = atlasPicture(model().SymbolTables[n]);
+            const QImage pic = AtlasSignPicture(model().SymbolTables[n]);
             if (!pic.isNull()) icon = QIcon(QPixmap::fromImage(pic));
         } else if (n >= 30 && n <= 37) {
             // The notes: a31..a36 the degrees 1 to 6, a30 degree 7, a37 the rest.

@@ -1,5 +1,6 @@
 #include "toolbar_images.h"
 
+#include "atlas.h"
 #include "glyphs.h"
 #include "platform/surface.h"
 #include "platform/vbnum.h"
@@ -73,6 +74,49 @@ ToolbarImages BuildToolbarImages() {
         out.byKey.insert(QStringLiteral("a%1").arg(c), canvas.finish().copy());
     }
     return out;
+}
+
+QImage InkFittedPicture(const QImage& sign) {
+    QImage out(kPicture, kPicture, QImage::Format_RGB32);
+    out.fill(Qt::white);
+    // The ink in the sign's own pixels; a faint edge of smoothing counts.
+    const QImage src = sign.convertToFormat(QImage::Format_RGB32);
+    int left = src.width(), top = src.height(), right = -1, bottom = -1;
+    for (int y = 0; y < src.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+        for (int x = 0; x < src.width(); ++x)
+            if (qGray(line[x]) < 224) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    }
+    if (right < 0) return out;
+    const QRect ink(QPoint(left, top), QPoint(right, bottom));
+    // Sizes in the button's pixels: a picture drawn at a higher pixel ratio is as large as its ratio says.
+    const double dpr = std::max<qreal>(1.0, sign.devicePixelRatio());
+    const double w = ink.width() / dpr, h = ink.height() / dpr;
+    const double sx = std::min(1.0, kFitted / w);
+    const double sy = std::min({1.0, kFitted / h, sx * kMostNarrowed});
+    const int tw = std::clamp(static_cast<int>(std::lround(w * sx)), 1, kFitted);
+    const int th = std::clamp(static_cast<int>(std::lround(h * sy)), 1, kFitted);
+    QImage cut = src.copy(ink);
+    cut.setDevicePixelRatio(1);
+    const QImage scaled = cut.scaled(tw, th, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QPainter p(&out);
+    p.drawImage(QPoint((kPicture - tw) / 2, (kPicture - th) / 2), scaled);
+    p.end();
+    return out;
+}
+
+QImage AtlasSignPicture(int glyph) {
+    const DrawingState& d = drawing();
+    if (!d.pic5 || glyph <= 0 || glyph > kGlyphLast) return {};
+    const QRect r = d.GlyphAtlas[static_cast<size_t>(glyph)].adjusted(-2, -2, 2, 2);
+    if (r.width() <= 4 || r.height() <= 4) return {};
+    // The glyph's printed box is mostly empty: scaled whole, a trill would be a few pixels high.
+    return InkFittedPicture(AtlasGlyphImage(r));
 }
 
 }  // namespace lumi

@@ -21,4 +21,11 @@ struct ToolbarImages {
 // where files named 33.bmp .. 254.bmp could belong to the user.
 ToolbarImages BuildToolbarImages();
 
+// A 16 x 16 button picture of a sign drawn black on white at any size: its
+// ink, not its text box, is centred and fitted as the word signs are.
+QImage InkFittedPicture(const QImage& sign);
+// The button picture of glyph g of the glyph atlas (the common signs,
+// buttons a101..a120); null while there is no atlas or no such glyph.
+QImage AtlasSignPicture(int glyph);
+
 }  // namespace lumi

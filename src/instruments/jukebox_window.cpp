@@ -23,6 +23,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 #include "model/messages.h"
 #include "model/model.h"
@@ -247,9 +248,6 @@ void Form2::build() {
     connect(timer2_, &QTimer::timeout, this, [this] {
         if (whole(S::JukeboxSkinMode) == 1) PicChange();
     });
-
-    // The window sees every key before its controls do.
-    for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
 }
 
 void Form2::paintEvent(QPaintEvent*) {
@@ -358,11 +356,26 @@ void Form2::fillFolderList() {
 // ---------------------------------------------------------------------------
 // Events
 
+bool Form2::event(QEvent* e) {
+    // The window sees every key before its controls do, and every pointer
+    // move wherever the pointer is, once each: from its window-system handle,
+    // which a full-screen switch may replace.
+    if (e->type() == QEvent::Show || e->type() == QEvent::WinIdChange)
+        if (QWindow* w = windowHandle()) w->installEventFilter(this);
+    return QWidget::event(e);
+}
+
 bool Form2::eventFilter(QObject* watched, QEvent* e) {
-    if (e->type() == QEvent::KeyPress) {
-        auto* k = static_cast<QKeyEvent*>(e);
-        // The keypad's digits are other keys.
-        Form_KeyDown(k->modifiers() & Qt::KeypadModifier ? 0 : k->key());
+    if (watched->isWindowType()) {
+        if (watched != windowHandle()) return false;
+        if (e->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            // The keypad's digits are other keys.
+            Form_KeyDown(k->modifiers() & Qt::KeypadModifier ? 0 : k->key());
+        } else if (e->type() == QEvent::MouseMove) {
+            const QPointF at = static_cast<QMouseEvent*>(e)->position();
+            Form_MouseMove(qRound(at.x() * 15), qRound(at.y() * 15));
+        }
         return false;
     }
     for (int i = 0; i < kSongButtons; ++i) {
@@ -410,11 +423,6 @@ void Form2::startSongDrag(int index) {
     drag->setMimeData(data);
     drag->setPixmap(image1_->pixmap());
     drag->exec(Qt::CopyAction | Qt::MoveAction);
-}
-
-void Form2::mouseMoveEvent(QMouseEvent* e) {
-    Form_MouseMove(qRound(e->position().x() * 15), qRound(e->position().y() * 15));
-    QWidget::mouseMoveEvent(e);
 }
 
 void Form2::Form_MouseMove(int x, int y) {

@@ -4,6 +4,7 @@
 #include "app_test_support.h"
 
 #include "app/mainwindow.h"
+#include "drawing/atlas.h"
 #include "drawing/command_icons.h"
 #include "editing/toolcommands.h"
 #include "model/linemaps.h"
@@ -187,6 +188,42 @@ TEST_F(CommandPictures, ThePlayButtonShowsStopWhilePlaying) {
     EXPECT_EQ(whilePlaying, plain(StopPicture(1)));
     EXPECT_EQ(shown(play->icon(), 1), plain(CommandPicture(3, 1)));
     EXPECT_EQ(m.Settings.whole(S::PlayStarted), 0);
+}
+
+// The box of the dark pixels of a black-on-white picture, in its own pixels.
+QRect inkBox(const QImage& img) {
+    QRect ink;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 160) ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+// The common signs come from the glyph atlas, whose printed boxes are mostly
+// empty: the button shows the glyph's ink as large as the button allows.
+TEST_F(CommandPictures, TheCommonSignsFillTheirButtons) {
+    for (int n = 101; n <= 120; ++n) {
+        const int glyph = model().SymbolTables[n];
+        const QRect box = drawing().GlyphAtlas[static_cast<size_t>(glyph)];
+        QImage atlas = AtlasGlyphImage(box);
+        const qreal dpr = atlas.devicePixelRatio();
+        const QRect own = inkBox(atlas);
+        ASSERT_FALSE(own.isEmpty()) << n;
+        const QImage pic = window->toolButton(QStringLiteral("a%1").arg(n))->icon().pixmap(QSize(16, 16), 1).toImage();
+        ASSERT_EQ(pic.size(), QSize(16, 16)) << n;
+        const QRect ink = inkBox(pic);
+        ASSERT_FALSE(ink.isEmpty()) << n;
+        // A white pixel stays on every side.
+        EXPECT_TRUE(QRect(1, 1, 14, 14).contains(ink)) << n;
+        // The larger side reaches the fitted size, or the glyph's own size when that is smaller.
+        const int ownLarger = static_cast<int>(std::max(own.width(), own.height()) / dpr);
+        EXPECT_GE(std::max(ink.width(), ink.height()), std::min(ownLarger, 14) - 2)
+            << n << ": the glyph's ink is " << own.width() / dpr << " x " << own.height() / dpr << ", the button's "
+            << ink.width() << " x " << ink.height();
+        // Centred.
+        EXPECT_LE(std::abs(ink.center().x() - 7.5), 1.5) << n;
+        EXPECT_LE(std::abs(ink.center().y() - 7.5), 1.5) << n;
+    }
 }
 
 }  // namespace

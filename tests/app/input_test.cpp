@@ -4,16 +4,19 @@
 #include "app/mainwindow.h"
 #include "editing/input.h"
 #include "editing/toolcommands.h"
+#include "layout/layout_windows.h"
 #include "model/geometry.h"
 #include "platform/midiout.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QWindow>
+#include <QtTest/QTest>
 
 using namespace lumi;
 
@@ -36,6 +39,7 @@ protected:
         ASSERT_NE(page_, nullptr);
     }
     void TearDown() override {
+        unloadPrintShow();
         window_->close();
         window_.reset();
         setServices(nullptr);
@@ -78,6 +82,7 @@ TEST_F(InputWindowTest, KeysReachTheShortcutsAndTheJianpuMode) {
     EXPECT_FALSE(window_->toolButton(QStringLiteral("a21"))->isChecked());
     key(QEvent::KeyRelease, Qt::Key_X);
     EXPECT_TRUE(window_->toolButton(QStringLiteral("a21"))->isChecked());
+    key(QEvent::KeyPress, Qt::Key_C);
     key(QEvent::KeyRelease, Qt::Key_C);
     EXPECT_FALSE(window_->toolButton(QStringLiteral("a21"))->isChecked());
 
@@ -94,6 +99,79 @@ TEST_F(InputWindowTest, KeysReachTheShortcutsAndTheJianpuMode) {
     EXPECT_EQ(back->toolTip(), QString::fromUtf8("光標前移"));
     back->trigger();
     EXPECT_EQ(shellState().InputCursorColumn, first + 3);
+}
+
+// The tool's sprite follows the pointer over the page and goes with it when
+// the pointer leaves the page for the toolbars or the status bar.
+TEST_F(InputWindowTest, TheSpriteIsErasedWhenThePointerLeavesThePage) {
+    window_->show();
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    QWindow* w = window_->windowHandle();
+    auto at = [&](QPointF p) { return page_->mapTo(window_.get(), p.toPoint()); };
+    const QImage clean = page_->grab().toImage();
+    const struct {
+        const char* edge;
+        QPointF inside;  // the last point on the page
+        QWidget* over;   // where the pointer goes then
+    } leaves[] = {
+        {"the header", QPointF(ColumnToX(30, 0) / 15.0, window_->toolbar(2)->geometry().bottom() + 6.0),
+         window_->toolbar(2)},
+        {"the status bar", QPointF(ColumnToX(40, 0) / 15.0, LayerToY(33, 3) / 15.0),
+         window_->findChild<QWidget*>(QStringLiteral("StatusBar1"))},
+    };
+    for (const auto& l : leaves) {
+        ASSERT_NE(l.over, nullptr) << l.edge;
+        for (int dx = 0; dx < 4; ++dx) QTest::mouseMove(w, at(l.inside + QPointF(dx, 0)));
+        EXPECT_NE(page_->grab().toImage(), clean) << "the sprite shows over " << l.edge;
+        QTest::mouseMove(w, l.over->mapTo(window_.get(), l.over->rect().center()));
+        ASSERT_EQ(QApplication::widgetAt(l.over->mapToGlobal(l.over->rect().center()))->window(), window_.get());
+        EXPECT_EQ(page_->grab().toImage(), clean) << "left on " << l.edge;
+    }
+}
+
+// The normal mode acts on a key's release, when the user may have let go
+// of the modifier already: the letter of a chord never runs alone.  The keys
+// go in through the window system's path, where the menu shortcuts take
+// their presses first.
+TEST_F(InputWindowTest, AChordsLetterDoesNotRunWhenItsModifierIsLetGoFirst) {
+    window_->show();
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    QWindow* w = window_->windowHandle();
+    auto chord = [&](Qt::Key modifierKey, Qt::KeyboardModifier modifier, Qt::Key letter) {
+        QTest::keyPress(w, modifierKey, modifier);
+        QTest::keyPress(w, letter, modifier);
+        QTest::keyRelease(w, modifierKey, Qt::NoModifier);
+        QTest::keyRelease(w, letter, Qt::NoModifier);
+    };
+    auto pressed = [&](const char* k) { return window_->toolButton(QString::fromLatin1(k))->isChecked(); };
+    const struct {
+        Qt::Key modifierKey;
+        Qt::KeyboardModifier modifier;
+        Qt::Key letter;
+        const char* bareButton;  // what the letter alone presses
+    } chords[] = {
+        {Qt::Key_Control, Qt::ControlModifier, Qt::Key_Z, "a22"},  // undo (nothing to undo yet)
+        {Qt::Key_Alt, Qt::AltModifier, Qt::Key_X, "a21"},
+        {Qt::Key_Shift, Qt::ShiftModifier, Qt::Key_M, "a23"},
+        {Qt::Key_Control, Qt::ControlModifier, Qt::Key_W, "a7"},
+    };
+    for (const auto& c : chords) {
+        ASSERT_FALSE(pressed(c.bareButton)) << c.bareButton;
+        chord(c.modifierKey, c.modifier, c.letter);
+        EXPECT_FALSE(pressed(c.bareButton)) << c.bareButton;
+        // The letter alone still runs.
+        QTest::keyClick(w, c.letter);
+        EXPECT_TRUE(pressed(c.bareButton)) << c.bareButton;
+        QTest::keyClick(w, c.letter == Qt::Key_W ? Qt::Key_E : Qt::Key_C);
+        ASSERT_FALSE(pressed(c.bareButton)) << c.bareButton;
+    }
+
+    // Ctrl+Q opens the preview through its menu shortcut, and presses no octave button.
+    chord(Qt::Key_Control, Qt::ControlModifier, Qt::Key_Q);
+    EXPECT_TRUE(printShowExists() && printShow().isVisible());
+    EXPECT_FALSE(pressed("a8"));
 }
 
 TEST(WindowsKeyCodes, QtKeysMapToTheCodesTheTablesUse) {

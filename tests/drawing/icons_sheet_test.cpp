@@ -36,11 +36,12 @@ TEST(IconsSheet, ShowsTheCommandPicturesAtBothRatios) {
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     const QImage sheet = QImage(out).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(sheet.isNull());
-    // Fourteen rows of palette pictures, then the command pictures, two cells
-    // of 64 x 72 each, the 2x one at full size in the second cell.
+    // Fourteen rows of palette pictures and two of the common signs, then the
+    // command pictures, two cells of 64 x 72 each, the 2x one at full size in
+    // the second cell.
     const std::vector<int>& keys = CommandPictureKeys();
     for (size_t i : {size_t{0}, keys.size() / 2, keys.size() - 1}) {
-        const int x = static_cast<int>(i % 8) * 128 + 64 + 16, y = (14 + static_cast<int>(i / 8)) * 72 + 12;
+        const int x = static_cast<int>(i % 8) * 128 + 64 + 16, y = (16 + static_cast<int>(i / 8)) * 72 + 12;
         EXPECT_EQ(sheet.copy(x, y, 32, 32), onWhite(CommandPicture(keys[i], 2))) << "a" << keys[i];
     }
 }

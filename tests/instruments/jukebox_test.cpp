@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QWindow>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include "model/defaults.h"
@@ -417,6 +419,64 @@ TEST_F(JukeboxWindowTest, CornersHotZonesAndTheFullScreenKeys) {
     for (int k : {Qt::Key_9, Qt::Key_9, Qt::Key_8}) window->Form_KeyDown(k);
     EXPECT_EQ(model().Settings.whole(S::JukeboxFullScreen), 0);
     EXPECT_TRUE(window->songButton(0)->isVisibleTo(window.get()));
+}
+
+// Keys and pointer moves as the window system delivers them: through the
+// window to the focused control or the one under the pointer.
+TEST_F(JukeboxWindowTest, DeliveredKeysCountOnceWhateverControlHasTheFocus) {
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QWindow* w = window->windowHandle();
+    SettingsArray& s = model().Settings;
+    // A song button of the window, a button inside the play bar, inside its play control.
+    for (const char* focus : {"mnusounds_0", "SSCommand5", "MMControl1_play"}) {
+        QWidget* f = window->control(focus);
+        ASSERT_NE(f, nullptr) << focus;
+        f->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), f) << focus;
+        s[S::JukeboxKeySum] = 0;
+        QTest::keyClick(w, Qt::Key_9);
+        EXPECT_EQ(s.whole(S::JukeboxKeySum), 57) << "one 9 with " << focus;
+        QTest::keyClick(w, Qt::Key_9);
+        EXPECT_EQ(s.whole(S::JukeboxKeySum), 114) << "two 9s with " << focus;
+    }
+    // The play control's button has the focus: 8 now ends 9 9 8.
+    QTest::keyClick(w, Qt::Key_8);
+    EXPECT_EQ(s.whole(S::JukeboxFullScreen), 1);
+    EXPECT_FALSE(window->songButton(0)->isVisibleTo(window.get()));
+    // The full-screen view may give the window a new handle.
+    for (Qt::Key k : {Qt::Key_9, Qt::Key_9, Qt::Key_8}) QTest::keyClick(window->windowHandle(), k);
+    EXPECT_EQ(s.whole(S::JukeboxFullScreen), 0);
+    EXPECT_TRUE(window->songButton(0)->isVisibleTo(window.get()));
+}
+
+TEST_F(JukeboxWindowTest, TheHoverZonesAnswerOverAPictureAsLargeAsTheWindow) {
+    writePlaylist(0, numbered(2, songs.path()));
+    window->chooseSkinPicture(picture("large.png", window->width(), window->height()));
+    window->PicChange();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QWindow* w = window->windowHandle();
+    auto px = [](int twips) { return twips / 15; };
+    const struct {
+        const char* zone;
+        QPoint at;
+        const char* shown;
+    } zones[] = {
+        {"the selector corner", {px(7100), px(6000)}, "SSPanel1"},
+        {"the folder zone", {px(500), px(6000)}, "Dir1"},
+        {"the left speed corner", {px(300), px(100)}, "Label1_0"},
+        {"the right speed corner", {px(6900), px(100)}, "Label1_1"},
+    };
+    for (const auto& z : zones) {
+        QTest::mouseMove(w, QPoint(px(3000), px(3000)));
+        ASSERT_FALSE(window->control(z.shown)->isVisible()) << z.zone;
+        QWidget* under = window->childAt(z.at);
+        ASSERT_NE(under, nullptr) << "a picture lies under " << z.zone;
+        QTest::mouseMove(w, z.at);
+        EXPECT_TRUE(window->control(z.shown)->isVisible()) << z.zone << " over " << under->objectName().toStdString();
+    }
 }
 
 TEST_F(JukeboxWindowTest, TheIndicatorBlinksWhileASongPlays) {

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 namespace midiintest {
@@ -36,7 +37,11 @@ class ReceiverTest : public ConverterTest {
 protected:
     void SetUp() override {
         ConverterTest::SetUp();
-        removeFileQuietly(midiIniPath());
+        // A folder of its own: the files other tests of the binary leave
+        // beside MidiPort.ini are none of this test's business.
+        sharedFolder = ProgramFolder();
+        ASSERT_TRUE(folder.isValid());
+        setProgramFolderForTesting(folder.path());
         resetMidiInDevice();
         auto in = std::make_unique<InjectedMidiIn>(QStringList{QStringLiteral("Keys A 20:0"), QStringLiteral("Keys B 24:0")});
         input = in.get();
@@ -53,6 +58,7 @@ protected:
         setMidiInChooserHost(nullptr);
         setMidiIn(nullptr);
         setMidiOut(nullptr);
+        setProgramFolderForTesting(sharedFolder);
         ConverterTest::TearDown();
     }
     void storeDevice(int index, const QString& name) {
@@ -77,6 +83,8 @@ protected:
         return m;
     }
 
+    QTemporaryDir folder;
+    QString sharedFolder;
     InjectedMidiIn* input = nullptr;
     RecordingOut* output = nullptr;
     std::shared_ptr<PickingChooser> chooser;
