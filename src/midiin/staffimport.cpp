@@ -171,9 +171,8 @@ StaffArrayT& StaffArray() {
 
 StaffImport LoadStaffFile(const QString& path) {
     StaffImport out;
-    const QFileInfo info(path);
     QByteArray data;
-    if (!info.isFile() || info.size() > kMaxStaffFileBytes || !readWholeFile(path, &data)) {
+    if (!readRegularFile(path, kMaxStaffFileBytes, &data)) {
         out.message = QStringLiteral("無法讀取「%1」。").arg(path);
         return out;
     }

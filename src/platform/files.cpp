@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace lumi {
@@ -59,14 +60,9 @@ bool FileExists(const QString& path) {
     return QFileInfo(fromWindowsPath(path)).isFile();
 }
 
-bool readWholeFile(const QString& path, QByteArray* out) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    *out = f.readAll();
-    return f.error() == QFileDevice::NoError;
-}
-
-bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* out) {
+namespace {
+// headBytes < 0: the whole file.
+bool readRegular(const QString& path, qint64 maxBytes, qint64 headBytes, QByteArray* out) {
     if (path.isEmpty()) return false;
     // Opened without blocking first, so a pipe with no writer cannot hold the
     // editor; only then is the kind of file looked at.
@@ -77,11 +73,13 @@ bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* out) {
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= maxBytes;
     QByteArray data;
     if (ok) {
-        data.resize(static_cast<qsizetype>(st.st_size));
+        const qint64 wanted = headBytes >= 0 ? std::min<qint64>(headBytes, st.st_size) : st.st_size;
+        data.resize(static_cast<qsizetype>(wanted));
         qsizetype got = 0;
         while (got < data.size()) {
             const ssize_t n = ::read(fd, data.data() + got, static_cast<size_t>(data.size() - got));
             if (n < 0 && errno == EINTR) continue;
+            if (n < 0) ok = false;
             if (n <= 0) break;
             got += n;
         }
@@ -89,13 +87,24 @@ bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* out) {
         data.resize(got);
         // One that grew is read no further than the bound.
         char extra;
-        if (got == st.st_size && ::read(fd, &extra, 1) > 0 && got + 1 > maxBytes) ok = false;
+        if (ok && headBytes < 0 && got == st.st_size && ::read(fd, &extra, 1) > 0 && got + 1 > maxBytes) ok = false;
     }
     ::close(fd);
     if (!ok) return false;
     *out = std::move(data);
     return true;
 }
+}  // namespace
+
+bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* out) {
+    return readRegular(path, maxBytes, -1, out);
+}
+
+bool readRegularFileHead(const QString& path, qint64 maxBytes, qint64 headBytes, QByteArray* out) {
+    return readRegular(path, maxBytes, std::max<qint64>(headBytes, 0), out);
+}
+
+bool readWholeFile(const QString& path, QByteArray* out) { return readRegularFile(path, kMaxAnyFileBytes, out); }
 
 namespace {
 bool pictureReader(const QString& path, QByteArray* bytes, QBuffer* buffer, QImageReader* reader) {
