@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace lumi {
 
@@ -134,6 +135,36 @@ QImage loadPictureFile(const QString& path) {
     return reader.read();
 }
 
+const char* const kDiskFullError = "no space left on the disk";
+
+namespace {
+long systemWrite(int fd, const void* data, unsigned long size) { return ::write(fd, data, size); }
+WriteCall& writeCall() {
+    static WriteCall call = systemWrite;
+    return call;
+}
+QString writeErrorText(int err) {
+    if (err == ENOSPC || err == EDQUOT) return QString::fromLatin1(kDiskFullError);
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+// Writes all of bytes to fd and has the system put them on the disk: a full
+// disk can let the writes pass and fail only then.  0 or the error number.
+int writeAndSync(int fd, const QByteArray& bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const long n = writeCall()(fd, bytes.constData() + done, static_cast<unsigned long>(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return EIO;
+        done += n;
+    }
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) return errno;
+    return 0;
+}
+}  // namespace
+
+void setWriteCallForTesting(WriteCall call) { writeCall() = call ? call : systemWrite; }
+
 bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error) {
     // Renaming over a device, a pipe or a folder would replace it with a file.
     const QFileInfo target(path);
@@ -151,10 +182,10 @@ bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* erro
         if (error) *error = f.errorString();
         return false;
     }
-    // A full disk can let the last write fail quietly; flushing before the commit
-    // brings that out, so a cut-short file never replaces the old one.
-    if (f.write(bytes) != bytes.size() || !f.flush()) {
-        if (error) *error = f.errorString();
+    // Written straight to the temporary file, so the reason of a failure is the
+    // system's own; a cut-short file never replaces the old one.
+    if (const int err = writeAndSync(f.handle(), bytes); err != 0) {
+        if (error) *error = writeErrorText(err);
         f.cancelWriting();
         return false;
     }

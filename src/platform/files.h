@@ -48,6 +48,12 @@ QImage loadPictureFile(const QString& path);
 // exists but is no regular file (a device, a pipe, a folder) is refused, and
 // a file that is replaced keeps its permissions.
 bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+// The error writeFileAtomic gives when the disk (or the user's quota) is full.
+extern const char* const kDiskFullError;
+// The system's write call that writeFileAtomic uses; tests put in one that
+// fails as a full disk does (nullptr returns to the system's own).
+using WriteCall = long (*)(int fd, const void* data, unsigned long size);
+void setWriteCallForTesting(WriteCall call);
 
 // Removes the temporary files an interrupted write of path left beside it.
 void removeStaleTemporaries(const QString& path);
