@@ -170,11 +170,29 @@ QString backupPath() { return ProgramFolder() + QStringLiteral("temp.mus"); }
 
 bool WriteBackup() { return writeFileAtomic(backupPath(), scoreFileBytes()); }
 
+QString noBackupNotice() { return QStringLiteral("系统信息：另一个Lumiscore正在使用同一文件夹，它关闭之前本窗口不保留自动备份。"); }
+
+// The other editor has let the folder go: from now on this one's run is the
+// one a crash leaves to the next start, with its score as the backup.
+static void takeOverProgramFolder(ShellView& view, TimerPass& pass) {
+    ShellState& st = shellState();
+    const FolderTakeover t = st.takeProgramFolder();
+    if (t == FolderTakeover::Held) return;
+    st.takeProgramFolder = nullptr;
+    if (t != FolderTakeover::Taken) return;
+    st.ownsProgramFolder = true;
+    pass.folderTakenOver = true;
+    Saveini1();
+    if (model().Settings[S::SafetyOff] == 0) pass.backupWritten = WriteBackup();
+    view.setStatusPanel(1, QString());
+}
+
 TimerPass Timer1_Timer(ShellView& view, const Clock& clock, MidiOut& out) {
     Model& m = model();
     SettingsArray& s = m.Settings;
     ShellState& st = shellState();
     TimerPass pass;
+    if (!st.ownsProgramFolder && st.takeProgramFolder) takeOverProgramFolder(view, pass);
 
     if (st.InputModeOn || s[S::InstantConvert] == 1 || s[S::CursorKeysOnly] == 1) {
         pass.entryCursorBranch = true;
