@@ -10,6 +10,7 @@
 #include "model/model.h"
 #include "model/newscore.h"
 #include "model/scorefile.h"
+#include "model/scoretext.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/midiout.h"
@@ -69,7 +70,7 @@ void VScroll1_Change(ShellView& view, int value) {
     if (s[S::TextBoxesFixed] == 1) {
         const int first = s.whole(S::FirstVisibleRow);
         for (int k = 0; k < 4; ++k)
-            if (auto line = lineOfDisplayRow(first + k)) m.lineText(*line) = view.rowText(k);
+            if (auto line = lineOfDisplayRow(first + k)) m.lineText(*line) = scoreText(view.rowText(k));
     }
 
     s[S::FirstVisibleRow] = static_cast<float>(value);
