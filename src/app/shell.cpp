@@ -171,7 +171,8 @@ QString backupPath() { return ProgramFolder() + QStringLiteral("temp.mus"); }
 
 bool WriteBackup() { return writeFileAtomic(backupPath(), scoreFileBytes()); }
 
-QString noBackupNotice() { return QStringLiteral("系统信息：另一个Lumiscore正在使用同一文件夹，它关闭之前本窗口不保留自动备份。"); }
+// Short enough for the status panel: the other editor on the same folder keeps the backup.
+QString noBackupNotice() { return QStringLiteral("系統信息：另一視窗運行中，不備份"); }
 
 // The other editor has let the folder go: from now on this one's run is the
 // one a crash leaves to the next start, with its score as the backup.
