@@ -3,6 +3,7 @@
 // and at once: nothing waits for a writer, nothing large is read.
 #include "app_test_support.h"
 
+#include "instruments/jukebox.h"
 #include "instruments/keyboard.h"
 #include "instruments/recording.h"
 #include "midiin/midiimport.h"
@@ -10,6 +11,7 @@
 #include "midiin/staffimport.h"
 #include "model/inifile.h"
 #include "model/scorefile.h"
+#include "platform/clock.h"
 #include "platform/midifileplayer.h"
 #include "texts/weblinks.h"
 
@@ -105,6 +107,15 @@ const Reader kReaders[] = {
      [](const QString& p) {
          const MidiImportOutcome r = ImportMidiFile(p);
          return QString::number(static_cast<int>(r.read.defect)) + withoutPath(r.message, p);
+     }},
+    {"jukebox playlist", [] { return folderFile("midi0"); },
+     [](const QString&) {
+         ManualClock clock;
+         FakeMidiFilePlayer device(clock), control(clock);
+         Jukebox box(device, control);
+         box.load();
+         box.progmidi();
+         return box.button(0).caption + QLatin1Char('|') + box.panelText();
      }},
     {"MIDI file player", [] { return scratch() + "b.mid"; },
      [](const QString& p) { return QString::number(makeMidiFilePlayer()->open(p)); }},
