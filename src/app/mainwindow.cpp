@@ -669,7 +669,8 @@ void Form1::load() {
     XdgAssociation association;
     CheckFirstRun(association);
     const QString icon = ProgramFolder() + QStringLiteral("little.ico");
-    if (QFileInfo(icon).isFile()) setWindowIcon(QIcon(icon));
+    const QImage picture = loadPictureFile(icon);
+    if (!picture.isNull()) setWindowIcon(QIcon(QPixmap::fromImage(picture)));
 }
 
 void Form1::yield() { QCoreApplication::processEvents(); }

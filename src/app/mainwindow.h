@@ -57,6 +57,7 @@ public:
     void setTimerEnabled(bool on) override;
     void yield() override;
     void tipsArrived() override;
+    void notice(const QString& text) override { setStatusPanel(1, text); }
 
     // ShellView
     QString rowText(int k) const override;

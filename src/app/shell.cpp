@@ -10,6 +10,7 @@
 #include "model/model.h"
 #include "model/newscore.h"
 #include "model/scorefile.h"
+#include "model/scoretext.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/midiout.h"
@@ -69,7 +70,7 @@ void VScroll1_Change(ShellView& view, int value) {
     if (s[S::TextBoxesFixed] == 1) {
         const int first = s.whole(S::FirstVisibleRow);
         for (int k = 0; k < 4; ++k)
-            if (auto line = lineOfDisplayRow(first + k)) m.lineText(*line) = view.rowText(k);
+            if (auto line = lineOfDisplayRow(first + k)) m.lineText(*line) = scoreText(view.rowText(k));
     }
 
     s[S::FirstVisibleRow] = static_cast<float>(value);
@@ -173,11 +174,30 @@ QString backupPath() { return ProgramFolder() + QStringLiteral("temp.mus"); }
 
 bool WriteBackup() { return writeFileAtomic(backupPath(), scoreFileBytes()); }
 
+// Short enough for the status panel: the other editor on the same folder keeps the backup.
+QString noBackupNotice() { return QStringLiteral("系統信息：另一視窗運行中，不備份"); }
+
+// The other editor has let the folder go: from now on this one's run is the
+// one a crash leaves to the next start, with its score as the backup.
+static void takeOverProgramFolder(ShellView& view, TimerPass& pass) {
+    ShellState& st = shellState();
+    const FolderTakeover t = st.takeProgramFolder();
+    if (t == FolderTakeover::Held) return;
+    st.takeProgramFolder = nullptr;
+    if (t != FolderTakeover::Taken) return;
+    st.ownsProgramFolder = true;
+    pass.folderTakenOver = true;
+    Saveini1();
+    if (model().Settings[S::SafetyOff] == 0) pass.backupWritten = WriteBackup();
+    view.setStatusPanel(1, QString());
+}
+
 TimerPass Timer1_Timer(ShellView& view, const Clock& clock, MidiOut& out) {
     Model& m = model();
     SettingsArray& s = m.Settings;
     ShellState& st = shellState();
     TimerPass pass;
+    if (!st.ownsProgramFolder && st.takeProgramFolder) takeOverProgramFolder(view, pass);
 
     if (st.InputModeOn || s[S::InstantConvert] == 1 || s[S::CursorKeysOnly] == 1) {
         pass.entryCursorBranch = true;

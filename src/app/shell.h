@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -35,6 +36,12 @@ public:
     virtual void placeEntryCursor(int leftTwips, int topTwips) {}
 };
 
+// Held: the other editor still runs.  Taken: this one holds the folder now.
+// Never: the other ended without its exit, and its backup waits for the next start.
+enum class FolderTakeover { Held, Taken, Never };
+// What the status bar says while this window keeps no backup.
+QString noBackupNotice();
+
 // State of the main window that outlives single events.
 struct ShellState {
     // Four cursor values of the main window as its load sets them; the pointer
@@ -53,6 +60,9 @@ struct ShellState {
     // False while another running editor holds the program folder: this one
     // then neither writes the automatic backup nor clears the running marker.
     bool ownsProgramFolder = true;
+    // Set by the start while another editor holds the folder: the timer tries
+    // to take it over on every pass until it is Taken or Never.
+    std::function<FolderTakeover()> takeProgramFolder;
     // True while the MIDI import re-dimensions the grid: scrolling then does nothing.
     bool GridBusy = false;
 };
@@ -79,6 +89,7 @@ struct TimerPass {
     bool entryCursorBranch = false;
     bool backupWritten = false;
     bool noteOffSent = false;
+    bool folderTakenOver = false;
 };
 TimerPass Timer1_Timer(ShellView& view, const Clock& clock, MidiOut& out);
 // The items "普通" (normal) and "停止" (stop) of the marquee menu; return the marquee interval set.

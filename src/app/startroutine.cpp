@@ -63,7 +63,19 @@ void ProgramFolderLock::release() {
 
 StartRoutine::StartRoutine(StartWindow& window, StartOptions options)
     : window_(window), options_(std::move(options)) {}
-StartRoutine::~StartRoutine() = default;
+StartRoutine::~StartRoutine() {
+    // The lock goes with this routine: nothing may try to take it over any more.
+    shellState().takeProgramFolder = nullptr;
+}
+
+FolderTakeover StartRoutine::takeOverFolder() {
+    if (!lock_.acquire()) return FolderTakeover::Held;
+    if (runningFlagOnFile() != 1) return FolderTakeover::Taken;
+    // The other editor ended without its exit: its backup and running marker
+    // stay for the next start to bring back, so the folder is let go again.
+    lock_.release();
+    return FolderTakeover::Never;
+}
 
 static bool defaultPrinterUsable() {
     // Qt always has a printer object (a PDF file when no printer is installed),
@@ -106,8 +118,10 @@ StartResult StartRoutine::run() {
     if (!printer) prompts().ask(m.MessageTable[Msg::NoPrinter], QString(), PromptButtons::Ok);
     if (!firstStartAfterSetup()) return StartResult::Ended;
 
-    // Another editor running on the same folder owns its backup and running marker.
+    // Another editor running on the same folder owns its backup and running
+    // marker; the timer takes them over as soon as that one lets go.
     shellState().ownsProgramFolder = lock_.acquire();
+    if (!shellState().ownsProgramFolder) shellState().takeProgramFolder = [this] { return takeOverFolder(); };
 
     if (!openMidiOutput()) return StartResult::Ended;
     // Nothing touches the sequencer until live entry asks for the devices.
@@ -156,6 +170,7 @@ StartResult StartRoutine::run() {
     jxjx_Click();
     ResetLineHeights();
     window_.show();
+    if (!shellState().ownsProgramFolder) window_.notice(noBackupNotice());
     window_.setTimerEnabled(true);
     openStartScore();
     return StartResult::Running;

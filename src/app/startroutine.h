@@ -4,6 +4,8 @@
 // did not end properly.
 #pragma once
 
+#include "shell.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -30,6 +32,8 @@ public:
     virtual void yield() {}
     // Tips fetched from the web were stored, after the window may have loaded.
     virtual void tipsArrived() {}
+    // A line for the user in the status bar.
+    virtual void notice(const QString& text) {}
 };
 
 struct StartOptions {
@@ -80,6 +84,7 @@ private:
     bool firstStartAfterSetup();
     bool openMidiOutput();
     void openStartScore();
+    FolderTakeover takeOverFolder();
 
     StartWindow& window_;
     StartOptions options_;

@@ -4,6 +4,7 @@
 #include "clickmodes.h"
 #include "edithost.h"
 #include "model/geometry.h"
+#include "model/scoretext.h"
 #include "model/textcell.h"
 #include "platform/midiout.h"
 #include "restructure/undo.h"
@@ -316,7 +317,7 @@ void Tiancd(int16_t code, int column, int row, int line) {
         }
         joinCell(column, target, L);
         cell(column, target, L).Code = code;
-        if (volta) cell(column, Row::Volta, L).Text = 设置跳转().跳转rt();
+        if (volta) cell(column, Row::Volta, L).Text = scoreText(设置跳转().跳转rt());
     }
 }
 

@@ -4,6 +4,7 @@
 #include "edithost.h"
 #include "model/geometry.h"
 #include "model/messages.h"
+#include "model/scoretext.h"
 #include "model/textcell.h"
 #include "platform/clock.h"
 #include "platform/midiout.h"
@@ -431,7 +432,7 @@ std::optional<Ending> spanMarks(Dispatch& d) {
     case 2:
         cell(d.column, Row::Volta, d.line).Code = CellCode::VoltaStart;
         Tiancd(CellCode::VoltaStart, d.column, Row::Volta, d.line);
-        cell(d.column, Row::Volta, d.line).Text = 设置跳转().跳转rt();
+        cell(d.column, Row::Volta, d.line).Text = scoreText(设置跳转().跳转rt());
         setSetting(S::SystemBracketState, 1);
         storeFirstClick(d.column, d.line, Row::Volta);
         return Ending::Stamp;

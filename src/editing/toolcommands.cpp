@@ -6,6 +6,7 @@
 #include "model/geometry.h"
 #include "model/linemaps.h"
 #include "model/model.h"
+#include "model/scoretext.h"
 #include "playback/compiler.h"
 #include "restructure/partcount.h"
 #include "restructure/undo.h"
@@ -317,7 +318,7 @@ void lyricsEntry() {
         enable(3, true);
         enable(4, true);
         for (int k = 0; k < 4; ++k)
-            if (auto l = shownLine(k)) m.lineText(*l) = w.rowText(k);
+            if (auto l = shownLine(k)) m.lineText(*l) = scoreText(w.rowText(k));
         w.setRowTextBoxesShown(false);
         repaint();
     }

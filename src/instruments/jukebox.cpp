@@ -291,9 +291,8 @@ void Jukebox::playbutton() {
     mark(index);
     const Button& b = buttons_[static_cast<size_t>(index)];
     const QString path = songPath(entry(b.tag));
-    QFile probe(path);
-    if (!b.caption.isEmpty() && QFileInfo(path).isFile() && probe.open(QIODevice::ReadOnly)) {
-        probe.close();
+    QByteArray head;
+    if (!b.caption.isEmpty() && readRegularFileHead(path, kMaxMidiFileBytes, 0, &head)) {
         if (path.contains(QLatin1Char(' '))) {
             prompts().ok(model().MessageTable[Msg::JukeboxPathBlank], QString(), PromptIcon::Warning);
             SSCommand5_Click();
@@ -372,9 +371,8 @@ void Jukebox::progmidi() {
     playlist_.clear();
     clearButtons(0);
     shownPlaylist_ = whole(S::JukeboxPlaylistNumber);
-    QFileInfo info(discFile_);
     QByteArray data;
-    if (!info.isFile() || info.size() > kMaxPlaylistBytes || !readWholeFile(discFile_, &data)) {
+    if (!readRegularFile(discFile_, kMaxPlaylistBytes, &data)) {
         notify();
         return;
     }
@@ -423,7 +421,12 @@ bool Jukebox::writePlaylist(const QString& file, const std::vector<SongEntry>& e
 
 bool Jukebox::appendToPlaylist(const QString& file, const SongEntry& e) {
     QByteArray old;
-    if (QFileInfo(file).isFile() && !readWholeFile(file, &old)) old.clear();
+    // A list that is there but cannot be read is not replaced by the one song.
+    if (QFileInfo(file).exists() && !readRegularFile(file, kMaxPlaylistBytes, &old)) {
+        prompts().ok(QStringLiteral("歌單「%1」無法寫入：%2").arg(file, QStringLiteral("無法讀取。")), QString(),
+                     PromptIcon::Warning);
+        return false;
+    }
     ItemWriter w;
     w.str(e.folder).str(e.file).endLine();
     QString error;

@@ -294,7 +294,7 @@ bool loadLayoutFile(int layout) {
     std::array<int, kKeyCount> codes{};
     bool fromFile = false;
     QByteArray bytes;
-    if (readWholeFile(layoutPath(layout), &bytes)) {
+    if (readRegularFile(layoutPath(layout), kMaxSmallFileBytes, &bytes)) {
         try {
             ItemReader r(bytes);
             int n = 0;
@@ -568,7 +568,7 @@ void initdzq() {
 
 bool loadinidzq() {
     QByteArray bytes;
-    if (!readWholeFile(dzqIniPath(), &bytes)) return false;
+    if (!readRegularFile(dzqIniPath(), kMaxSmallFileBytes, &bytes)) return false;
     KeyboardState& st = keyboardState();
     ItemReader r(bytes);
     // Each item is taken when it is a number in its range; a damaged item

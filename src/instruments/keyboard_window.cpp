@@ -5,6 +5,7 @@
 #include "recording.h"
 #include "model/model.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
 #include "platform/help.h"
 
 #include <QAction>
@@ -497,7 +498,7 @@ void FormDZQ::QMSZ_Click() {
         client_->setPalette(p);
         return;
     }
-    QPixmap pic(*path);
+    const QPixmap pic = QPixmap::fromImage(loadPictureFile(*path));
     if (pic.isNull()) return;
     picture_ = pic;
     keyboardState().KeyboardPicturePath = *path;

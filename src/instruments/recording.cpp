@@ -34,6 +34,12 @@ bool sendable(int32_t msg) {
 // Records a log can hold at most: far beyond any performance, and a bound
 // on what a damaged file can make us allocate.
 constexpr int kMaxRecords = 2000000;
+// The largest file such logs make: a melody line "-32768,-32768,2147483647"
+// and an event line "2147483647,16777215", each with its line end, for every
+// record, and room for the header.
+constexpr qint64 kMaxPanFileBytes = qint64(kMaxRecords) * (26 + 21) + 4096;
+// The recent list: six paths.
+constexpr qint64 kMaxRecentListBytes = 1 << 20;
 
 const char* const kPanFilter = "Piano Files (*.pan)|*.pan";
 
@@ -215,7 +221,7 @@ bool SAVEPIANO(const QString& path) {
 
 bool loadpiano(const QString& path) {
     QByteArray bytes;
-    if (!readWholeFile(path, &bytes)) {
+    if (!readRegularFile(path, kMaxPanFileBytes, &bytes)) {
         DOERROR(u("無法打開樂曲文件 %1。").arg(path));
         return false;
     }
@@ -293,7 +299,7 @@ QStringList recentCaptions() {
 
 void loadfilelistdzq() {
     QByteArray bytes;
-    if (readWholeFile(recentListPath(), &bytes)) {
+    if (readRegularFile(recentListPath(), kMaxRecentListBytes, &bytes)) {
         QStringList entries;
         try {
             ItemReader r(bytes);

@@ -3,6 +3,7 @@
 #include "editing/edithost.h"
 #include "model/geometry.h"
 #include "model/model.h"
+#include "model/scoretext.h"
 #include "platform/dialogs.h"
 #include "platform/vbnum.h"
 #include "texts/interfacetexts.h"
@@ -186,8 +187,8 @@ CreditsDialog::CreditsDialog(QWidget* parent) : QDialog(parent) {
     text1_->setText(m.ComposerText);
     text2_->setText(m.LyricistText);
     connect(ok_, &QPushButton::clicked, this, [this] {
-        model().ComposerText = text1_->text();
-        model().LyricistText = text2_->text();
+        model().ComposerText = scoreText(text1_->text());
+        model().LyricistText = scoreText(text2_->text());
         accept();
     });
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
@@ -313,7 +314,7 @@ PartLabelsDialog::PartLabelsDialog(QWidget* parent) : QDialog(parent) {
         l->setEnabled(i < voices);
         b->setEnabled(i < voices);
         // The user's typing reaches the label at once; the boxes being filled here do not.
-        connect(b, &QLineEdit::textEdited, this, [i](const QString& t) { model().VoiceLabels[i] = t; });
+        connect(b, &QLineEdit::textEdited, this, [i](const QString& t) { model().VoiceLabels[i] = scoreText(t); });
         labels_[static_cast<size_t>(i)] = l;
         boxes_[static_cast<size_t>(i)] = b;
     }
@@ -321,7 +322,7 @@ PartLabelsDialog::PartLabelsDialog(QWidget* parent) : QDialog(parent) {
     applyTextTable(this, QStringLiteral("音色标记"));
     for (int i = 0; i < voices; ++i) boxes_[static_cast<size_t>(i)]->setText(m.VoiceLabels[i]);
     connect(ok_, &QPushButton::clicked, this, [this, voices] {
-        for (int i = 0; i < voices; ++i) model().VoiceLabels[i] = boxes_[static_cast<size_t>(i)]->text();
+        for (int i = 0; i < voices; ++i) model().VoiceLabels[i] = scoreText(boxes_[static_cast<size_t>(i)]->text());
         accept();
     });
     centreOnScreen(this);

@@ -6,6 +6,7 @@
 #include "model/model.h"
 #include "model/newscore.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
 #include "platform/prompts.h"
 
 #include <QFile>
@@ -42,14 +43,13 @@ MidiReadResult ReadMidiFile(const QString& path, const QByteArray& bytes) {
 MidiImportOutcome ImportMidiFile(const QString& path) {
     MidiImportOutcome out;
     Model& m = model();
-    QFile file(path);
     QByteArray bytes;
     MidiReadDefect header = MidiReadDefect::NoFile;
-    if (file.open(QIODevice::ReadOnly)) {
+    if (readRegularFileHead(path, kMaxMidiFileBytes, 14, &bytes)) {
         // The header decides before the rest of a file that is no MIDI file is read.
-        header = MidiHeaderDefect(file.peek(14));
-        if (header == MidiReadDefect::None) bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError) header = MidiReadDefect::NoFile;
+        header = MidiHeaderDefect(bytes);
+        if (header == MidiReadDefect::None && !readRegularFile(path, kMaxMidiFileBytes, &bytes))
+            header = MidiReadDefect::NoFile;
     }
     if (header != MidiReadDefect::None) {
         // Refused before anything changed: the score stays as it was.

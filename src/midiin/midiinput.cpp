@@ -47,7 +47,7 @@ QString midiIniPath() { return ProgramFolder() + QStringLiteral("MidiPort.ini");
 
 void LoadMidiIni() {
     QByteArray bytes;
-    if (!readWholeFile(midiIniPath(), &bytes)) return;
+    if (!readRegularFile(midiIniPath(), kMaxSmallFileBytes, &bytes)) return;
     MidiInDeviceState& d = deviceStore();
     ItemReader r(bytes);
     try {

@@ -9,6 +9,7 @@
 #include "model/messages.h"
 #include "model/model.h"
 #include "model/newscore.h"
+#include "model/scoretext.h"
 #include "model/settings_index.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
@@ -99,9 +100,9 @@ void applyHeader(const StaffHeader& h) {
     m.ColumnLimit = 81;
     m.FirstColumn = 2;
     m.FirstNoteColumn = 9;
-    m.WorkTitle = h.title;
-    m.CopyrightText = h.copyright;
-    m.AdditionalInfo = h.info;
+    m.WorkTitle = scoreText(h.title);
+    m.CopyrightText = scoreText(h.copyright);
+    m.AdditionalInfo = scoreText(h.info);
     s[S::VoiceCount] = h.voices;
     s[S::FileHeaderValue] = h.headerValue;
     s[S::Tempo] = h.tempo;
@@ -109,9 +110,9 @@ void applyHeader(const StaffHeader& h) {
     s[S::BeatsPerBar] = h.beats;
     s[S::BeatUnit] = h.unit;
     s[S::LastLine] = h.lastLine;
-    m.ComposerText = h.composer;
-    m.LyricistText = h.lyricist;
-    m.HeaderText3 = h.header3;
+    m.ComposerText = scoreText(h.composer);
+    m.LyricistText = scoreText(h.lyricist);
+    m.HeaderText3 = scoreText(h.header3);
     s[S::GroupBarsNotJoined] = h.groupBars;
     services().scrollBarChanged(0, whole32(h.lastLine) + 1);
     for (size_t k = 0; k < h.parts.size(); ++k) {
@@ -136,7 +137,7 @@ void applyHeader(const StaffHeader& h) {
         r0.PartLevels(k) = whole32(s[S::PartLevel(k)]);
     }
     for (int c = 0; c < 16; ++c) s[S::ChannelPan(c)] = h.pans[static_cast<size_t>(c)];
-    for (size_t l = 0; l < h.lineTexts.size(); ++l) m.lineText(static_cast<int>(l)) = h.lineTexts[l];
+    for (size_t l = 0; l < h.lineTexts.size(); ++l) m.lineText(static_cast<int>(l)) = scoreText(h.lineTexts[l]);
 }
 
 }  // namespace
@@ -171,9 +172,8 @@ StaffArrayT& StaffArray() {
 
 StaffImport LoadStaffFile(const QString& path) {
     StaffImport out;
-    const QFileInfo info(path);
     QByteArray data;
-    if (!info.isFile() || info.size() > kMaxStaffFileBytes || !readWholeFile(path, &data)) {
+    if (!readRegularFile(path, kMaxStaffFileBytes, &data)) {
         out.message = QStringLiteral("無法讀取「%1」。").arg(path);
         return out;
     }

@@ -457,13 +457,20 @@ QByteArray scoreFileBytes(int* lost) {
     return w.bytes();
 }
 
+QString diskFullMessage() {
+    return QStringLiteral("保存文件失敗,磁碟已滿 (") + QLatin1String(kDiskFullError) +
+           QStringLiteral(")。請騰出磁碟空間後再保存，樂譜仍在編輯器中。");
+}
+
 bool SaveMus(const QString& path, QString* why) {
     int lost = 0;
     const QByteArray bytes = scoreFileBytes(&lost);
     QString error;
     if (!writeFileAtomic(path, bytes, &error)) {
         if (why) *why = error;
-        prompts().ask(model().MessageTable[Msg::SaveFailed], QString(), PromptButtons::Ok);
+        // The read-only advice of the usual message would send the user the wrong way.
+        prompts().ask(error == QLatin1String(kDiskFullError) ? diskFullMessage() : model().MessageTable[Msg::SaveFailed],
+                      QString(), PromptButtons::Ok);
         return false;
     }
     if (lost > 0) prompts().ask(charactersLostMessage(lost), QString(), PromptButtons::Ok, PromptIcon::Warning);

@@ -22,6 +22,8 @@ LoadResult loadScoreBytes(const QByteArray& bytes);
 // Writes the score; false (after telling the user) when it could not be written.
 // *why, when given, receives the reason of a failure.
 bool SaveMus(const QString& path, QString* why = nullptr);
+// What the save tells the user when the disk is full.
+QString diskFullMessage();
 // The file's bytes; *lost counts characters the code page could not carry.
 QByteArray scoreFileBytes(int* lost = nullptr);
 

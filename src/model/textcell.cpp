@@ -1,5 +1,8 @@
 #include "textcell.h"
 
+#include "scorefile.h"
+#include "scoretext.h"
+
 #include <QStringList>
 
 namespace lumi {
@@ -7,7 +10,9 @@ namespace lumi {
 QString joinTextCell(const TextCellFields& f) {
     auto word = [](bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); };
     const QString t = QStringLiteral("~");
-    return f.text + t + f.fontName + t + word(f.bold) + t + word(f.italic) + t;
+    const QString fields = t + scoreText(f.fontName, 4096) + t + word(f.bold) + t + word(f.italic) + t;
+    // The text gives way, so the font fields always come back.
+    return scoreText(f.text, kMaxScoreStringBytes - storedTextSize(fields)) + fields;
 }
 
 SplitTextCell splitTextCell(const QString& stored) {

@@ -12,7 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace lumi {
 
@@ -59,14 +61,9 @@ bool FileExists(const QString& path) {
     return QFileInfo(fromWindowsPath(path)).isFile();
 }
 
-bool readWholeFile(const QString& path, QByteArray* out) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    *out = f.readAll();
-    return f.error() == QFileDevice::NoError;
-}
-
-bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* out) {
+namespace {
+// headBytes < 0: the whole file.
+bool readRegular(const QString& path, qint64 maxBytes, qint64 headBytes, QByteArray* out) {
     if (path.isEmpty()) return false;
     // Opened without blocking first, so a pipe with no writer cannot hold the
     // editor; only then is the kind of file looked at.
@@ -77,11 +74,13 @@ bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* out) {
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= maxBytes;
     QByteArray data;
     if (ok) {
-        data.resize(static_cast<qsizetype>(st.st_size));
+        const qint64 wanted = headBytes >= 0 ? std::min<qint64>(headBytes, st.st_size) : st.st_size;
+        data.resize(static_cast<qsizetype>(wanted));
         qsizetype got = 0;
         while (got < data.size()) {
             const ssize_t n = ::read(fd, data.data() + got, static_cast<size_t>(data.size() - got));
             if (n < 0 && errno == EINTR) continue;
+            if (n < 0) ok = false;
             if (n <= 0) break;
             got += n;
         }
@@ -89,13 +88,24 @@ bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* out) {
         data.resize(got);
         // One that grew is read no further than the bound.
         char extra;
-        if (got == st.st_size && ::read(fd, &extra, 1) > 0 && got + 1 > maxBytes) ok = false;
+        if (ok && headBytes < 0 && got == st.st_size && ::read(fd, &extra, 1) > 0 && got + 1 > maxBytes) ok = false;
     }
     ::close(fd);
     if (!ok) return false;
     *out = std::move(data);
     return true;
 }
+}  // namespace
+
+bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* out) {
+    return readRegular(path, maxBytes, -1, out);
+}
+
+bool readRegularFileHead(const QString& path, qint64 maxBytes, qint64 headBytes, QByteArray* out) {
+    return readRegular(path, maxBytes, std::max<qint64>(headBytes, 0), out);
+}
+
+bool readWholeFile(const QString& path, QByteArray* out) { return readRegularFile(path, kMaxAnyFileBytes, out); }
 
 namespace {
 bool pictureReader(const QString& path, QByteArray* bytes, QBuffer* buffer, QImageReader* reader) {
@@ -125,6 +135,36 @@ QImage loadPictureFile(const QString& path) {
     return reader.read();
 }
 
+const char* const kDiskFullError = "no space left on the disk";
+
+namespace {
+long systemWrite(int fd, const void* data, unsigned long size) { return ::write(fd, data, size); }
+WriteCall& writeCall() {
+    static WriteCall call = systemWrite;
+    return call;
+}
+QString writeErrorText(int err) {
+    if (err == ENOSPC || err == EDQUOT) return QString::fromLatin1(kDiskFullError);
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+// Writes all of bytes to fd and has the system put them on the disk: a full
+// disk can let the writes pass and fail only then.  0 or the error number.
+int writeAndSync(int fd, const QByteArray& bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const long n = writeCall()(fd, bytes.constData() + done, static_cast<unsigned long>(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return EIO;
+        done += n;
+    }
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) return errno;
+    return 0;
+}
+}  // namespace
+
+void setWriteCallForTesting(WriteCall call) { writeCall() = call ? call : systemWrite; }
+
 bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error) {
     // Renaming over a device, a pipe or a folder would replace it with a file.
     const QFileInfo target(path);
@@ -142,10 +182,10 @@ bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* erro
         if (error) *error = f.errorString();
         return false;
     }
-    // A full disk can let the last write fail quietly; flushing before the commit
-    // brings that out, so a cut-short file never replaces the old one.
-    if (f.write(bytes) != bytes.size() || !f.flush()) {
-        if (error) *error = f.errorString();
+    // Written straight to the temporary file, so the reason of a failure is the
+    // system's own; a cut-short file never replaces the old one.
+    if (const int err = writeAndSync(f.handle(), bytes); err != 0) {
+        if (error) *error = writeErrorText(err);
         f.cancelWriting();
         return false;
     }

@@ -18,11 +18,22 @@ QString fromWindowsPath(const QString& path);
 
 bool FileExists(const QString& path);
 
-// Reads the whole file; false when it cannot be opened or read.
-bool readWholeFile(const QString& path, QByteArray* out);
-// Reads the whole file only when it is a regular file of at most maxBytes: a
-// pipe, a device or a folder is refused without blocking.
+// Every file the program reads is read by these: only a regular file of at
+// most maxBytes, told before a byte is read, so a pipe, a device, a folder or
+// a file too large for its kind is refused at once, as a missing one is.
 bool readRegularFile(const QString& path, qint64 maxBytes, QByteArray* out);
+// The first headBytes of such a file (all of it when it is shorter): enough
+// to tell its kind before anything else reads it.
+bool readRegularFileHead(const QString& path, qint64 maxBytes, qint64 headBytes, QByteArray* out);
+// No file of the program's own kinds is larger than this.
+constexpr qint64 kMaxAnyFileBytes = 128ll << 20;
+// readRegularFile with that bound, for files of no particular kind.
+bool readWholeFile(const QString& path, QByteArray* out);
+
+// Standard MIDI files, imported or played: far more than any song holds.
+constexpr qint64 kMaxMidiFileBytes = 32ll << 20;
+// Small lists and settings of a few lines (device names, links, key layouts).
+constexpr qint64 kMaxSmallFileBytes = 64ll << 10;
 
 // Pictures: at most this many bytes, and at most this many pixels a side.
 constexpr qint64 kMaxPictureBytes = 64ll << 20;
@@ -37,6 +48,12 @@ QImage loadPictureFile(const QString& path);
 // exists but is no regular file (a device, a pipe, a folder) is refused, and
 // a file that is replaced keeps its permissions.
 bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+// The error writeFileAtomic gives when the disk (or the user's quota) is full.
+extern const char* const kDiskFullError;
+// The system's write call that writeFileAtomic uses; tests put in one that
+// fails as a full disk does (nullptr returns to the system's own).
+using WriteCall = long (*)(int fd, const void* data, unsigned long size);
+void setWriteCallForTesting(WriteCall call);
 
 // Removes the temporary files an interrupted write of path left beside it.
 void removeStaleTemporaries(const QString& path);

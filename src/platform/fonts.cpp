@@ -13,6 +13,9 @@
 namespace lumi {
 
 namespace {
+// The music fonts are a few hundred kilobytes; no font file comes near this.
+constexpr qint64 kMaxFontFileBytes = 32ll << 20;
+
 // The font database is asked once: every text the repaint and the print run
 // draw resolves its family, and asking Qt each time dominated a print run.
 // Fonts registered by the program itself refresh it.
@@ -95,7 +98,10 @@ bool Fonts::registerMusicFonts() {
         const QString family = QString::fromLatin1(fam);
         if (QFontDatabase::families().contains(family)) continue;
         const QString file = musicFontFile(family);
-        if (file.isEmpty() || QFontDatabase::addApplicationFont(file) < 0) ok = false;
+        QByteArray data;
+        if (file.isEmpty() || !readRegularFile(file, kMaxFontFileBytes, &data) ||
+            QFontDatabase::addApplicationFontFromData(data) < 0)
+            ok = false;
         forgetFamilies();
     }
     return ok;
@@ -128,7 +134,9 @@ QRawFont Fonts::musicRawFont(const QString& family, double pixelSize) {
     if (it != cache.end()) return it->second;
     const QString file = musicFontFile(family);
     QRawFont raw;
-    if (!file.isEmpty()) raw.loadFromFile(file, pixelSize, QFont::PreferDefaultHinting);
+    QByteArray data;
+    if (!file.isEmpty() && readRegularFile(file, kMaxFontFileBytes, &data))
+        raw.loadFromData(data, pixelSize, QFont::PreferDefaultHinting);
     cache.emplace(key, raw);
     return raw;
 }

@@ -1,4 +1,5 @@
 #include "midifileplayer.h"
+#include "files.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,9 +19,9 @@ int FakeMidiFilePlayer::open(const QString& path) {
     close();
     log_ << QLatin1String("open ") + path;
     if (auto f = failures_.find(path); f != failures_.end()) return f->second;
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return kMciFileNotFound;
-    if (file.read(4) != "MThd") return kMciInvalidFile;
+    QByteArray head;
+    if (!readRegularFileHead(path, kMaxMidiFileBytes, 4, &head)) return kMciFileNotFound;
+    if (head != "MThd") return kMciInvalidFile;
     open_ = true;
     path_ = path;
     auto l = lengths_.find(path);

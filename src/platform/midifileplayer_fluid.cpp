@@ -11,6 +11,7 @@
 #include <QThread>
 #include <mutex>
 
+#include "files.h"
 #include "midifileplayer.h"
 #include "midiout.h"
 
@@ -93,11 +94,13 @@ public:
 
     int open(const QString& path) override {
         close();
-        QFile f(path);
-        if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly)) return kMciFileNotFound;
-        if (f.read(4) != "MThd") return kMciInvalidFile;
-        f.close();
+        // The player is given the bytes read here: a name could lead it to a
+        // pipe or a file of any size.
+        QByteArray song;
+        if (!readRegularFile(path, kMaxMidiFileBytes, &song)) return kMciFileNotFound;
+        if (!song.startsWith("MThd")) return kMciInvalidFile;
         path_ = path;
+        song_ = std::move(song);
         if (!startPlayer()) {
             path_.clear();
             return kMciInvalidFile;
@@ -154,6 +157,7 @@ public:
         dropPlayer();
         paused_ = started_ = false;
         path_.clear();
+        song_.clear();
     }
 
     bool isOpen() const override { return player_ != nullptr; }
@@ -172,7 +176,7 @@ private:
         player_ = new_fluid_player(synth_);
         if (!player_) return false;
         fluid_player_set_playback_callback(player_, handEventToOutput, nullptr);
-        if (fluid_player_add(player_, QFile::encodeName(path_).constData()) != FLUID_OK) {
+        if (fluid_player_add_mem(player_, song_.constData(), static_cast<size_t>(song_.size())) != FLUID_OK) {
             delete_fluid_player(player_);
             player_ = nullptr;
             return false;
@@ -204,6 +208,7 @@ private:
     fluid_synth_t* synth_ = nullptr;
     fluid_player_t* player_ = nullptr;
     QString path_;
+    QByteArray song_;
     bool paused_ = false;
     bool started_ = false;
     bool holding_ = false;

@@ -6,6 +6,7 @@
 
 #include "model/messages.h"
 #include "model/model.h"
+#include "model/scoretext.h"
 #include "platform/dialogs.h"
 #include "platform/prompts.h"
 #include "platform/vbnum.h"
@@ -64,9 +65,9 @@ void ExportTexts::load() {
 
 void ExportTexts::confirm() const {
     Model& m = model();
-    m.CopyrightText = texts_[Copyright];
-    m.WorkTitle = texts_[Title];
-    m.AdditionalInfo = texts_[Info];
+    m.CopyrightText = scoreText(texts_[Copyright]);
+    m.WorkTitle = scoreText(texts_[Title]);
+    m.AdditionalInfo = scoreText(texts_[Info]);
 }
 
 int PanEditIndex(int row) {

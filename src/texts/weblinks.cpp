@@ -31,7 +31,7 @@ void LoadWebLinks() {
     WebLinks& l = const_cast<WebLinks&>(webLinks());
     l = WebLinks{};
     QByteArray data;
-    if (!readWholeFile(ProgramFolder() + QStringLiteral("weblinks.ini"), &data) || data.size() > 64 * 1024) return;
+    if (!readRegularFile(ProgramFolder() + QStringLiteral("weblinks.ini"), kMaxSmallFileBytes, &data)) return;
     ItemReader r(data);
     QString* fields[] = {&l.HomePageAddress, &l.SecondSiteAddress, &l.ChatPageAddress, &l.CommunityPageAddress,
                          &l.ForumPageAddress, &l.TipsAddress};

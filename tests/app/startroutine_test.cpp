@@ -3,10 +3,15 @@
 #include "app/startroutine.h"
 #include "model/inifile.h"
 #include "model/scorefile.h"
+#include "platform/clock.h"
 #include "platform/midiout.h"
 #include "playback/midiport.h"
 
+#include <QEventLoop>
+#include <QLabel>
 #include <QLockFile>
+#include <QTemporaryDir>
+#include <QTimer>
 
 using namespace lumi;
 
@@ -18,6 +23,7 @@ struct FakeWindow : StartWindow {
     void markPartCount() override { calls << QStringLiteral("mark"); }
     void show() override { calls << QStringLiteral("show"); }
     void setTimerEnabled(bool on) override { calls << (on ? QStringLiteral("timer on") : QStringLiteral("timer off")); }
+    void notice(const QString& text) override { calls << text; }
 };
 
 // A MIDI output that opens with the given result; remembers what became of it.
@@ -207,6 +213,88 @@ TEST_F(StartTest, SecondEditorDoesNotTakeTheFirstOnesBackup) {
     first.unlock();
 }
 
+// A lock file naming a process that no longer runs: what a crashed editor leaves.
+void writeLockOfAnEndedEditor() {
+    QFile f(ProgramFolderLock::path());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("999999999\nlumi_tests\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+}
+
+// The title of the score in a backup file.
+QString backupTitle() {
+    const QString keep = model().WorkTitle;
+    LoadMus(backupPath());
+    const QString title = model().WorkTitle;
+    model().WorkTitle = keep;
+    return title;
+}
+
+TEST_F(StartTest, TheSecondEditorTakesOverTheBackupWhenTheFirstExits) {
+    writeSettingsFile(1, 0);
+    auto first = std::make_unique<QLockFile>(ProgramFolderLock::path());
+    first->setStaleLockTime(0);
+    ASSERT_TRUE(first->tryLock(0));
+    start();
+    EXPECT_FALSE(shellState().ownsProgramFolder);
+    EXPECT_EQ(window.calls.count(noBackupNotice()), 1) << "told once, at start";
+    EXPECT_EQ(window.calls.indexOf(noBackupNotice()), window.calls.indexOf(QStringLiteral("show")) + 1);
+
+    model().WorkTitle = QStringLiteral("second");
+    FakeView view;
+    view.panels[1] = noBackupNotice();
+    RecordingOut out;
+    // While the first runs, nothing changes.
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(Timer1_Timer(view, systemClock(), out).folderTakenOver);
+    EXPECT_FALSE(shellState().ownsProgramFolder);
+    EXPECT_FALSE(QFile::exists(backupPath()));
+
+    // The first exits properly: its marker cleared, its lock gone.
+    writeSettingsFile(0, 0);
+    first.reset();
+    const TimerPass pass = Timer1_Timer(view, systemClock(), out);
+    EXPECT_TRUE(pass.folderTakenOver);
+    EXPECT_TRUE(shellState().ownsProgramFolder);
+    EXPECT_TRUE(pass.backupWritten) << "at once, not at the next backup tick";
+    EXPECT_EQ(backupTitle(), QStringLiteral("second"));
+    EXPECT_EQ(runningFlagOnFile(), 1) << "a crash of the second is now brought back";
+    EXPECT_TRUE(view.panels[1].isEmpty());
+    // A third editor now finds the folder held.
+    QLockFile third(ProgramFolderLock::path());
+    third.setStaleLockTime(0);
+    EXPECT_FALSE(third.tryLock(0));
+    // And the second's orderly exit clears the marker.
+    Form_Unload();
+    EXPECT_EQ(runningFlagOnFile(), 0);
+}
+
+TEST_F(StartTest, AFirstEditorThatCrashedLeavesItsBackupForTheNextStart) {
+    writeSettingsFile(1, 0);
+    auto first = std::make_unique<QLockFile>(ProgramFolderLock::path());
+    first->setStaleLockTime(0);
+    ASSERT_TRUE(first->tryLock(0));
+    start();
+    ASSERT_FALSE(shellState().ownsProgramFolder);
+    // The first crashes: its backup, its running marker and a lock of a dead process stay.
+    first.reset();
+    writeLockOfAnEndedEditor();
+    model().WorkTitle = QStringLiteral("first");
+    ASSERT_TRUE(WriteBackup());
+    model().WorkTitle = QStringLiteral("second");
+    FakeView view;
+    RecordingOut out;
+    for (int i = 0; i < 3; ++i) {
+        const TimerPass pass = Timer1_Timer(view, systemClock(), out);
+        EXPECT_FALSE(pass.folderTakenOver);
+        EXPECT_FALSE(pass.backupWritten);
+    }
+    EXPECT_FALSE(shellState().ownsProgramFolder);
+    EXPECT_EQ(backupTitle(), QStringLiteral("first"));
+    Form_Unload();
+    EXPECT_EQ(runningFlagOnFile(), 1) << "the next start brings the first's score back";
+    ProgramFolderLock next;
+    EXPECT_TRUE(next.acquire()) << "and may take the folder";
+}
+
 TEST_F(StartTest, LockOfAnEndedEditorIsStale) {
     // A lock file naming a process that no longer runs.
     QFile f(ProgramFolderLock::path());
@@ -216,4 +304,36 @@ TEST_F(StartTest, LockOfAnEndedEditorIsStale) {
     ProgramFolderLock lock;
     EXPECT_TRUE(lock.acquire());
     lock.release();
+}
+
+TEST_F(AppTest, TheStartedSecondWindowSaysItKeepsNoBackupAndItsTimerTakesOver) {
+    QTemporaryDir xdg;
+    qputenv("XDG_CONFIG_HOME", (xdg.path() + QStringLiteral("/config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (xdg.path() + QStringLiteral("/data")).toLocal8Bit());
+    auto first = std::make_unique<QLockFile>(ProgramFolderLock::path());
+    first->setStaleLockTime(0);
+    ASSERT_TRUE(first->tryLock(0));
+    auto window = std::make_unique<Form1>();
+    setServices(std::make_shared<MainWindowServices>(window.get()));
+    StartOptions o;
+    o.makeMidiOut = [] { return std::make_unique<RecordingOut>(); };
+    o.printerUsable = [] { return true; };
+    StartRoutine start(*window, o);
+    ASSERT_EQ(start.run(), StartResult::Running);
+    EXPECT_EQ(window->statusPanel(1)->text(), noBackupNotice());
+    EXPECT_FALSE(shellState().ownsProgramFolder);
+
+    first.reset();
+    // The window's own timer notices; no pass is called by hand.
+    for (int i = 0; i < 500 && !shellState().ownsProgramFolder; ++i) {
+        QEventLoop wait;
+        QTimer::singleShot(20, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+    EXPECT_TRUE(shellState().ownsProgramFolder);
+    EXPECT_TRUE(start.folderLock().held());
+    EXPECT_TRUE(QFile::exists(backupPath()));
+    EXPECT_TRUE(window->statusPanel(1)->text().isEmpty());
+    window.reset();
+    setServices(nullptr);
 }

@@ -4,6 +4,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cerrno>
+#include <unistd.h>
+
 #include "editing/filecommands.h"
 #include "model/defaults.h"
 #include "model/inifile.h"
@@ -265,6 +269,44 @@ TEST_F(FileCommands, FailedSaveAsKeepsTheScoreModifiedAndOffTheRecentList) {
     EXPECT_FALSE(M14_Click());
     EXPECT_EQ(model().Settings.whole(S::Modified), 1);
     expectNoSurprises();
+}
+
+// The system's write as a full disk answers it: the first bytes go, then nothing.
+long diskFills(int fd, const void* data, unsigned long size) {
+    static long room = 0;
+    if (size == 0) room = 100;
+    if (room <= 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    const long n = std::min<long>(room, static_cast<long>(size));
+    room -= n;
+    return ::write(fd, data, static_cast<size_t>(n));
+}
+
+TEST_F(FileCommands, AFullDiskIsNamedAndTheOldFileStays) {
+    const QString old = scoreFile("full.mjp", QStringLiteral("old"));
+    QByteArray before;
+    ASSERT_TRUE(readWholeFile(old, &before));
+    editedScore(QStringLiteral("new"), old);
+    diskFills(-1, nullptr, 0);
+    setWriteCallForTesting(diskFills);
+    const bool saved = M14_Click();
+    QString why;
+    diskFills(-1, nullptr, 0);
+    const bool savedAgain = SaveMus(old, &why);
+    setWriteCallForTesting(nullptr);
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(savedAgain);
+    EXPECT_EQ(why, QLatin1String("no space left on the disk"));
+    ASSERT_EQ(box->shown().size(), 2u);
+    EXPECT_EQ(box->shown()[0].text, diskFullMessage());
+    EXPECT_TRUE(diskFullMessage().contains(QLatin1String("no space left on the disk")));
+    EXPECT_EQ(model().Settings.whole(S::Modified), 1);
+    QByteArray after;
+    ASSERT_TRUE(readWholeFile(old, &after));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("full.mjp")}) << "no temporary left";
 }
 
 TEST_F(FileCommands, RecentItems) {

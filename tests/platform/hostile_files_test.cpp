@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,6 +91,40 @@ TEST(HostileFiles, TheTemporariesOfAnInterruptedWriteAreRemoved) {
     QStringList left = QDir(dir.path()).entryList(QDir::Files);
     left.sort();
     EXPECT_EQ(left, (QStringList{"other.mus.a1B2c3", "temp.mus", "temp.mus.1234567", "temp.mus.old"}));
+}
+
+// A write that fails at once with the error number the test sets.
+int g_writeError = 0;
+long failingWrite(int, const void*, unsigned long) {
+    errno = g_writeError;
+    return -1;
+}
+
+TEST(HostileFiles, AFailedWriteSaysWhyAndKeepsTheOldFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("score.mjp");
+    ASSERT_TRUE(writeFileAtomic(path, "old"));
+    const struct {
+        int error;
+        QString why;
+    } cases[] = {
+        {ENOSPC, QStringLiteral("no space left on the disk")},
+        {EDQUOT, QStringLiteral("no space left on the disk")},
+        {EIO, QString::fromLocal8Bit(std::strerror(EIO))},
+    };
+    setWriteCallForTesting(failingWrite);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        g_writeError = c.error;
+        QString why;
+        EXPECT_FALSE(writeFileAtomic(path, "new", &why));
+        EXPECT_EQ(why.toStdString(), c.why.toStdString());
+    }
+    setWriteCallForTesting(nullptr);
+    QByteArray got;
+    ASSERT_TRUE(readWholeFile(path, &got));
+    EXPECT_EQ(got, "old");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "no temporary left behind";
 }
 
 TEST(HostileFiles, PicturesAreTakenOnlyFromRegularPictureFiles) {
