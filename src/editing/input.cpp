@@ -570,7 +570,9 @@ void Form_KeyDown(int keyCode, int shift) {
     } else if (whole(S::CursorKeysOnly) == 1) {
         上下左右键动光标(keyCode);
     } else if (toolWindow().inputModeOn()) {
-        简谱专用键(keyCode);
+        // A letter or digit pressed with Ctrl or Alt is a chord the user meant
+        // for a command (Ctrl+Z with nothing to undo, Alt+1), never a note.
+        if ((shift & (2 | 4)) == 0) 简谱专用键(keyCode);
     }
 }
 

@@ -147,6 +147,24 @@ TEST_F(ScoreEdgesTest, TypedNotesReachTheLastLine) {
     }
 }
 
+// In the jianpu mode keys act on their press; a press with Ctrl or Alt held
+// is a command chord, so it neither enters a note nor presses a duration.
+TEST_F(ScoreEdgesTest, JianpuModeChordsWithCtrlOrAltEnterNothing) {
+    choose("jpzysr");
+    ASSERT_TRUE(shellState().InputModeOn);
+    const std::vector<ScoreCell> before = cells(15);
+    for (auto [k, mods] : {std::pair{Qt::Key_Z, Qt::ControlModifier}, {Qt::Key_A, Qt::ControlModifier},
+                          {Qt::Key_1, Qt::AltModifier}, {Qt::Key_3, Qt::ControlModifier}}) {
+        SCOPED_TRACE(k);
+        key(k, mods);
+        EXPECT_TRUE(cells(15) == before);
+        EXPECT_FALSE(window_->toolButton(QStringLiteral("a22"))->isChecked());
+    }
+    // The bare key still enters its note.
+    key(Qt::Key_1, Qt::KeypadModifier);
+    EXPECT_EQ(code(model().FirstNoteColumn, Row::Melody, 0), CellCode::Note);
+}
+
 TEST_F(ScoreEdgesTest, ClicksOnTheBottomRowsWholeBandEditButNotTheMarginsAround) {
     window_->scrollBar()->setValue(12);
     ASSERT_EQ(model().Settings.whole(S::FirstVisibleRow), 12);
