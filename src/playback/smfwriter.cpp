@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/prompts.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
@@ -80,6 +81,8 @@ void append(int track, Entry e) {
     if (static_cast<int>(list.size()) >= kTrackListLimit)
         throw VbError(VbErr::Overflow, "Overflow");
     if (++writer().entries > kExportEntryLimit) throw VbError(VbErr::Overflow, "Overflow");
+    // No list grows past what the export may render in all.
+    if (list.size() == list.capacity()) list.reserve(std::min(2 * list.capacity(), kExportEntryLimit + 2));
     list.push_back(e);
 }
 
