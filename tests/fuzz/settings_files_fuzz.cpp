@@ -78,21 +78,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             recentList(QStringLiteral("savefil2j.ini"), model().RecentRecordings, loadfilelistdzq, savefilechange2);
             break;
         case 5: {
+            // The file names the device by its place in the system's list,
+            // and the program saves the name the system gives that place.
             fuzz::put(QStringLiteral("MidiPort.ini"), body);
-            resetMidiInDevice();
-            LoadMidiIni();
-            const MidiInDeviceState read = midiInDevice();
-            // The file names the device by its place in the system's list.
-            if (read.MidiInDeviceIndex < 0 || read.MidiInDeviceIndex > 255) break;
-            QStringList devices;
-            for (int i = 0; i < read.MidiInDeviceIndex; ++i) devices << QString();
-            devices << read.MidiInDeviceName;
-            SaveMidiIni(devices);
-            resetMidiInDevice();
-            LoadMidiIni();
-            if (midiInDevice().MidiInDeviceIndex != read.MidiInDeviceIndex ||
-                midiInDevice().MidiInDeviceName != read.MidiInDeviceName)
-                fuzz::broken(kTarget, "MidiPort.ini reads back to another device");
+            auto load = [] {
+                resetMidiInDevice();
+                LoadMidiIni();
+            };
+            auto save = [] {
+                const MidiInDeviceState& read = midiInDevice();
+                QStringList devices;
+                if (read.MidiInDeviceIndex >= 0 && read.MidiInDeviceIndex <= 255) {
+                    for (int i = 0; i < read.MidiInDeviceIndex; ++i) devices << QString();
+                    devices << read.MidiInDeviceName;
+                }
+                SaveMidiIni(devices);
+            };
+            stable(QStringLiteral("MidiPort.ini"), load, save);
             break;
         }
         default:
