@@ -5,6 +5,7 @@
 
 #include "model/model.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -43,6 +44,8 @@ struct RenderState {
     std::vector<Note> notes;
     // The cells whose pass counts the walk changes (volta starts, measure repeats).
     std::set<std::tuple<int, int, int>> touched;
+    // The jumps each part has taken, and the most its signs can take.
+    std::array<long long, 21> jumps{}, jumpBudget{};
 };
 
 RenderState& state() {
@@ -252,6 +255,31 @@ uint64_t walkFingerprint(int parts) {
     return h;
 }
 
+// The most jumps part t's navigation can take on a walk that ends.  Every
+// repeat end and return-to-start line is taken once in each of at most three
+// rounds (a D.S. and a D.C. each open a new one for the unnumbered ones), a
+// D.S. or D.C. once, a jump mark on up to four passes, a measure repeat on
+// every other pass over it; doubled for what the rounds of jump marks and
+// measure repeats add.  A walk that jumps more runs in a circle whose counters
+// keep growing, so the same state never comes back.
+long long jumpBudget(int t, int parts) {
+    const Model& m = model();
+    const ScoreGridArray& g = m.ScoreGrid;
+    long long weight = 1;
+    const int last = std::min(m.Settings.whole(S::LastLine), g.lastLine());
+    for (int l = std::max(t - 1, g.firstLine()); l <= last; l += parts)
+        for (int c = m.FirstColumn; c <= m.ColumnLimit - 1; ++c) {
+            switch (at(c, Row::BarRow, l).Code) {
+                case 242: case 243: case 249: weight += 3; break;
+                case 245: case 246: weight += 1; break;
+                default: break;
+            }
+            if (at(c, Row::Volta, l).Code == CellCode::VoltaStart) weight += 4;
+            if (at(c, Row::Melody, l).Code == CellCode::MeasureRepeat) weight += 1;
+        }
+    return 2 * weight;
+}
+
 // The note-off of key 0 on the part's channel that ends a part whose notes never stop.
 void closingNoteOff(int t) {
     AppendTrackEntry(t, 128 + state().channel[t]);
@@ -398,6 +426,8 @@ void RenderMidiTracks() {
     const int parts = partCount();
     for (int t = 0; t <= parts; ++t) s.column[t] = m.FirstColumn - 1;
     s.touched.clear();
+    s.jumps.fill(0);
+    for (int t = 1; t <= parts; ++t) s.jumpBudget[t] = jumpBudget(t, parts);
     std::unordered_set<uint64_t> seen;
 
     for (long long cycle = 0;; ++cycle) {
@@ -421,7 +451,10 @@ void RenderMidiTracks() {
             s.pendingRest[t] = at(s.column[t], Row::BarRow, s.line[t]).EmptyBarLength;
             const int column = s.column[t], line = s.line[t];
             navigate(t);
-            jumped = jumped || s.column[t] != column || s.line[t] != line;
+            if (s.column[t] != column || s.line[t] != line) {
+                jumped = true;
+                if (++s.jumps[t] > s.jumpBudget[t]) throw VbError(VbErr::Overflow, "Overflow");
+            }
             RenderMidiEvent(t);
         }
         // Only a jump can bring the walk back to where it was.

@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/prompts.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
@@ -32,6 +33,10 @@ struct WriterState {
     int parts = 1;
     // Where each track's last delta time begins in its list, and its value.
     std::array<std::pair<size_t, uint32_t>, kMidiTrackLists> lastDelta{};
+    // What the export has rendered so far: entries of all tracks together,
+    // and each track's playing time.
+    size_t entries = 0;
+    std::array<double, kMidiTrackLists> microseconds{};
 };
 
 WriterState& writer() {
@@ -75,7 +80,17 @@ void append(int track, Entry e) {
     if (list.empty()) list.push_back({});
     if (static_cast<int>(list.size()) >= kTrackListLimit)
         throw VbError(VbErr::Overflow, "Overflow");
+    if (++writer().entries > kExportEntryLimit) throw VbError(VbErr::Overflow, "Overflow");
+    // No list grows past what the export may render in all.
+    if (list.size() == list.capacity()) list.reserve(std::min(2 * list.capacity(), kExportEntryLimit + 2));
     list.push_back(e);
+}
+
+// A track's playing time grows by a delta time, at the tempo the walk has set.
+void addPlayingTime(int track, uint32_t ticks) {
+    double& us = writer().microseconds[static_cast<size_t>(track)];
+    us += static_cast<double>(ticks) * TempoMicroseconds(model().Settings[S::Tempo]) / kMidiDivision;
+    if (us > kExportPlayingTimeLimit) throw VbError(VbErr::Overflow, "Overflow");
 }
 
 void putBigEndian(QByteArray& out, uint32_t v, int bytes) {
@@ -181,6 +196,7 @@ void AppendDelta(int track, double ticks) {
     const std::vector<Entry>& list = trackList(track);
     // An empty list gets its unused entry 0 with the first append.
     writer().lastDelta[static_cast<size_t>(track)] = {list.empty() ? 1 : list.size(), v};
+    addPlayingTime(track, v);
     for (char b : VariableLength(v)) AppendTrackEntry(track, static_cast<uint8_t>(b));
 }
 
@@ -190,6 +206,7 @@ void ExtendLastDelta(int track, double ticks) {
     // Only a delta that still ends the list can be lengthened.
     if (at == 0 || list.size() - std::min(at, list.size()) != static_cast<size_t>(VariableLength(value).size())) return;
     const uint32_t v = std::min<uint32_t>(value + deltaTicks(ticks), 0x0FFFFFFF);
+    addPlayingTime(track, v - value);
     list.resize(at);
     value = v;
     for (char b : VariableLength(v)) AppendTrackEntry(track, static_cast<uint8_t>(b));
@@ -216,6 +233,8 @@ void ResetMidiWriter() {
     w.header.clear();
     w.parts = 1;
     w.lastDelta.fill({});
+    w.entries = 0;
+    w.microseconds.fill(0);
     ResetExportRenderer();
 }
 

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 
 namespace lumi {
@@ -18,6 +19,13 @@ constexpr int kTrackListEntries = 60001;
 // A track list never grows past this many entries: a score whose navigation
 // would render more stops the export with an error instead of exhausting memory.
 constexpr int kTrackListLimit = 16 * 1024 * 1024;
+// Nor does an export render more than this many entries over all its tracks
+// (a note takes about seven: some half a million notes, three times a full
+// score of the longest kind played once), or a track that plays longer than a
+// day.  A walk that gets there is caught in its navigation; the bound keeps
+// the track lists, and the time to fill them, small on any score.
+constexpr size_t kExportEntryLimit = 4'000'000;
+constexpr double kExportPlayingTimeLimit = 24.0 * 3600 * 1e6;  // microseconds
 
 // Appended after the user's copyright text in the copyright notice.
 inline const char* const kMidiCreditText = "__Develop By Lumiscore50J(tm)";

@@ -326,7 +326,9 @@ void EditCopyObject::YidongE() {
     Model& m = model();
     const std::optional<OnePartShift> params = onePartShift();
     if (!params) return;
-    const auto [n, P, W, C, line0, part] = *params;
+    // Plain names, not a structured binding: the walks below capture them,
+    // which not every compiler takes from a binding.
+    const int n = params->n, P = params->P, W = params->W, C = params->C, line0 = params->line0, part = params->part;
     const int lastL = line0 + static_cast<int>(vbFix((setting(S::LastLine) - line0) / static_cast<double>(P))) * P;
     auto walk = [&](auto&& visit) {
         for (int l = lastL; l >= line0; l -= P) {

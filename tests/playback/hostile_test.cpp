@@ -42,6 +42,62 @@ TEST(ExportLoop, ACircleInTheNavigationEndsWithOverflow) {
     }
 }
 
+TEST(ExportLoop, ACircleWhoseCountersGrowEndsWithOverflowSoon) {
+    // A D.S. before a repeat end met ahead of any bar sign, so it has no
+    // number: each pass of the D.S. re-arms it, and it sends the walk back to
+    // the very start, which counts one more start jump every time round.
+    const std::pair<int, int> layout[] = {{3, 245}, {4, -Do}, {5, 242}, {6, -Mi}};
+    for (const int parts : {1, 16}) {
+        SCOPED_TRACE(parts);
+        Score sc;
+        sc.settings(4, 4, 120);
+        model().Settings[S::VoiceCount] = static_cast<float>(parts);
+        model().Settings[S::LastLine] = static_cast<float>(parts - 1);
+        for (int l = 0; l < parts; ++l)
+            for (const auto& [c, code] : layout) {
+                if (code < 0) sc.note(c, static_cast<uint8_t>(-code), 0, l);
+                else sc.sign(c, static_cast<int16_t>(code), l);
+            }
+        model().Settings[S::MarkerCount] = 0;
+        NumberSettingsMarkers();
+        // The export's own steps, so that what the walk rendered stays to be counted.
+        ResetMidiWriter();
+        BuildMidiHeader();
+        CompileExport();
+        try {
+            RenderMidiTracks();
+            ADD_FAILURE() << "the walk ended without noticing the circle";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(ExportErrorDescription(e), QStringLiteral("Overflow"));
+        }
+        // A few passes round the circle, not millions.
+        for (int t = 1; t <= parts; ++t) EXPECT_LT(TrackEnd(t), 2000) << "part " << t;
+        ResetMidiWriter();
+    }
+}
+
+TEST(ExportLoop, AnExportThatWouldPlayLongerThanADayEndsWithOverflow) {
+    // At the slowest tempo the file can hold a quarter lasts 16.8 s: 100
+    // lines of quarters play a day and more, 90 lines a little less.
+    for (const auto& [lines, overflows] : {std::pair{90, false}, std::pair{100, true}}) {
+        SCOPED_TRACE(lines);
+        Score sc;
+        sc.settings(4, 4, 1);
+        model().Settings[S::LastLine] = static_cast<float>(lines - 1);
+        model().ScoreGrid.growLines(lines + 16);
+        for (int l = 0; l < lines; ++l)
+            for (int c = 3; c <= 58; ++c) sc.note(c, Do, 0, l);
+        bool threw = false;
+        try {
+            exportFile();
+        } catch (const std::exception& e) {
+            threw = true;
+            EXPECT_EQ(ExportErrorDescription(e), QStringLiteral("Overflow"));
+        }
+        EXPECT_EQ(threw, overflows);
+    }
+}
+
 TEST(ExportLoop, RepeatsThatEndAreNotTakenForACircle) {
     Score sc;
     sc.settings(4, 4, 120);
