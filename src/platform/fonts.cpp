@@ -8,7 +8,11 @@
 #include <QFontDatabase>
 #include <QSet>
 #include <QHash>
+#include <QFont>
+#include <algorithm>
+#include <cmath>
 #include <map>
+#include <tuple>
 
 namespace lumi {
 
@@ -121,14 +125,35 @@ QString Fonts::resolveFamily(const QString& name) {
     return name;
 }
 
-QRawFont Fonts::musicRawFont(const QString& family, double pixelSize) {
-    static std::map<std::pair<QString, int>, QRawFont> cache;
-    const auto key = std::make_pair(family.toLower(), static_cast<int>(pixelSize * 64));
+QRawFont Fonts::musicRawFont(const QString& family, double pixelSize, bool embeddable) {
+    struct Key {
+        QString family;
+        int size;
+        bool embeddable;
+        bool operator<(const Key& o) const {
+            return std::tie(family, size, embeddable) < std::tie(o.family, o.size, o.embeddable);
+        }
+    };
+    static std::map<Key, QRawFont> cache;
+    const Key key{family.toLower(), static_cast<int>(pixelSize * 64), embeddable};
     auto it = cache.find(key);
     if (it != cache.end()) return it->second;
-    const QString file = musicFontFile(family);
     QRawFont raw;
-    if (!file.isEmpty()) raw.loadFromFile(file, pixelSize, QFont::PreferDefaultHinting);
+    const QString name = resolveFamily(family);
+    if (embeddable && familyCache().set.contains(name)) {
+        QFont f(name);
+        f.setHintingPreference(QFont::PreferDefaultHinting);
+        f.setPixelSize(std::max(1, static_cast<int>(std::lround(pixelSize))));
+        raw = QRawFont::fromFont(f);
+        if (raw.isValid() && raw.familyName() == name)
+            raw.setPixelSize(pixelSize);
+        else
+            raw = QRawFont();
+    }
+    if (!raw.isValid()) {
+        const QString file = musicFontFile(family);
+        if (!file.isEmpty()) raw.loadFromFile(file, pixelSize, QFont::PreferDefaultHinting);
+    }
     cache.emplace(key, raw);
     return raw;
 }
