@@ -56,6 +56,17 @@ const struct {
     {"Tahoma", "DejaVu Sans"},         {"Verdana", "DejaVu Sans"},
 };
 
+// The Windows names as strings, made once: the repaint and the print run
+// resolve a family for every text they draw.
+const QHash<QString, QString>& windowsFontMap() {
+    static const QHash<QString, QString> map = [] {
+        QHash<QString, QString> m;
+        for (const auto& e : kFontMap) m.insert(QString::fromUtf8(e.windowsName), QString::fromUtf8(e.family));
+        return m;
+    }();
+    return map;
+}
+
 }  // namespace
 
 QStringList Fonts::searchFolders() {
@@ -112,17 +123,14 @@ bool Fonts::isInstalled(const QString& name) {
     if (name.isEmpty()) return false;
     const QSet<QString>& fams = familyCache().set;
     if (fams.contains(name)) return true;
-    for (const auto& m : kFontMap)
-        if (name == QString::fromUtf8(m.windowsName)) return fams.contains(QString::fromUtf8(m.family));
-    return false;
+    const auto it = windowsFontMap().find(name);
+    return it != windowsFontMap().end() && fams.contains(*it);
 }
 
 QString Fonts::resolveFamily(const QString& name) {
     if (isMusicFont(name)) return name.at(0).toUpper() + name.mid(1).toLower();
     if (familyCache().set.contains(name)) return name;
-    for (const auto& m : kFontMap)
-        if (name == QString::fromUtf8(m.windowsName)) return QString::fromUtf8(m.family);
-    return name;
+    return windowsFontMap().value(name, name);
 }
 
 QRawFont Fonts::musicRawFont(const QString& family, double pixelSize, bool embeddable) {
