@@ -58,6 +58,16 @@ void ScoreGridArray::clearLine(int line) {
     if (line >= l0_ && line <= l1_) lines_[static_cast<size_t>(line - l0_)].reset();
 }
 
+const ScoreCell* ScoreGridArray::columnCells(int column, int line) const {
+    check(column, Row::Lowest, line);
+    const auto& block = lines_[static_cast<size_t>(line - l0_)];
+    return block ? &block[static_cast<size_t>(column - c0_) * Row::Count] : nullptr;
+}
+
+ScoreCell* ScoreGridArray::columnCells(int column, int line) {
+    return &(*this)(column, Row::Lowest, line);
+}
+
 void ClearCell(int column, int row, int line) {
     ScoreCell& c = model().ScoreGrid(column, row, line);
     c.Aux = 0;

@@ -120,6 +120,12 @@ public:
     // Drops the storage of a line (all its cells become empty).
     void clearLine(int line);
 
+    // The cells of one column of a line, row r at [r - Row::Lowest], for a walk
+    // over many rows with one check: null for an unallocated line when read,
+    // the line allocated when written.  Outside the grid: the subscript error.
+    const ScoreCell* columnCells(int column, int line) const;
+    ScoreCell* columnCells(int column, int line);
+
 private:
     void check(int column, int row, int line) const;
     int width() const { return c1_ - c0_ + 1; }

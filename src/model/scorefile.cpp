@@ -99,7 +99,13 @@ void readCells(ScoreReader& sr, Version ver, Extent& extent) {
         degree = sr.number();
         code = sr.number();
         line = sr.number();
-        if (ver != Version::V20) text = sr.str();
+        if (ver != Version::V20) {
+            // Nearly every cell's text is empty: no decoding for those.
+            if (const ItemReader::Raw raw = r.next(); raw.size > 0) {
+                if (raw.size > kMaxScoreStringBytes) fail("text too long");
+                text = CodePage::standard().decode(raw.data, raw.size);
+            }
+        }
         if (ver == Version::V40 || ver == Version::V31) {
             accidental = sr.number();
             dot = sr.number();
@@ -109,7 +115,12 @@ void readCells(ScoreReader& sr, Version ver, Extent& extent) {
         if (!whole(column) || !whole(row) || !whole(line) || column < g.firstColumn() || column > g.lastColumn() ||
             row < Row::Lowest || row > Row::Highest || line < g.firstLine() || line > g.lastLine())
             throw VbError(VbErr::Subscript, "cell outside the score");
-        auto fits = [](double v, double lo, double hi) { return roundHalfEven(v) >= lo && roundHalfEven(v) <= hi; };
+        aux = roundHalfEven(aux);
+        degree = roundHalfEven(degree);
+        code = roundHalfEven(code);
+        accidental = roundHalfEven(accidental);
+        dot = roundHalfEven(dot);
+        auto fits = [](double v, double lo, double hi) { return v >= lo && v <= hi; };
         // Rows the file never holds (the fill counters, the selection marks, the
         // row above the top band) and fields beyond their width: the cell is skipped.
         if (row < Row::FirstStored || row > Row::BarRow || !fits(aux, 0, 255) || !fits(degree, 0, 255) ||
@@ -118,7 +129,7 @@ void readCells(ScoreReader& sr, Version ver, Extent& extent) {
             continue;
         }
         const int c = static_cast<int>(column), rw = static_cast<int>(row), l = static_cast<int>(line);
-        int16_t cd = static_cast<int16_t>(roundHalfEven(code));
+        int16_t cd = static_cast<int16_t>(code);
         if (ver == Version::V31 && cd >= 151 && cd <= 171) cd = static_cast<int16_t>(cd + 150);
         if (ver == Version::V30 && cd >= 151 && cd <= 171) cd = static_cast<int16_t>(cd + 850);
         if (ver == Version::V20) {
@@ -130,23 +141,24 @@ void readCells(ScoreReader& sr, Version ver, Extent& extent) {
         // An empty code is an empty cell whatever else the record says.
         if (cd == 0) continue;
 
-        ScoreCell& cell = g(c, rw, l);
-        cell.Aux = static_cast<uint8_t>(roundHalfEven(aux));
-        cell.Degree = static_cast<uint8_t>(roundHalfEven(degree));
+        ScoreCell* const cells = g.columnCells(c, l);
+        ScoreCell& cell = cells[rw - Row::Lowest];
+        cell.Aux = static_cast<uint8_t>(aux);
+        cell.Degree = static_cast<uint8_t>(degree);
         cell.Text = text;
         if (ver == Version::V40 || ver == Version::V31) {
-            cell.Accidental = static_cast<uint8_t>(roundHalfEven(accidental));
-            cell.Dot = static_cast<uint8_t>(roundHalfEven(dot));
+            cell.Accidental = static_cast<uint8_t>(accidental);
+            cell.Dot = static_cast<uint8_t>(dot);
         }
         int targetRow = rw;
         if (rw == Row::BarRow && !IsSpecialCode(cd)) targetRow = Row::MovedFromBarRow;
-        ScoreCell& target = g(c, targetRow, l);
+        ScoreCell& target = cells[targetRow - Row::Lowest];
         const bool wasEmpty = target.Code == 0;
         if (targetRow != rw) cell.Code = 0;
         target.Code = cd;
         if (ver != Version::V40 && cd == CellCode::TextCell) target.Text += kOldTextTail;
         // The fill counter counts filled cells: a record repeating a cell adds nothing.
-        if (wasEmpty) g(c, Row::FillCounter, l).Code += 1;
+        if (wasEmpty) cells[Row::FillCounter - Row::Lowest].Code += 1;
         extent.lastUsed = std::max(extent.lastUsed, l);
         // Kept, but on a line no score reaches: a save cannot write it back.
         if (l < 0 || l > kLastLineMax) ++sr.adjusted;
@@ -445,8 +457,9 @@ QByteArray scoreFileBytes(int* lost) {
     for (int l = 0; l <= lastLine; ++l) {
         if (!g.lineAllocated(l)) continue;
         for (int c = m.FirstColumn; c < m.ColumnLimit; ++c) {
+            const ScoreCell* const cells = g.columnCells(c, l);
             for (int r = Row::FirstStored; r <= Row::BarRow; ++r) {
-                const ScoreCell& cell = g.get(c, r, l);
+                const ScoreCell& cell = cells[r - Row::Lowest];
                 if (cell.Code == 0) continue;
                 w.integer(c).integer(r).integer(cell.Aux).integer(cell.Degree).integer(cell.Code).integer(l);
                 w.str(cell.Text).integer(cell.Accidental).integer(cell.Dot).endLine();

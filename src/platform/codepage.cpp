@@ -42,43 +42,68 @@ bool CodePage::valid() const {
 }
 
 QString CodePage::decode(const char* data, qsizetype size) const {
-    bool ascii = true;
-    for (qsizetype i = 0; i < size; ++i)
-        if (static_cast<unsigned char>(data[i]) >= 0x80) { ascii = false; break; }
-    if (ascii) return QString::fromLatin1(data, size);
+    const auto high = [data](qsizetype k) { return static_cast<unsigned char>(data[k]) >= 0x80; };
+    qsizetype i = 0;
+    while (i < size && !high(i)) ++i;
+    if (i == size) return QString::fromLatin1(data, size);
     if (!valid()) {
         QString out;
-        for (qsizetype i = 0; i < size; ++i) {
-            const unsigned char b = static_cast<unsigned char>(data[i]);
+        for (qsizetype k = 0; k < size; ++k) {
+            const unsigned char b = static_cast<unsigned char>(data[k]);
             out.append(b < 0x80 ? QChar(b) : QChar(char16_t(0xDC00 + b)));
         }
         return out;
     }
-    std::vector<char16_t> buf(static_cast<size_t>(size) * 2 + 4);
-    iconv(impl_->toUtf16, nullptr, nullptr, nullptr, nullptr);
-    char* in = const_cast<char*>(data);
-    size_t inLeft = static_cast<size_t>(size);
-    char* outp = reinterpret_cast<char*>(buf.data());
-    size_t outLeft = buf.size() * sizeof(char16_t);
-    while (inLeft > 0) {
-        const size_t r = iconv(impl_->toUtf16, &in, &inLeft, &outp, &outLeft);
-        if (r != static_cast<size_t>(-1)) break;
-        if (errno == EILSEQ || errno == EINVAL) {
-            // Keep the offending byte as an escape so writing it back restores it.
-            const unsigned char b = static_cast<unsigned char>(*in);
-            char16_t esc = char16_t(0xDC00 + b);
-            std::memcpy(outp, &esc, 2);
-            outp += 2;
-            outLeft -= 2;
-            ++in;
-            --inLeft;
-            iconv(impl_->toUtf16, nullptr, nullptr, nullptr, nullptr);
-        } else {
-            break;  // E2BIG cannot happen with the buffer above
+    // No byte gives more than one UTF-16 unit (a four-byte character at most two).
+    QString out(size, Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
+    char16_t* o = begin;
+    for (qsizetype k = 0; k < i; ++k) *o++ = static_cast<char16_t>(data[k]);
+    while (i < size) {
+        if (!high(i)) {
+            *o++ = static_cast<char16_t>(data[i++]);
+            continue;
         }
+        // Only the runs around bytes from 0x80 up go through the converter: a
+        // byte below 0x80 right after one may be its trail byte, but in the
+        // multi-byte code pages of these files two such bytes in a row are
+        // plain ASCII, and so is everything after them up to the next high byte.
+        qsizetype j = i;
+        while (j < size) {
+            if (high(j)) {
+                ++j;
+                continue;
+            }
+            ++j;
+            if (j >= size || !high(j)) break;
+        }
+        iconv(impl_->toUtf16, nullptr, nullptr, nullptr, nullptr);
+        char* in = const_cast<char*>(data + i);
+        size_t inLeft = static_cast<size_t>(j - i);
+        char* outp = reinterpret_cast<char*>(o);
+        size_t outLeft = static_cast<size_t>(size - (o - begin)) * sizeof(char16_t);
+        while (inLeft > 0) {
+            const size_t r = iconv(impl_->toUtf16, &in, &inLeft, &outp, &outLeft);
+            if (r != static_cast<size_t>(-1)) break;
+            if (errno == EILSEQ || errno == EINVAL) {
+                // Keep the offending byte as an escape so writing it back restores it.
+                const unsigned char b = static_cast<unsigned char>(*in);
+                char16_t esc = char16_t(0xDC00 + b);
+                std::memcpy(outp, &esc, 2);
+                outp += 2;
+                outLeft -= 2;
+                ++in;
+                --inLeft;
+                iconv(impl_->toUtf16, nullptr, nullptr, nullptr, nullptr);
+            } else {
+                break;  // E2BIG cannot happen: the room above covers every byte
+            }
+        }
+        o = reinterpret_cast<char16_t*>(outp);
+        i = j;
     }
-    const size_t units = (reinterpret_cast<char16_t*>(outp) - buf.data());
-    return QString(reinterpret_cast<const QChar*>(buf.data()), static_cast<qsizetype>(units));
+    out.truncate(o - begin);
+    return out;
 }
 
 QByteArray CodePage::encode(QStringView text, int* lost) const {

@@ -8,7 +8,11 @@
 #include <QFontDatabase>
 #include <QSet>
 #include <QHash>
+#include <QFont>
+#include <algorithm>
+#include <cmath>
 #include <map>
+#include <tuple>
 
 namespace lumi {
 
@@ -54,6 +58,17 @@ const struct {
     {"Times New Roman", "Liberation Serif"}, {"Courier New", "Liberation Mono"}, {"MS Sans Serif", "Liberation Sans"},
     {"Tahoma", "DejaVu Sans"},         {"Verdana", "DejaVu Sans"},
 };
+
+// The Windows names as strings, made once: the repaint and the print run
+// resolve a family for every text they draw.
+const QHash<QString, QString>& windowsFontMap() {
+    static const QHash<QString, QString> map = [] {
+        QHash<QString, QString> m;
+        for (const auto& e : kFontMap) m.insert(QString::fromUtf8(e.windowsName), QString::fromUtf8(e.family));
+        return m;
+    }();
+    return map;
+}
 
 }  // namespace
 
@@ -114,29 +129,47 @@ bool Fonts::isInstalled(const QString& name) {
     if (name.isEmpty()) return false;
     const QSet<QString>& fams = familyCache().set;
     if (fams.contains(name)) return true;
-    for (const auto& m : kFontMap)
-        if (name == QString::fromUtf8(m.windowsName)) return fams.contains(QString::fromUtf8(m.family));
-    return false;
+    const auto it = windowsFontMap().find(name);
+    return it != windowsFontMap().end() && fams.contains(*it);
 }
 
 QString Fonts::resolveFamily(const QString& name) {
     if (isMusicFont(name)) return name.at(0).toUpper() + name.mid(1).toLower();
     if (familyCache().set.contains(name)) return name;
-    for (const auto& m : kFontMap)
-        if (name == QString::fromUtf8(m.windowsName)) return QString::fromUtf8(m.family);
-    return name;
+    return windowsFontMap().value(name, name);
 }
 
-QRawFont Fonts::musicRawFont(const QString& family, double pixelSize) {
-    static std::map<std::pair<QString, int>, QRawFont> cache;
-    const auto key = std::make_pair(family.toLower(), static_cast<int>(pixelSize * 64));
+QRawFont Fonts::musicRawFont(const QString& family, double pixelSize, bool embeddable) {
+    struct Key {
+        QString family;
+        int size;
+        bool embeddable;
+        bool operator<(const Key& o) const {
+            return std::tie(family, size, embeddable) < std::tie(o.family, o.size, o.embeddable);
+        }
+    };
+    static std::map<Key, QRawFont> cache;
+    const Key key{family.toLower(), static_cast<int>(pixelSize * 64), embeddable};
     auto it = cache.find(key);
     if (it != cache.end()) return it->second;
-    const QString file = musicFontFile(family);
     QRawFont raw;
-    QByteArray data;
-    if (!file.isEmpty() && readRegularFile(file, kMaxFontFileBytes, &data))
-        raw.loadFromData(data, pixelSize, QFont::PreferDefaultHinting);
+    const QString name = resolveFamily(family);
+    if (embeddable && familyCache().set.contains(name)) {
+        QFont f(name);
+        f.setHintingPreference(QFont::PreferDefaultHinting);
+        f.setPixelSize(std::max(1, static_cast<int>(std::lround(pixelSize))));
+        raw = QRawFont::fromFont(f);
+        if (raw.isValid() && raw.familyName() == name)
+            raw.setPixelSize(pixelSize);
+        else
+            raw = QRawFont();
+    }
+    if (!raw.isValid()) {
+        const QString file = musicFontFile(family);
+        QByteArray data;
+        if (!file.isEmpty() && readRegularFile(file, kMaxFontFileBytes, &data))
+            raw.loadFromData(data, pixelSize, QFont::PreferDefaultHinting);
+    }
     cache.emplace(key, raw);
     return raw;
 }

@@ -26,7 +26,10 @@ public:
     static QString resolveFamily(const QString& name);
 
     // The music font at a pixel size, for glyph-exact drawing and metrics.
-    static QRawFont musicRawFont(const QString& family, double pixelSize);
+    // embeddable: taken from the font database's registered file, which a PDF
+    // can embed as a font; a font loaded from bytes would be written as
+    // outlines, every glyph again, making the file many times larger.
+    static QRawFont musicRawFont(const QString& family, double pixelSize, bool embeddable = false);
 
     // Folders searched for the music fonts, first match wins (tests add theirs).
     static QStringList searchFolders();

@@ -1,5 +1,6 @@
 #include "itemlist.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -59,7 +60,7 @@ QString ItemReader::readString() {
     return cp_.decode(r.data, r.size);
 }
 
-double ItemReader::readNumber() {
+double ItemReader::readNumberSlow() {
     const Raw r = next();
     if (r.quoted) {
         // The old reader refused a quoted item for a number unless it spelled one.
@@ -133,14 +134,20 @@ QByteArray formatNumber(double v) {
 }
 
 ItemWriter::ItemWriter(const CodePage& cp) : cp_(cp) {
-    out_.reserve(4096);
+    grow(4096);
     const QString fullWidth = QString(QChar(0xFF02));
     quoteStandIn_ = cp_.canEncode(fullWidth) ? fullWidth : QStringLiteral("''");
 }
 
-void ItemWriter::sep() {
-    if (lineStarted_) out_.append(',');
-    lineStarted_ = true;
+void ItemWriter::grow(qsizetype n) {
+    out_.resize(std::max(len_ + n, 2 * out_.size()));
+    buf_ = out_.data();
+    cap_ = out_.size();
+}
+
+void ItemWriter::put(const char* s, qsizetype n) {
+    std::memcpy(room(n), s, static_cast<size_t>(n));
+    len_ += n;
 }
 
 QString ItemWriter::quoteSafe(const QString& s) const {
@@ -152,29 +159,69 @@ QString ItemWriter::quoteSafe(const QString& s) const {
 
 ItemWriter& ItemWriter::str(const QString& s) {
     sep();
-    out_.append('"');
-    out_.append(cp_.encode(quoteSafe(s), &lost_));
-    out_.append('"');
+    // Almost every text is empty or plain ASCII without a quote: those bytes are the characters.
+    const qsizetype n = s.size();
+    const char16_t* u = reinterpret_cast<const char16_t*>(s.constData());
+    char* p = room(n + 2);
+    *p++ = '"';
+    qsizetype i = 0;
+    while (i < n && u[i] < 0x80 && u[i] != u'"') {
+        p[i] = static_cast<char>(u[i]);
+        ++i;
+    }
+    if (i == n) {
+        p[n] = '"';
+        len_ += n + 2;
+        return *this;
+    }
+    ++len_;
+    const QByteArray encoded = cp_.encode(quoteSafe(s), &lost_);
+    put(encoded.constData(), encoded.size());
+    put('"');
     return *this;
 }
 
 ItemWriter& ItemWriter::single(float v) {
     sep();
-    out_.append(formatSingle(v));
+    if (v == 0.0f) {
+        put('0');
+        return *this;
+    }
+    char* p = room(32);
+    len_ += std::to_chars(p, p + 32, v).ptr - p;
     return *this;
 }
 
 ItemWriter& ItemWriter::number(double v) {
     sep();
-    out_.append(formatNumber(v));
+    if (v == 0.0) {
+        put('0');
+        return *this;
+    }
+    char* p = room(40);
+    len_ += std::to_chars(p, p + 40, v).ptr - p;
     return *this;
 }
 
 ItemWriter& ItemWriter::integer(int64_t v) {
     sep();
-    char buf[24];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v);
-    out_.append(buf, res.ptr - buf);
+    char* p = room(24);
+    // Rows, columns, codes and pitches: nearly every number of a score is below 1000.
+    if (v >= 0 && v < 10) {
+        *p = static_cast<char>('0' + v);
+        len_ += 1;
+    } else if (v >= 10 && v < 100) {
+        p[0] = static_cast<char>('0' + v / 10);
+        p[1] = static_cast<char>('0' + v % 10);
+        len_ += 2;
+    } else if (v >= 100 && v < 1000) {
+        p[0] = static_cast<char>('0' + v / 100);
+        p[1] = static_cast<char>('0' + v / 10 % 10);
+        p[2] = static_cast<char>('0' + v % 10);
+        len_ += 3;
+    } else {
+        len_ += std::to_chars(p, p + 24, v).ptr - p;
+    }
     return *this;
 }
 
@@ -184,7 +231,7 @@ ItemWriter& ItemWriter::empty() {
 }
 
 ItemWriter& ItemWriter::endLine() {
-    out_.append("\r\n", 2);
+    put("\r\n", 2);
     lineStarted_ = false;
     return *this;
 }

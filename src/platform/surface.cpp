@@ -37,7 +37,7 @@ QFont Surface::textFont() const {
     return f;
 }
 
-QRawFont Surface::rawFont() const { return Fonts::musicRawFont(FontName, FontSize * dpiY() / 72.0); }
+QRawFont Surface::rawFont() const { return Fonts::musicRawFont(FontName, FontSize * dpiY() / 72.0, isPrinter()); }
 
 QPen Surface::pen() const {
     QPen p(ForeColor);

@@ -264,16 +264,21 @@ TEST_F(LayoutTest, PrintedPdfHoldsTextAndEmbeddedFontsAtPaperSize) {
     ASSERT_GE(pages.size(), 2);
     EXPECT_TRUE(pages[0].trimmed().endsWith(QStringLiteral("7")));
     EXPECT_TRUE(pages[1].trimmed().endsWith(QStringLiteral("8")));
-    // Every font embedded (the music fonts among them).
+    // Every font embedded, the music font among them: its glyphs are text of
+    // that font, not each one's outline drawn again, which made files and
+    // print runs several times larger.
     const ToolRun fonts = run(QStringLiteral("pdffonts"), {pdf});
     const QList<QByteArray> rows = fonts.out.split('\n').mid(2);
     int embedded = 0;
+    bool music = false;
     for (const QByteArray& row : rows) {
         if (row.trimmed().isEmpty()) continue;
         EXPECT_TRUE(row.contains(" yes ")) << row.toStdString();
+        music = music || row.contains("Lxfont1");
         ++embedded;
     }
     EXPECT_GE(embedded, 2);
+    EXPECT_TRUE(music) << fonts.out.toStdString();
     const ToolRun info = run(QStringLiteral("pdfinfo"), {pdf});
     EXPECT_TRUE(info.out.contains("553 x 765 pts")) << info.out.toStdString();  // 195 x 270 mm
 }

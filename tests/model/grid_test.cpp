@@ -64,3 +64,25 @@ TEST(ScoreGrid, EmptyLinesCostNoCells) {
     g(2, 5, 100).Code = CellCode::KeyCell;
     EXPECT_EQ(g.allocatedLines(), 1u);
 }
+
+TEST(ScoreGrid, AColumnsCellsAreTheCellsOfItsRows) {
+    startFresh();
+    ScoreGridArray& g = model().ScoreGrid;
+    const ScoreGridArray& view = g;
+    EXPECT_EQ(view.columnCells(5, 7), nullptr);  // reading allocates nothing
+    EXPECT_FALSE(g.lineAllocated(7));
+    ScoreCell* cells = g.columnCells(5, 7);
+    ASSERT_NE(cells, nullptr);
+    cells[Row::Melody - Row::Lowest].Code = CellCode::Note;
+    cells[Row::Highest - Row::Lowest].Code = 3;
+    g(5, Row::Lowest, 7).Aux = 9;
+    EXPECT_EQ(g.code(5, Row::Melody, 7), CellCode::Note);
+    EXPECT_EQ(g.code(5, Row::Highest, 7), 3);
+    EXPECT_EQ(view.columnCells(5, 7)[0].Aux, 9);
+    EXPECT_TRUE(g.get(4, Row::Melody, 7).empty());
+    EXPECT_TRUE(g.get(6, Row::Lowest, 7).empty());
+    for (auto [c, l] : {std::pair{60, 0}, {-1, 0}, {0, 33}, {0, -16}}) {
+        EXPECT_THROW(g.columnCells(c, l), VbError);
+        EXPECT_THROW(view.columnCells(c, l), VbError);
+    }
+}

@@ -2,6 +2,10 @@
 
 #include "platform/itemlist.h"
 
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+
 using namespace lumi;
 
 namespace {
@@ -54,6 +58,45 @@ TEST(ItemReader, StoresRoundHalfEvenAndOverflow) {
     EXPECT_EQ(ItemReader(QByteArray(",")).readInt32(), 0);  // an empty item reads as 0
 }
 
+TEST(ItemReader, NumbersReadTheSameWhicheverWayTheyAreSpelled) {
+    // Short whole numbers take a quicker way than the rest; both must agree on
+    // every spelling and leave the reader on the next item.
+    struct Case {
+        const char* item;
+        double expected;
+    } cases[] = {
+        {"0", 0},          {"7", 7},           {"-12", -12},         {"007", 7},
+        {"255", 255},      {" 5", 5},          {"5 ", 5},            {"+5", 5},
+        {".5", 0.5},       {"-.25", -0.25},    {"1e3", 1000},        {"1D2", 100},
+        {"", 0},           {"#TRUE#", -1},     {"#FALSE#", 0},       {"\"42\"", 42},
+        {"123456789012345", 123456789012345.0}, {"1234567890123456", 1234567890123456.0},
+        {"-999999999999999", -999999999999999.0},
+    };
+    for (const char* end : {",", "\r\n", "\n", "\r"}) {
+        for (const Case& c : cases) {
+            ItemReader r(QByteArray(c.item) + end + "9" + end);
+            EXPECT_EQ(r.readNumber(), c.expected) << c.item;
+            EXPECT_EQ(r.readNumber(), 9) << c.item;
+            EXPECT_TRUE(r.atEnd()) << c.item;
+        }
+    }
+    // The last item of a file has no end mark.
+    ItemReader last(QByteArray("1,-23"));
+    EXPECT_EQ(last.readNumber(), 1);
+    EXPECT_EQ(last.readNumber(), -23);
+    EXPECT_THROW(last.readNumber(), VbError);
+    EXPECT_EQ(std::signbit(ItemReader(QByteArray("-0")).readNumber()), true);
+    for (const char* bad : {"-", "--5", "5x", "12a,", "\"x\""}) {
+        ItemReader r{QByteArray(bad)};
+        try {
+            r.readNumber();
+            ADD_FAILURE() << bad << " read as a number";
+        } catch (const VbError& e) {
+            EXPECT_EQ(e.code(), VbErr::TypeMismatch) << bad;
+        }
+    }
+}
+
 TEST(ItemWriter, WritesTheLineFormat) {
     ItemWriter w;
     w.str(QStringLiteral("x")).single(0.875f).integer(-3).empty().endLine();
@@ -69,6 +112,28 @@ TEST(ItemWriter, SinglesReadBackExactly) {
         w.single(v);
         EXPECT_EQ(ItemReader(w.bytes()).readSingle(), v) << w.bytes().constData();
     }
+}
+
+TEST(ItemWriter, ManyItemsAndTheBytesTakenOnTheWayAreComplete) {
+    // Far beyond the first buffer, with the bytes taken in between: what was
+    // taken stays as it was and the writer goes on where it stopped.
+    ItemWriter w;
+    QByteArray expected;
+    QByteArray taken;
+    const int64_t numbers[] = {0, 9, 10, 99, 100, 999, 1000, -1, -10, -1000, 65535, -32768,
+                               INT64_MAX, INT64_MIN};
+    for (int i = 0; i < 3000; ++i) {
+        const int64_t v = numbers[i % std::size(numbers)];
+        w.integer(v).str(i % 3 == 0 ? QString() : QStringLiteral("漸強~b\"")).endLine();
+        expected += QByteArray::number(v) + ',' + (i % 3 == 0 ? "\"\"" : gb(QStringLiteral("\"漸強~b＂\""))) + "\r\n";
+        if (i == 1500) {
+            taken = w.bytes();
+            EXPECT_EQ(taken, expected);
+        }
+    }
+    EXPECT_EQ(w.bytes(), expected);
+    EXPECT_EQ(taken, expected.left(taken.size()));
+    EXPECT_EQ(w.lostCharacters(), 0);
 }
 
 TEST(ItemWriter, DoubleQuoteCannotEndAStringEarly) {
@@ -90,6 +155,38 @@ TEST(CodePage, InvalidBytesSurviveARoundTrip) {
     const QByteArray garbage("ok\x81\xFF\x80z", 6);
     const QString decoded = CodePage::standard().decode(garbage);
     EXPECT_EQ(CodePage::standard().encode(decoded), garbage);
+}
+
+TEST(CodePage, MixedTextDecodesWholeWhereverItsAsciiRunsLie) {
+    // Plain ASCII between the multi-byte characters is taken without the
+    // converter; a trail byte in the ASCII range must stay with its character.
+    const QString texts[] = {
+        QStringLiteral("漸強~細明體~False~False~"),
+        QStringLiteral("a中b文cd"),
+        QStringLiteral("丂@丂@@丂A"),         // 丂 is 0x81 0x40: its trail byte reads as '@'
+        QStringLiteral("😀0😀00x😀"),          // four bytes each, two of them digits
+        QStringLiteral("~~中"),
+        QStringLiteral("中~~"),
+    };
+    for (const QString& t : texts) {
+        EXPECT_EQ(CodePage::standard().decode(gb(t)), t) << t.toStdString();
+        CodePage big5("BIG5");
+        const QString b = QString(t).remove(QChar(0x4E02)).remove(QStringLiteral("😀"));
+        EXPECT_EQ(big5.decode(big5.encode(b)), b) << b.toStdString();
+    }
+    // A lead byte whose character is cut short keeps its byte, and what follows stays as it was.
+    const struct {
+        QByteArray bytes;
+        QString text;
+    } cut[] = {
+        {QByteArray("\x81\x30" "AB", 4), QString(QChar(0xDC81)) + QStringLiteral("0AB")},
+        {QByteArray("x\x81", 2), QStringLiteral("x") + QChar(0xDC81)},
+        {QByteArray("\xD6\xD0" "AB\xD6", 5), QStringLiteral("中AB") + QChar(0xDCD6)},
+    };
+    for (const auto& c : cut) {
+        EXPECT_EQ(CodePage::standard().decode(c.bytes), c.text) << c.bytes.toHex().constData();
+        EXPECT_EQ(CodePage::standard().encode(c.text), c.bytes) << c.bytes.toHex().constData();
+    }
 }
 
 TEST(CodePage, Big5ReportsWhatItCannotCarry) {
