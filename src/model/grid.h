@@ -9,6 +9,7 @@
 #include "platform/vbnum.h"
 
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -93,6 +94,18 @@ struct ScoreCell {
 class ScoreGridArray {
 public:
     ScoreGridArray() = default;
+    ScoreGridArray(ScoreGridArray&& o) noexcept { *this = std::move(o); }
+    // A grid moved in counts as written: its revision passes both grids' revisions.
+    ScoreGridArray& operator=(ScoreGridArray&& o) noexcept {
+        c0_ = o.c0_;
+        c1_ = o.c1_;
+        l0_ = o.l0_;
+        l1_ = o.l1_;
+        lines_ = std::move(o.lines_);
+        revision_ = std::max(revision_, o.revision_) + 1;
+        o.revision_ += 1;
+        return *this;
+    }
 
     // Re-creates the grid empty with the given bounds (rows are always -4..37).
     void create(int firstColumn, int lastColumn, int firstLine, int lastLine);
@@ -110,21 +123,67 @@ public:
     }
 
     // Writable cell; allocates its line.  Outside the grid: the subscript error.
-    ScoreCell& operator()(int column, int row, int line);
+    ScoreCell& operator()(int column, int row, int line) {
+        if (!contains(column, row, line)) outside(column, row, line);
+        return writableColumn(column, line)[row - Row::Lowest];
+    }
     // Read-only view; an unallocated line reads as empty cells.
-    const ScoreCell& get(int column, int row, int line) const;
+    const ScoreCell& get(int column, int row, int line) const {
+        if (!contains(column, row, line)) outside(column, row, line);
+        const ScoreCell* col = columnIfStored(column, line);
+        return col ? col[row - Row::Lowest] : emptyCell();
+    }
     int16_t code(int column, int row, int line) const { return get(column, row, line).Code; }
+    // The same view that also reads a cell outside the grid as empty, with one bounds check.
+    const ScoreCell& getOrEmpty(int column, int row, int line) const {
+        if (!contains(column, row, line)) return emptyCell();
+        const ScoreCell* col = columnIfStored(column, line);
+        return col ? col[row - Row::Lowest] : emptyCell();
+    }
+    // The writable cell, or nullptr outside the grid.
+    ScoreCell* find(int column, int row, int line) {
+        return contains(column, row, line) ? &writableColumn(column, line)[row - Row::Lowest] : nullptr;
+    }
+
+    // The cells of one column of a line, rows Lowest..Highest side by side, so
+    // that a pass over a column checks its bounds once: nullptr when the column
+    // lies outside the grid or its line is not allocated.
+    const ScoreCell* column(int column, int line) const {
+        if (column < c0_ || column > c1_ || line < l0_ || line > l1_) return nullptr;
+        return columnIfStored(column, line);
+    }
+    // Writable; allocates the line.  nullptr outside the grid.
+    ScoreCell* writableColumn(int column, int line) {
+        if (column < c0_ || column > c1_ || line < l0_ || line > l1_) return nullptr;
+        ++revision_;
+        std::unique_ptr<ScoreCell[]>& block = lines_[static_cast<size_t>(line - l0_)];
+        if (!block) allocate(block);
+        return &block[static_cast<size_t>(column - c0_) * Row::Count];
+    }
 
     bool lineAllocated(int line) const;
     size_t allocatedLines() const;
     // Drops the storage of a line (all its cells become empty).
     void clearLine(int line);
 
+    // Rises whenever a cell may have been written: every writable access,
+    // re-creation and clearing counts.  Data derived from the cells (the
+    // settings-marker numbers) is current while the revision it was made at is.
+    uint64_t revision() const { return revision_; }
+
+    static const ScoreCell& emptyCell();
+
 private:
-    void check(int column, int row, int line) const;
+    [[noreturn]] void outside(int column, int row, int line) const;
+    void allocate(std::unique_ptr<ScoreCell[]>& block) const;
+    const ScoreCell* columnIfStored(int column, int line) const {
+        const auto& block = lines_[static_cast<size_t>(line - l0_)];
+        return block ? &block[static_cast<size_t>(column - c0_) * Row::Count] : nullptr;
+    }
     int width() const { return c1_ - c0_ + 1; }
     int c0_ = 0, c1_ = -1, l0_ = 0, l1_ = -1;
     std::vector<std::unique_ptr<ScoreCell[]>> lines_;
+    uint64_t revision_ = 0;
 };
 
 // Empties a cell's symbol: Aux, Degree, Code and Text.  Accidental and Dot stay;

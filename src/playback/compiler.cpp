@@ -166,11 +166,8 @@ public:
 
 private:
     // --- cell access, bounded: cells outside the grid read as empty and take no writes.
-    const ScoreCell& at(int c, int r, int l) const {
-        static const ScoreCell none{};
-        return g_.contains(c, r, l) ? g_.get(c, r, l) : none;
-    }
-    ScoreCell* ref(int c, int r, int l) { return g_.contains(c, r, l) ? &g_(c, r, l) : nullptr; }
+    const ScoreCell& at(int c, int r, int l) const { return g_.getOrEmpty(c, r, l); }
+    ScoreCell* ref(int c, int r, int l) { return g_.find(c, r, l); }
     int16_t codeAt(int c, int r, int l) const { return at(c, r, l).Code; }
 
     int voices() const { return std::clamp(s_.whole(S::VoiceCount), 1, kMaxParts); }
@@ -185,7 +182,7 @@ private:
     }
 
     bool scanLine(int part, int line);
-    bool dispatch(int code, int c, int r, int l, int part);
+    bool dispatch(ScoreCell& cell, int code, int c, int r, int l, int part);
     void noteRule(ScoreCell& cell, int c, int r, int l, int part);
     int pitch(const ScoreCell& cell, int c, int r, int l, int part);
     void velocity(ScoreCell& cell, int part);
@@ -193,7 +190,7 @@ private:
     void dotCell(int c, int r, int l);
     void tieStep(ScoreCell& cell, int c, int r, int l);
     void endTie(int r);
-    bool barSign(int code, int c, int r, int l, int part);
+    bool barSign(ScoreCell& sign, int code, int c, int r, int l, int part);
     void applyMarker(int c, int r, int l);
     void record(int kind, int number, int part, int c, int r, int l, bool clearDone);
     int nextNumber(int kind, int part, int c, int r, int l);
@@ -315,18 +312,16 @@ bool Compiler::scanLine(int part, int line) {
     barHasNote_ = false;
     const int limit = m_.ColumnLimit;
     for (int c = m_.FirstColumn; c < limit; ++c) {
-        if (!g_.contains(c, Row::Lowest, line)) continue;
         // The rows of a column lie side by side in the grid: one look-up per column.
-        ScoreCell* column = &g_(c, Row::Lowest, line);
-        const bool contiguous = &g_(c, Row::Highest, line) == column + (Row::Highest - Row::Lowest);
-        auto cellOf = [&](int r) -> ScoreCell& { return contiguous ? column[r - Row::Lowest] : g_(c, r, line); };
-        if (cellOf(Row::FillCounter).Code == 0) continue;
+        const ScoreCell* stored = g_.column(c, line);
+        if (!stored || stored[Row::FillCounter - Row::Lowest].Code == 0) continue;
+        ScoreCell* column = g_.writableColumn(c, line);
         for (int r = -3; r <= 35; ++r) {
-            const int code = cellOf(r).Code;
+            ScoreCell& cell = column[r - Row::Lowest];
+            const int code = cell.Code;
             if (code == 0) continue;
-            if (dispatch(code, c, r, line, part)) return true;
+            if (dispatch(cell, code, c, r, line, part)) return true;
             if (!isNoteCode(code) && r != Row::BarRow) {
-                ScoreCell& cell = cellOf(r);
                 cell.Key = 0;
                 cell.Duration = 0;
             }
@@ -335,25 +330,25 @@ bool Compiler::scanLine(int part, int line) {
     return false;
 }
 
-bool Compiler::dispatch(int code, int c, int r, int l, int part) {
+bool Compiler::dispatch(ScoreCell& cell, int code, int c, int r, int l, int part) {
     if (isNoteCode(code)) {
-        if (isBandRow(r)) noteRule(g_(c, r, l), c, r, l, part);
+        if (isBandRow(r)) noteRule(cell, c, r, l, part);
         return false;
     }
     switch (code) {
         case 4:
         case 241: case 242: case 243: case 244: case 245: case 246: case 247:
         case 248: case 249: case 250: case 251: case 253:
-            return barSign(code, c, r, l, part);
+            return barSign(cell, code, c, r, l, part);
         case 7: dotCell(c, r, l); break;
         case 8: case 9: case 10: case 12: case 13: accidentalCell(code, c, r); break;
         case 16:
             st_.TupletOn = 1;
-            st_.TupletNumber = at(c, r, l).Aux;
+            st_.TupletNumber = cell.Aux;
             break;
         case 17: st_.TupletOn = 0; break;
         case 19:
-            m_.KeyOffsets[0] = at(c, r, l).Degree - 2;
+            m_.KeyOffsets[0] = cell.Degree - 2;
             st_.clearRowFlags();
             break;
         case 30: st_.SlurOn = 1; break;
@@ -377,7 +372,6 @@ bool Compiler::dispatch(int code, int c, int r, int l, int part) {
         }
         case 96: {
             const RepeatEntry& before = m_.repeatEntry(12, 2, 1, part);
-            ScoreCell& cell = g_(c, r, l);
             cell.Aux = 1;
             cell.Velocity = static_cast<uint8_t>(before.v[1]);
             cell.SoundLength = before.v[3];
@@ -740,8 +734,9 @@ int Compiler::matchRepeatEnd(int part) {
     for (int k = st_.SignCounter[1][static_cast<size_t>(part)]; k >= 1; --k) {
         const RepeatEntry& start = m_.repeatEntry(1, k, 1, part);
         const int c = start.v[1], l = start.v[3];
-        if (!g_.contains(c, Row::BarRow, l) || at(c, Row::BarRow, l).Degree != 0) continue;
-        g_(c, Row::BarRow, l).Degree = 1;
+        ScoreCell* sign = ref(c, Row::BarRow, l);
+        if (!sign || sign->Degree != 0) continue;
+        sign->Degree = 1;
         return k;
     }
     return 0;
@@ -772,7 +767,7 @@ float Compiler::emptyBarLength() const {
 }
 
 // Returns true when the sign starts the pickup restart.
-bool Compiler::barSign(int code, int c, int r, int l, int part) {
+bool Compiler::barSign(ScoreCell& sign, int code, int c, int r, int l, int part) {
     const bool restartCode = code == 4 || code == 241 || code == 244 || code == 247 || code == 248 ||
                              code == 250 || code == 251 || (code == 249 && !export_);
     if (restartCode && s_.whole(S::PickupState) == 1) {
@@ -784,7 +779,6 @@ bool Compiler::barSign(int code, int c, int r, int l, int part) {
         s_[S::PickupState] = 2;
         return true;
     }
-    ScoreCell& sign = g_(c, r, l);
     const bool endsBar = endsBarCode(code);
     if (endsBar) {
         if (!export_) sign.Velocity = st_.BarEndPosition == barTicks() ? 0 : 1;
@@ -885,7 +879,7 @@ void CompileExportLine(int part, int line) { Compiler(exportState(), true).compi
 
 float DurationRatio(int column, int row, int line, int startColumn, int startRow, int startLine) {
     const ScoreGridArray& g = model().ScoreGrid;
-    auto eighths = [&](int c, int r, int l) { return markEighths(g.contains(c, r, l) ? g.get(c, r, l).Code : 0); };
+    auto eighths = [&](int c, int r, int l) { return markEighths(g.getOrEmpty(c, r, l).Code); };
     return static_cast<float>(eighths(startColumn, startRow + 1, startLine)) /
            static_cast<float>(eighths(column, row + 1, line));
 }
