@@ -33,24 +33,25 @@ void ScoreGridArray::outside(int column, int row, int line) const {
                                         std::to_string(line) + ") outside the grid");
 }
 
-void ScoreGridArray::allocate(std::unique_ptr<ScoreCell[]>& block) const {
-    block.reset(new ScoreCell[static_cast<size_t>(width()) * Row::Count]);
+void ScoreGridArray::allocate(LineBlock& block) const {
+    block.cells.reset(new ScoreCell[static_cast<size_t>(width()) * Row::Count]);
+    block.rows.reset(new uint64_t[static_cast<size_t>(width())]());
 }
 
 bool ScoreGridArray::lineAllocated(int line) const {
     if (line < l0_ || line > l1_) return false;
-    return static_cast<bool>(lines_[static_cast<size_t>(line - l0_)]);
+    return static_cast<bool>(lines_[static_cast<size_t>(line - l0_)].cells);
 }
 
 size_t ScoreGridArray::allocatedLines() const {
     size_t n = 0;
-    for (const auto& b : lines_) n += b ? 1 : 0;
+    for (const auto& b : lines_) n += b.cells ? 1 : 0;
     return n;
 }
 
 void ScoreGridArray::clearLine(int line) {
     if (line < l0_ || line > l1_) return;
-    lines_[static_cast<size_t>(line - l0_)].reset();
+    lines_[static_cast<size_t>(line - l0_)] = LineBlock{};
     ++revision_;
 }
 

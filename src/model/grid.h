@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace lumi {
@@ -95,15 +96,17 @@ class ScoreGridArray {
 public:
     ScoreGridArray() = default;
     ScoreGridArray(ScoreGridArray&& o) noexcept { *this = std::move(o); }
-    // A grid moved in counts as written: its revision passes both grids' revisions.
+    // A grid moved in counts as written: its revision passes both grids'
+    // revisions.  The grid moved from is left without cells.
     ScoreGridArray& operator=(ScoreGridArray&& o) noexcept {
-        c0_ = o.c0_;
-        c1_ = o.c1_;
-        l0_ = o.l0_;
-        l1_ = o.l1_;
+        c0_ = std::exchange(o.c0_, 0);
+        c1_ = std::exchange(o.c1_, -1);
+        l0_ = std::exchange(o.l0_, 0);
+        l1_ = std::exchange(o.l1_, -1);
         lines_ = std::move(o.lines_);
+        o.lines_.clear();
         revision_ = std::max(revision_, o.revision_) + 1;
-        o.revision_ += 1;
+        o.revision_ = revision_;
         return *this;
     }
 
@@ -125,7 +128,7 @@ public:
     // Writable cell; allocates its line.  Outside the grid: the subscript error.
     ScoreCell& operator()(int column, int row, int line) {
         if (!contains(column, row, line)) outside(column, row, line);
-        return writableColumn(column, line)[row - Row::Lowest];
+        return writableCell(column, row, line);
     }
     // Read-only view; an unallocated line reads as empty cells.
     const ScoreCell& get(int column, int row, int line) const {
@@ -142,7 +145,7 @@ public:
     }
     // The writable cell, or nullptr outside the grid.
     ScoreCell* find(int column, int row, int line) {
-        return contains(column, row, line) ? &writableColumn(column, line)[row - Row::Lowest] : nullptr;
+        return contains(column, row, line) ? &writableCell(column, row, line) : nullptr;
     }
 
     // The cells of one column of a line, rows Lowest..Highest side by side, so
@@ -152,13 +155,25 @@ public:
         if (column < c0_ || column > c1_ || line < l0_ || line > l1_) return nullptr;
         return columnIfStored(column, line);
     }
-    // Writable; allocates the line.  nullptr outside the grid.
-    ScoreCell* writableColumn(int column, int line) {
+    // The rows of a column that were ever handed out writable since its line
+    // was allocated, one bit a row (bit 0 = row Lowest).  A row whose bit is
+    // clear holds no code, so a pass looking for codes reads only the rows
+    // named here instead of the whole column.
+    uint64_t rowsWritten(int column, int line) const {
+        if (column < c0_ || column > c1_ || line < l0_ || line > l1_) return 0;
+        const LineBlock& block = lines_[static_cast<size_t>(line - l0_)];
+        return block.cells ? block.rows[static_cast<size_t>(column - c0_)] : 0;
+    }
+    // The writable cells of a column of an allocated line for a pass that
+    // writes its results (keys, lengths, velocities, sign numbers) but never a
+    // Code: it leaves rowsWritten as it is.  nullptr outside the grid or when
+    // the line is not allocated.
+    ScoreCell* columnForResults(int column, int line) {
         if (column < c0_ || column > c1_ || line < l0_ || line > l1_) return nullptr;
+        LineBlock& block = lines_[static_cast<size_t>(line - l0_)];
+        if (!block.cells) return nullptr;
         ++revision_;
-        std::unique_ptr<ScoreCell[]>& block = lines_[static_cast<size_t>(line - l0_)];
-        if (!block) allocate(block);
-        return &block[static_cast<size_t>(column - c0_) * Row::Count];
+        return &block.cells[static_cast<size_t>(column - c0_) * Row::Count];
     }
 
     bool lineAllocated(int line) const;
@@ -174,15 +189,28 @@ public:
     static const ScoreCell& emptyCell();
 
 private:
+    struct LineBlock {
+        std::unique_ptr<ScoreCell[]> cells;  // column by column, rows Lowest..Highest
+        std::unique_ptr<uint64_t[]> rows;    // per column: rowsWritten
+    };
     [[noreturn]] void outside(int column, int row, int line) const;
-    void allocate(std::unique_ptr<ScoreCell[]>& block) const;
+    void allocate(LineBlock& block) const;
+    // Inside the grid (the caller has checked).
+    ScoreCell& writableCell(int column, int row, int line) {
+        ++revision_;
+        LineBlock& block = lines_[static_cast<size_t>(line - l0_)];
+        if (!block.cells) allocate(block);
+        const size_t c = static_cast<size_t>(column - c0_);
+        block.rows[c] |= uint64_t{1} << (row - Row::Lowest);
+        return block.cells[c * Row::Count + static_cast<size_t>(row - Row::Lowest)];
+    }
     const ScoreCell* columnIfStored(int column, int line) const {
-        const auto& block = lines_[static_cast<size_t>(line - l0_)];
-        return block ? &block[static_cast<size_t>(column - c0_) * Row::Count] : nullptr;
+        const LineBlock& block = lines_[static_cast<size_t>(line - l0_)];
+        return block.cells ? &block.cells[static_cast<size_t>(column - c0_) * Row::Count] : nullptr;
     }
     int width() const { return c1_ - c0_ + 1; }
     int c0_ = 0, c1_ = -1, l0_ = 0, l1_ = -1;
-    std::vector<std::unique_ptr<ScoreCell[]>> lines_;
+    std::vector<LineBlock> lines_;
     uint64_t revision_ = 0;
 };
 

@@ -6,6 +6,7 @@
 #include <QString>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 
 namespace lumi {
@@ -228,6 +229,9 @@ private:
     bool barHasNote_ = false;
 };
 
+// Rows -3..35, as bits of ScoreGridArray::rowsWritten.
+constexpr uint64_t kScannedRows = ((uint64_t{1} << (35 - -3 + 1)) - 1) << (-3 - Row::Lowest);
+
 constexpr bool endsBarCode(int code) { return code == 4 || code == 241 || code == 242 || (code >= 244 && code <= 251); }
 
 void Compiler::compileAll() {
@@ -312,11 +316,13 @@ bool Compiler::scanLine(int part, int line) {
     barHasNote_ = false;
     const int limit = m_.ColumnLimit;
     for (int c = m_.FirstColumn; c < limit; ++c) {
-        // The rows of a column lie side by side in the grid: one look-up per column.
+        // The rows of a column lie side by side in the grid: one look-up per
+        // column, and only the rows that can hold a code are read.
         const ScoreCell* stored = g_.column(c, line);
         if (!stored || stored[Row::FillCounter - Row::Lowest].Code == 0) continue;
-        ScoreCell* column = g_.writableColumn(c, line);
-        for (int r = -3; r <= 35; ++r) {
+        ScoreCell* column = g_.columnForResults(c, line);
+        for (uint64_t rows = g_.rowsWritten(c, line) & kScannedRows; rows != 0; rows &= rows - 1) {
+            const int r = std::countr_zero(rows) + Row::Lowest;
             ScoreCell& cell = column[r - Row::Lowest];
             const int code = cell.Code;
             if (code == 0) continue;

@@ -64,3 +64,40 @@ TEST(ScoreGrid, EmptyLinesCostNoCells) {
     g(2, 5, 100).Code = CellCode::KeyCell;
     EXPECT_EQ(g.allocatedLines(), 1u);
 }
+
+// A pass looking for codes reads only the rows rowsWritten names, so every way
+// to a writable cell must name its row, and only a line's re-creation or
+// clearing may forget it.
+TEST(ScoreGrid, EveryCellThatCanHoldACodeIsNamedInItsColumnsWrittenRows) {
+    startFresh();
+    ScoreGridArray& g = model().ScoreGrid;
+    const auto bit = [](int row) { return uint64_t{1} << (row - Row::Lowest); };
+    EXPECT_EQ(g.rowsWritten(10, 5), 0u);
+    g(10, 23, 5).Code = CellCode::Note;
+    *g.find(10, Row::BarRow, 5) = ScoreCell{};  // a whole cell written, here an empty one
+    (void)g(10, Row::Highest, 5);               // handed out, even if only read
+    (void)g.get(10, 17, 5);                     // read-only: not named
+    EXPECT_EQ(g.rowsWritten(10, 5), bit(23) | bit(Row::BarRow) | bit(Row::Highest));
+    EXPECT_EQ(g.rowsWritten(11, 5), 0u);
+    EXPECT_EQ(g.find(99, 23, 5), nullptr);
+    EXPECT_EQ(g.rowsWritten(99, 5), 0u);
+
+    // The compilers' results leave the rows as they are; they need an allocated line.
+    const uint64_t before = g.revision();
+    ScoreCell* column = g.columnForResults(10, 5);
+    ASSERT_NE(column, nullptr);
+    column[17 - Row::Lowest].Key = 60;
+    EXPECT_EQ(g.rowsWritten(10, 5), bit(23) | bit(Row::BarRow) | bit(Row::Highest));
+    EXPECT_GT(g.revision(), before);
+    EXPECT_EQ(g.columnForResults(10, 6), nullptr);
+    EXPECT_FALSE(g.lineAllocated(6));
+
+    // Moved with the grid; forgotten with the line.
+    ScoreGridArray moved(std::move(g));
+    EXPECT_EQ(moved.rowsWritten(10, 5), bit(23) | bit(Row::BarRow) | bit(Row::Highest));
+    moved.clearLine(5);
+    EXPECT_EQ(moved.rowsWritten(10, 5), 0u);
+    moved(10, 23, 5).Code = CellCode::Note;
+    moved.create(moved.firstColumn(), moved.lastColumn(), moved.firstLine(), moved.lastLine());
+    EXPECT_EQ(moved.rowsWritten(10, 5), 0u);
+}
