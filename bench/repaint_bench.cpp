@@ -10,6 +10,7 @@
 
 #include "drawing/drawing.h"
 #include "model/defaults.h"
+#include "model/linemaps.h"
 #include "model/messages.h"
 #include "model/newscore.h"
 #include "platform/files.h"
@@ -62,13 +63,15 @@ void BM_FullRepaint(benchmark::State& state) {
                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// The largest score: 16 parts, lines 0..1991, a bar line every eighth column.
+// The largest score: 16 parts, lines 0..1991, a note in every column, a bar
+// line (a settings marker) every eighth column and a text on every line.
 void BM_FullRepaintLargestScore(benchmark::State& state) {
     Fonts::registerMusicFonts();
-    bench::buildLargestScore({.texts = true, .barEvery = 8});
+    bench::buildLargestScore({.texts = false, .barEvery = 8});
     setServices(std::make_shared<DrawingServices>());
     Model& m = model();
     m.Settings[S::HideInstrumentNames] = 0;
+    for (int l = 0; l <= kLastLineMax; ++l) m.lineText(l) = QStringLiteral("歌詞 %1").arg(l);
     window = std::make_unique<ImageSurface>(800, 600);
     drawing().mainWindow = window.get();
     BuildGlyphAtlas();
@@ -76,6 +79,16 @@ void BM_FullRepaintLargestScore(benchmark::State& state) {
     for (auto _ : state) Drawwn(0);
     state.counters["ms_per_repaint"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// What a repaint paid on every call before the markers were numbered only
+// after a change: one numbering of the largest score's markers.
+void BM_NumberMarkersOfLargestScore(benchmark::State& state) {
+    bench::buildLargestScore({.texts = false, .barEvery = 8});
+    for (auto _ : state) {
+        model().Settings[S::MarkerCount] = 0;
+        NumberSettingsMarkers();
+    }
 }
 
 void BM_ThreeColumnRepaint(benchmark::State& state) {
@@ -103,6 +116,7 @@ void BM_PrinterRepaint(benchmark::State& state) {
 
 BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRepaintLargestScore)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NumberMarkersOfLargestScore)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThreeColumnRepaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrinterRepaint)->Unit(benchmark::kMillisecond)->Iterations(5);
 
