@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <limits>
 
 namespace lumi {
 
@@ -170,9 +171,21 @@ private:
     const ScoreCell& at(int c, int r, int l) const { return g_.getOrEmpty(c, r, l); }
     ScoreCell* ref(int c, int r, int l) { return g_.find(c, r, l); }
     int16_t codeAt(int c, int r, int l) const { return at(c, r, l).Code; }
+    // A cell some rows after (+) or before (-) a note cell of the column pass,
+    // whose rows lie side by side: the octave row before a band row (-1..23)
+    // and the duration row after it are in the same column.
+    static const ScoreCell& besideInColumn(const ScoreCell& note, int rows) { return (&note)[rows]; }
 
     int voices() const { return std::clamp(s_.whole(S::VoiceCount), 1, kMaxParts); }
-    int64_t barTicks() const { return std::llround(static_cast<double>(s_[S::BeatsPerBar]) * kTicksPerBeat); }
+    // Asked for at every note: worked out again only when the metre changed.
+    int64_t barTicks() const {
+        const float beats = s_[S::BeatsPerBar];
+        if (!(beats == barTicksBeats_)) {
+            barTicksBeats_ = beats;
+            barTicks_ = std::llround(static_cast<double>(beats) * kTicksPerBeat);
+        }
+        return barTicks_;
+    }
     // The advance of a note of the given tick unit, scaled (1, 0.5, 0.75).
     int64_t advance(int64_t unit, double scale) const {
         return std::llround(static_cast<double>(s_[S::BeatUnit]) * static_cast<double>(unit) * scale);
@@ -215,6 +228,8 @@ private:
     ScoreGridArray& g_;
     CompilerState& st_;
     const bool export_;
+    mutable float barTicksBeats_ = std::numeric_limits<float>::quiet_NaN();
+    mutable int64_t barTicks_ = 0;
 
     // Line-pass variables: they start empty for every line.
     int prevColumn_ = 0, prevLine_ = 0;
@@ -452,7 +467,7 @@ int Compiler::pitch(const ScoreCell& cell, int c, int r, int l, int part) {
             s = 2 * d - (d >= 3 ? 1 : 0);
         }
     }
-    switch (codeAt(c, r - 1, l)) {
+    switch (besideInColumn(cell, -1).Code) {
         case 58: s += 36; break;
         case 59: s += 24; break;
         case 60: s += 12; break;
@@ -465,7 +480,8 @@ int Compiler::pitch(const ScoreCell& cell, int c, int r, int l, int part) {
     const int t = drum ? base + s : base + keyOffset + s;
     const int shifted = bounded(static_cast<int64_t>(t) + 12LL * s_.whole(S::OctaveShift));
     const int i = rowSlot(r);
-    const int left = codeAt(c - 1, r, l);
+    // The cell left of it, in the same line's storage when that column is in the grid.
+    const int left = c - 1 >= g_.firstColumn() ? (&cell)[-Row::Count].Code : 0;
     int key = shifted;
     if (st_.HeadDoubleSharp[i]) key = shifted + 2;
     if (st_.HeadSharp[i]) key = shifted + 1;
@@ -529,7 +545,7 @@ void Compiler::noteRule(ScoreCell& cell, int c, int r, int l, int part) {
     cell.Key = clampKey(key);
 
     // 3..8. Written length and sounding length.
-    const int eighths = markEighths(codeAt(c, r + 1, l));
+    const int eighths = markEighths(besideInColumn(cell, 1).Code);
     const float n = static_cast<float>(eighths) / 8.0f;
     const int64_t plainUnit = kTicksPerEighthUnit * eighths;
     int64_t unit = plainUnit;
