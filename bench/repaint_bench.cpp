@@ -1,6 +1,7 @@
 // A full repaint of the four shown display rows of a 16-part system whose
 // every column holds a note with its octave dot and duration line, on the
-// window's backing picture; and the same with the printer path on a PDF page.
+// window's backing picture; the same on the largest score, whose bar lines
+// are settings markers; and the printer path on a PDF page.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -9,10 +10,12 @@
 
 #include "drawing/drawing.h"
 #include "model/defaults.h"
+#include "model/linemaps.h"
 #include "model/messages.h"
 #include "model/newscore.h"
 #include "platform/files.h"
 #include "platform/fonts.h"
+#include "largest_score.h"
 
 using namespace lumi;
 
@@ -60,6 +63,34 @@ void BM_FullRepaint(benchmark::State& state) {
                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The largest score: 16 parts, lines 0..1991, a note in every column, a bar
+// line (a settings marker) every eighth column and a text on every line.
+void BM_FullRepaintLargestScore(benchmark::State& state) {
+    Fonts::registerMusicFonts();
+    bench::buildLargestScore({.texts = false, .barEvery = 8});
+    setServices(std::make_shared<DrawingServices>());
+    Model& m = model();
+    m.Settings[S::HideInstrumentNames] = 0;
+    for (int l = 0; l <= kLastLineMax; ++l) m.lineText(l) = QStringLiteral("歌詞 %1").arg(l);
+    window = std::make_unique<ImageSurface>(800, 600);
+    drawing().mainWindow = window.get();
+    BuildGlyphAtlas();
+    Drawwn(0);
+    for (auto _ : state) Drawwn(0);
+    state.counters["ms_per_repaint"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// What a repaint paid on every call before the markers were numbered only
+// after a change: one numbering of the largest score's markers.
+void BM_NumberMarkersOfLargestScore(benchmark::State& state) {
+    bench::buildLargestScore({.texts = false, .barEvery = 8});
+    for (auto _ : state) {
+        model().Settings[S::MarkerCount] = 0;
+        NumberSettingsMarkers();
+    }
+}
+
 void BM_ThreeColumnRepaint(benchmark::State& state) {
     buildScore();
     for (auto _ : state) Drawwn(20);
@@ -84,6 +115,8 @@ void BM_PrinterRepaint(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRepaintLargestScore)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NumberMarkersOfLargestScore)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThreeColumnRepaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrinterRepaint)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -268,7 +268,8 @@ void drawBarRowCell(const CellPoint& p) {
         const int n = voiceCount();
         const int first = systemOf(p.line) * n;
         for (int l = first; l < first + n; ++l)
-            if (g.contains(p.column, p.row, l)) g(p.column, p.row, l).Velocity = static_cast<uint8_t>(v);
+            if (g.contains(p.column, p.row, l) && g.get(p.column, p.row, l).Velocity != v)
+                g(p.column, p.row, l).Velocity = static_cast<uint8_t>(v);
     }
     Fanfudraw(0, m.LeftMargin, m.TopOffset, p.column, p.row, p.x, p.column, p.y, p.line, p.displayRow, code, v);
 }

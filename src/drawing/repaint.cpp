@@ -14,7 +14,7 @@ RepaintState& repaintState() {
 }
 
 int CellPoint::part() const { return line % model().Settings.wholeIn(S::VoiceCount, 1, 16); }
-ScoreCell& CellPoint::cell() const { return model().ScoreGrid(column, row, line); }
+const ScoreCell& CellPoint::cell() const { return model().ScoreGrid.get(column, row, line); }
 
 CellPoint CellPoint::of(int column, int row, int line, int displayRow) {
     CellPoint p;
@@ -202,8 +202,10 @@ void drawRow(int d, int redrawColumn) {
     last = std::min(last, g.lastColumn());
 
     // The start-of-system bar of the line.  It is counted in its column once,
-    // not on every repaint, so the counter can never run over.
-    {
+    // not on every repaint, so the counter can never run over; once made it is
+    // only read, so that a repaint that changes nothing writes no cell.
+    if (g.get(m.FirstColumn - 1, Row::BarRow, L).Code != CellCode::SystemStartBar ||
+        g.get(m.FirstColumn - 1, Row::FillCounter, L).Code == 0) {
         ScoreCell& start = g(m.FirstColumn - 1, Row::BarRow, L);
         ScoreCell& fill = g(m.FirstColumn - 1, Row::FillCounter, L);
         if (start.Code != CellCode::SystemStartBar) {
@@ -247,8 +249,7 @@ void Drawwn(int redrawColumn) {
     BuildLineMaps();
     清除乐组标志();
     if (s[S::TextBoxesFixed] == 1 || s[S::ConsecutiveLines] == 1) 初始化TEXT();
-    s[S::MarkerCount] = 0;
-    NumberSettingsMarkers();
+    NumberSettingsMarkersWhenChanged();
     s[S::CursorPatchInvalid] = 1;
     const int32_t savedGlyph = m.CursorGlyph;
     for (auto& col : rs.FanfuTopY) col.fill(0);

@@ -25,7 +25,8 @@ struct CellPoint {
     double x = 0;
     double y = 0;
     int part() const;
-    ScoreCell& cell() const;
+    // Read-only: a repaint that changes nothing leaves the grid unwritten.
+    const ScoreCell& cell() const;
     // The cell point the repaint works out for a cell shown in a display row.
     static CellPoint of(int column, int row, int line, int displayRow);
 };

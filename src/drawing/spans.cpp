@@ -46,6 +46,13 @@ void tupletNumber(Surface& target, const QString& number, const CircleResult& ar
     target.print(number);
 }
 
+// The note count a tuplet's start keeps; written only when it changes, so that
+// a repaint that changes nothing writes no cell.
+void keepTupletCount(int column, int row, int line, int n) {
+    ScoreGridArray& g = model().ScoreGrid;
+    if (g.get(column, row, line).Aux != toByte(n)) g(column, row, line).Aux = toByte(n);
+}
+
 void lowerFill(int column, int line) {
     ScoreCell& fill = model().ScoreGrid(column, Row::FillCounter, line);
     if (fill.Code > 0) fill.Code -= 1;
@@ -237,7 +244,7 @@ void tupletTail(const CellPoint& p) {
                 pr->CurrentY = ny;
             }
             tupletNumber(pr ? *pr : win, basicNumber(n), arc);
-            if (start.open == 1) g(static_cast<int>(start.column), start.row, start.line).Aux = toByte(n);
+            if (start.open == 1) keepTupletCount(static_cast<int>(start.column), start.row, start.line, n);
         }
     }
     closeRecord(start);
@@ -396,7 +403,7 @@ void rowEnd(int d, int line) {
                                   (d - s.whole(S::FirstVisibleRow)) * m.LinePitch + m.HitOffset + m.TopOffset;
                 tupletNumber(target, basicNumber(n), arc);
                 windowSurface().FontName = QStringLiteral("Lxfont1");
-                g(c0, t.start.row, t.start.line).Aux = toByte(n);
+                keepTupletCount(c0, t.start.row, t.start.line, n);
             });
         }
         closeRecord(t.start);

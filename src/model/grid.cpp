@@ -6,7 +6,10 @@
 
 namespace lumi {
 
-static const ScoreCell kEmptyCell{};
+const ScoreCell& ScoreGridArray::emptyCell() {
+    static const ScoreCell none{};
+    return none;
+}
 
 void ScoreGridArray::create(int firstColumn, int lastColumn, int firstLine, int lastLine) {
     c0_ = firstColumn;
@@ -15,57 +18,41 @@ void ScoreGridArray::create(int firstColumn, int lastColumn, int firstLine, int 
     l1_ = lastLine;
     lines_.clear();
     lines_.resize(static_cast<size_t>(std::max(0, l1_ - l0_ + 1)));
+    ++revision_;
 }
 
 void ScoreGridArray::growLines(int lastLine) {
     if (lastLine <= l1_) return;
     l1_ = lastLine;
     lines_.resize(static_cast<size_t>(l1_ - l0_ + 1));
+    ++revision_;
 }
 
-void ScoreGridArray::check(int column, int row, int line) const {
-    if (!contains(column, row, line))
-        throw VbError(VbErr::Subscript, "score cell (" + std::to_string(column) + "," + std::to_string(row) + "," +
-                                            std::to_string(line) + ") outside the grid");
+void ScoreGridArray::outside(int column, int row, int line) const {
+    throw VbError(VbErr::Subscript, "score cell (" + std::to_string(column) + "," + std::to_string(row) + "," +
+                                        std::to_string(line) + ") outside the grid");
 }
 
-ScoreCell& ScoreGridArray::operator()(int column, int row, int line) {
-    check(column, row, line);
-    auto& block = lines_[static_cast<size_t>(line - l0_)];
-    if (!block) block.reset(new ScoreCell[static_cast<size_t>(width()) * Row::Count]);
-    return block[static_cast<size_t>(column - c0_) * Row::Count + static_cast<size_t>(row - Row::Lowest)];
-}
-
-const ScoreCell& ScoreGridArray::get(int column, int row, int line) const {
-    check(column, row, line);
-    const auto& block = lines_[static_cast<size_t>(line - l0_)];
-    if (!block) return kEmptyCell;
-    return block[static_cast<size_t>(column - c0_) * Row::Count + static_cast<size_t>(row - Row::Lowest)];
+void ScoreGridArray::allocate(LineBlock& block) const {
+    block.cells.reset(new ScoreCell[static_cast<size_t>(width()) * Row::Count]);
+    block.rows.reset(new uint64_t[static_cast<size_t>(width())]());
 }
 
 bool ScoreGridArray::lineAllocated(int line) const {
     if (line < l0_ || line > l1_) return false;
-    return static_cast<bool>(lines_[static_cast<size_t>(line - l0_)]);
+    return static_cast<bool>(lines_[static_cast<size_t>(line - l0_)].cells);
 }
 
 size_t ScoreGridArray::allocatedLines() const {
     size_t n = 0;
-    for (const auto& b : lines_) n += b ? 1 : 0;
+    for (const auto& b : lines_) n += b.cells ? 1 : 0;
     return n;
 }
 
 void ScoreGridArray::clearLine(int line) {
-    if (line >= l0_ && line <= l1_) lines_[static_cast<size_t>(line - l0_)].reset();
-}
-
-const ScoreCell* ScoreGridArray::columnCells(int column, int line) const {
-    check(column, Row::Lowest, line);
-    const auto& block = lines_[static_cast<size_t>(line - l0_)];
-    return block ? &block[static_cast<size_t>(column - c0_) * Row::Count] : nullptr;
-}
-
-ScoreCell* ScoreGridArray::columnCells(int column, int line) {
-    return &(*this)(column, Row::Lowest, line);
+    if (line < l0_ || line > l1_) return;
+    lines_[static_cast<size_t>(line - l0_)] = LineBlock{};
+    ++revision_;
 }
 
 void ClearCell(int column, int row, int line) {

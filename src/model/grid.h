@@ -9,8 +9,10 @@
 #include "platform/vbnum.h"
 
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace lumi {
@@ -93,6 +95,20 @@ struct ScoreCell {
 class ScoreGridArray {
 public:
     ScoreGridArray() = default;
+    ScoreGridArray(ScoreGridArray&& o) noexcept { *this = std::move(o); }
+    // A grid moved in counts as written: its revision passes both grids'
+    // revisions.  The grid moved from is left without cells.
+    ScoreGridArray& operator=(ScoreGridArray&& o) noexcept {
+        c0_ = std::exchange(o.c0_, 0);
+        c1_ = std::exchange(o.c1_, -1);
+        l0_ = std::exchange(o.l0_, 0);
+        l1_ = std::exchange(o.l1_, -1);
+        lines_ = std::move(o.lines_);
+        o.lines_.clear();
+        revision_ = std::max(revision_, o.revision_) + 1;
+        o.revision_ = revision_;
+        return *this;
+    }
 
     // Re-creates the grid empty with the given bounds (rows are always -4..37).
     void create(int firstColumn, int lastColumn, int firstLine, int lastLine);
@@ -110,27 +126,92 @@ public:
     }
 
     // Writable cell; allocates its line.  Outside the grid: the subscript error.
-    ScoreCell& operator()(int column, int row, int line);
+    ScoreCell& operator()(int column, int row, int line) {
+        if (!contains(column, row, line)) outside(column, row, line);
+        return writableCell(column, row, line);
+    }
     // Read-only view; an unallocated line reads as empty cells.
-    const ScoreCell& get(int column, int row, int line) const;
+    const ScoreCell& get(int column, int row, int line) const {
+        if (!contains(column, row, line)) outside(column, row, line);
+        const ScoreCell* col = columnIfStored(column, line);
+        return col ? col[row - Row::Lowest] : emptyCell();
+    }
     int16_t code(int column, int row, int line) const { return get(column, row, line).Code; }
+    // The same view that also reads a cell outside the grid as empty, with one bounds check.
+    const ScoreCell& getOrEmpty(int column, int row, int line) const {
+        if (!contains(column, row, line)) return emptyCell();
+        const ScoreCell* col = columnIfStored(column, line);
+        return col ? col[row - Row::Lowest] : emptyCell();
+    }
+    // The writable cell, or nullptr outside the grid.
+    ScoreCell* find(int column, int row, int line) {
+        return contains(column, row, line) ? &writableCell(column, row, line) : nullptr;
+    }
+
+    // The cells of one column of a line, rows Lowest..Highest side by side, so
+    // that a pass over a column checks its bounds once: nullptr when the column
+    // lies outside the grid or its line is not allocated.
+    const ScoreCell* column(int column, int line) const {
+        if (column < c0_ || column > c1_ || line < l0_ || line > l1_) return nullptr;
+        return columnIfStored(column, line);
+    }
+    // The rows of a column that were ever handed out writable since its line
+    // was allocated, one bit a row (bit 0 = row Lowest).  A row whose bit is
+    // clear holds no code, so a pass looking for codes reads only the rows
+    // named here instead of the whole column.
+    uint64_t rowsWritten(int column, int line) const {
+        if (column < c0_ || column > c1_ || line < l0_ || line > l1_) return 0;
+        const LineBlock& block = lines_[static_cast<size_t>(line - l0_)];
+        return block.cells ? block.rows[static_cast<size_t>(column - c0_)] : 0;
+    }
+    // The writable cells of a column of an allocated line for a pass that
+    // writes its results (keys, lengths, velocities, sign numbers) but never a
+    // Code: it leaves rowsWritten as it is.  nullptr outside the grid or when
+    // the line is not allocated.
+    ScoreCell* columnForResults(int column, int line) {
+        if (column < c0_ || column > c1_ || line < l0_ || line > l1_) return nullptr;
+        LineBlock& block = lines_[static_cast<size_t>(line - l0_)];
+        if (!block.cells) return nullptr;
+        ++revision_;
+        return &block.cells[static_cast<size_t>(column - c0_) * Row::Count];
+    }
 
     bool lineAllocated(int line) const;
     size_t allocatedLines() const;
     // Drops the storage of a line (all its cells become empty).
     void clearLine(int line);
 
-    // The cells of one column of a line, row r at [r - Row::Lowest], for a walk
-    // over many rows with one check: null for an unallocated line when read,
-    // the line allocated when written.  Outside the grid: the subscript error.
-    const ScoreCell* columnCells(int column, int line) const;
-    ScoreCell* columnCells(int column, int line);
+    // Rises whenever a cell may have been written: every writable access,
+    // re-creation and clearing counts.  Data derived from the cells (the
+    // settings-marker numbers) is current while the revision it was made at is.
+    uint64_t revision() const { return revision_; }
+
+    static const ScoreCell& emptyCell();
 
 private:
-    void check(int column, int row, int line) const;
+    struct LineBlock {
+        std::unique_ptr<ScoreCell[]> cells;  // column by column, rows Lowest..Highest
+        std::unique_ptr<uint64_t[]> rows;    // per column: rowsWritten
+    };
+    [[noreturn]] void outside(int column, int row, int line) const;
+    void allocate(LineBlock& block) const;
+    // Inside the grid (the caller has checked).
+    ScoreCell& writableCell(int column, int row, int line) {
+        ++revision_;
+        LineBlock& block = lines_[static_cast<size_t>(line - l0_)];
+        if (!block.cells) allocate(block);
+        const size_t c = static_cast<size_t>(column - c0_);
+        block.rows[c] |= uint64_t{1} << (row - Row::Lowest);
+        return block.cells[c * Row::Count + static_cast<size_t>(row - Row::Lowest)];
+    }
+    const ScoreCell* columnIfStored(int column, int line) const {
+        const LineBlock& block = lines_[static_cast<size_t>(line - l0_)];
+        return block.cells ? &block.cells[static_cast<size_t>(column - c0_) * Row::Count] : nullptr;
+    }
     int width() const { return c1_ - c0_ + 1; }
     int c0_ = 0, c1_ = -1, l0_ = 0, l1_ = -1;
-    std::vector<std::unique_ptr<ScoreCell[]>> lines_;
+    std::vector<LineBlock> lines_;
+    uint64_t revision_ = 0;
 };
 
 // Empties a cell's symbol: Aux, Degree, Code and Text.  Accidental and Dot stay;

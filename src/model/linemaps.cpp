@@ -40,10 +40,61 @@ void BuildLineMaps() {
     for (int k = std::max(d + 1, 1); k <= 1999; ++k) m.DisplayLineMap[k] = 0;
 }
 
+namespace {
+
+int numberedLastLine(const Model& m) { return m.Settings.wholeIn(S::LastLine, 0, kLastLineMax); }
+
+int numberedRecords(const Model& m) { return std::min(m.Settings.wholeIn(S::MarkerCount, 0, INT32_MAX), kMarkerLast); }
+
+bool numbersCurrent(Model& m) {
+    const MarkerNumberingStamp& st = m.MarkerNumbering;
+    if (!st.valid || st.gridRevision != m.ScoreGrid.revision()) return false;
+    const SettingsArray& s = m.Settings;
+    if (st.voices != s.wholeIn(S::VoiceCount, 1, 16) || st.lastLine != numberedLastLine(m) ||
+        st.firstColumn != m.FirstColumn || st.columnLimit != m.ColumnLimit || st.markerCount != s[S::MarkerCount])
+        return false;
+    if (static_cast<int>(st.records.size()) != numberedRecords(m)) return false;
+    for (size_t k = 0; k < st.records.size(); ++k) {
+        SettingsRecord& rec = m.SettingsMarkers[static_cast<int>(k) + 1];
+        if (st.records[k] != std::pair(rec.OwnSettings(), rec.LinkedRecord())) return false;
+    }
+    return true;
+}
+
+void stampNumbering(Model& m) {
+    MarkerNumberingStamp& st = m.MarkerNumbering;
+    const SettingsArray& s = m.Settings;
+    st.valid = true;
+    st.gridRevision = m.ScoreGrid.revision();
+    st.voices = s.wholeIn(S::VoiceCount, 1, 16);
+    st.lastLine = numberedLastLine(m);
+    st.firstColumn = m.FirstColumn;
+    st.columnLimit = m.ColumnLimit;
+    st.markerCount = s[S::MarkerCount];
+    st.records.resize(static_cast<size_t>(numberedRecords(m)));
+    for (size_t k = 0; k < st.records.size(); ++k) {
+        SettingsRecord& rec = m.SettingsMarkers[static_cast<int>(k) + 1];
+        st.records[k] = {rec.OwnSettings(), rec.LinkedRecord()};
+    }
+}
+
+}  // namespace
+
+void NumberSettingsMarkersWhenChanged() {
+    Model& m = model();
+    if (numbersCurrent(m)) return;
+    m.Settings[S::MarkerCount] = 0;
+    NumberSettingsMarkers();
+}
+
 void NumberSettingsMarkers() {
     Model& m = model();
     SettingsArray& s = m.Settings;
     ScoreGridArray& g = m.ScoreGrid;
+    ++m.MarkerNumbering.numberings;
+    // Numbers that continue an earlier count are not the score's own: the next
+    // repaint makes them afresh.
+    const bool fromZero = s[S::MarkerCount] == 0;
     const int voices = s.wholeIn(S::VoiceCount, 1, 16);
     ScoreCell& start = g(m.FirstColumn, Row::BarRow, 0);
     if (start.Code == 0) g(m.FirstColumn, Row::FillCounter, 0).Code += 1;
@@ -71,6 +122,10 @@ void NumberSettingsMarkers() {
                 rec.LinkedRecord() = last;
         }
     }
+    if (fromZero)
+        stampNumbering(m);
+    else
+        m.MarkerNumbering.valid = false;
 }
 
 }  // namespace lumi

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace lumi {
@@ -168,6 +169,19 @@ struct SeZiClass {
     int32_t Value = 0xC0C0C0;
 };
 
+// What the settings-marker numbers of the grid were last made from, so that
+// they are made again only after a change (NumberSettingsMarkersWhenChanged).
+struct MarkerNumberingStamp {
+    bool valid = false;
+    uint64_t gridRevision = 0;
+    int32_t voices = 0, lastLine = 0, firstColumn = 0, columnLimit = 0;
+    float markerCount = 0;
+    // The own-settings flag and the link of records 1.. of the numbered markers.
+    std::vector<std::pair<int32_t, int32_t>> records;
+    // Numberings run so far.
+    int64_t numberings = 0;
+};
+
 constexpr int kLineRecordLast = 2000;
 constexpr int kMarkerLast = 5000;
 // The display maps run to 1999 and are built to LastLine + 8.
@@ -272,6 +286,8 @@ struct Model {
     std::vector<Ctrlz> UndoRing, RedoRing;
     bool undoButtonsEnabled = false;
     bool redoButtonEnabled = false;
+
+    MarkerNumberingStamp MarkerNumbering;
 };
 
 // The process-wide model.

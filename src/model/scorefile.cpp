@@ -141,8 +141,7 @@ void readCells(ScoreReader& sr, Version ver, Extent& extent) {
         // An empty code is an empty cell whatever else the record says.
         if (cd == 0) continue;
 
-        ScoreCell* const cells = g.columnCells(c, l);
-        ScoreCell& cell = cells[rw - Row::Lowest];
+        ScoreCell& cell = g(c, rw, l);
         cell.Aux = static_cast<uint8_t>(aux);
         cell.Degree = static_cast<uint8_t>(degree);
         cell.Text = text;
@@ -152,13 +151,13 @@ void readCells(ScoreReader& sr, Version ver, Extent& extent) {
         }
         int targetRow = rw;
         if (rw == Row::BarRow && !IsSpecialCode(cd)) targetRow = Row::MovedFromBarRow;
-        ScoreCell& target = cells[targetRow - Row::Lowest];
+        ScoreCell& target = g(c, targetRow, l);
         const bool wasEmpty = target.Code == 0;
         if (targetRow != rw) cell.Code = 0;
         target.Code = cd;
         if (ver != Version::V40 && cd == CellCode::TextCell) target.Text += kOldTextTail;
         // The fill counter counts filled cells: a record repeating a cell adds nothing.
-        if (wasEmpty) cells[Row::FillCounter - Row::Lowest].Code += 1;
+        if (wasEmpty) g(c, Row::FillCounter, l).Code += 1;
         extent.lastUsed = std::max(extent.lastUsed, l);
         // Kept, but on a line no score reaches: a save cannot write it back.
         if (l < 0 || l > kLastLineMax) ++sr.adjusted;
@@ -457,7 +456,7 @@ QByteArray scoreFileBytes(int* lost) {
     for (int l = 0; l <= lastLine; ++l) {
         if (!g.lineAllocated(l)) continue;
         for (int c = m.FirstColumn; c < m.ColumnLimit; ++c) {
-            const ScoreCell* const cells = g.columnCells(c, l);
+            const ScoreCell* const cells = g.column(c, l);
             for (int r = Row::FirstStored; r <= Row::BarRow; ++r) {
                 const ScoreCell& cell = cells[r - Row::Lowest];
                 if (cell.Code == 0) continue;

@@ -6,7 +6,9 @@
 #include <QString>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <limits>
 
 namespace lumi {
 
@@ -166,15 +168,24 @@ public:
 
 private:
     // --- cell access, bounded: cells outside the grid read as empty and take no writes.
-    const ScoreCell& at(int c, int r, int l) const {
-        static const ScoreCell none{};
-        return g_.contains(c, r, l) ? g_.get(c, r, l) : none;
-    }
-    ScoreCell* ref(int c, int r, int l) { return g_.contains(c, r, l) ? &g_(c, r, l) : nullptr; }
+    const ScoreCell& at(int c, int r, int l) const { return g_.getOrEmpty(c, r, l); }
+    ScoreCell* ref(int c, int r, int l) { return g_.find(c, r, l); }
     int16_t codeAt(int c, int r, int l) const { return at(c, r, l).Code; }
+    // A cell some rows after (+) or before (-) a note cell of the column pass,
+    // whose rows lie side by side: the octave row before a band row (-1..23)
+    // and the duration row after it are in the same column.
+    static const ScoreCell& besideInColumn(const ScoreCell& note, int rows) { return (&note)[rows]; }
 
     int voices() const { return std::clamp(s_.whole(S::VoiceCount), 1, kMaxParts); }
-    int64_t barTicks() const { return std::llround(static_cast<double>(s_[S::BeatsPerBar]) * kTicksPerBeat); }
+    // Asked for at every note: worked out again only when the metre changed.
+    int64_t barTicks() const {
+        const float beats = s_[S::BeatsPerBar];
+        if (!(beats == barTicksBeats_)) {
+            barTicksBeats_ = beats;
+            barTicks_ = std::llround(static_cast<double>(beats) * kTicksPerBeat);
+        }
+        return barTicks_;
+    }
     // The advance of a note of the given tick unit, scaled (1, 0.5, 0.75).
     int64_t advance(int64_t unit, double scale) const {
         return std::llround(static_cast<double>(s_[S::BeatUnit]) * static_cast<double>(unit) * scale);
@@ -185,7 +196,7 @@ private:
     }
 
     bool scanLine(int part, int line);
-    bool dispatch(int code, int c, int r, int l, int part);
+    bool dispatch(ScoreCell& cell, int code, int c, int r, int l, int part);
     void noteRule(ScoreCell& cell, int c, int r, int l, int part);
     int pitch(const ScoreCell& cell, int c, int r, int l, int part);
     void velocity(ScoreCell& cell, int part);
@@ -193,7 +204,7 @@ private:
     void dotCell(int c, int r, int l);
     void tieStep(ScoreCell& cell, int c, int r, int l);
     void endTie(int r);
-    bool barSign(int code, int c, int r, int l, int part);
+    bool barSign(ScoreCell& sign, int code, int c, int r, int l, int part);
     void applyMarker(int c, int r, int l);
     void record(int kind, int number, int part, int c, int r, int l, bool clearDone);
     int nextNumber(int kind, int part, int c, int r, int l);
@@ -217,6 +228,8 @@ private:
     ScoreGridArray& g_;
     CompilerState& st_;
     const bool export_;
+    mutable float barTicksBeats_ = std::numeric_limits<float>::quiet_NaN();
+    mutable int64_t barTicks_ = 0;
 
     // Line-pass variables: they start empty for every line.
     int prevColumn_ = 0, prevLine_ = 0;
@@ -230,6 +243,9 @@ private:
     int barStartColumn_ = 0;
     bool barHasNote_ = false;
 };
+
+// Rows -3..35, as bits of ScoreGridArray::rowsWritten.
+constexpr uint64_t kScannedRows = ((uint64_t{1} << (35 - -3 + 1)) - 1) << (-3 - Row::Lowest);
 
 constexpr bool endsBarCode(int code) { return code == 4 || code == 241 || code == 242 || (code >= 244 && code <= 251); }
 
@@ -315,18 +331,18 @@ bool Compiler::scanLine(int part, int line) {
     barHasNote_ = false;
     const int limit = m_.ColumnLimit;
     for (int c = m_.FirstColumn; c < limit; ++c) {
-        if (!g_.contains(c, Row::Lowest, line)) continue;
-        // The rows of a column lie side by side in the grid: one look-up per column.
-        ScoreCell* column = &g_(c, Row::Lowest, line);
-        const bool contiguous = &g_(c, Row::Highest, line) == column + (Row::Highest - Row::Lowest);
-        auto cellOf = [&](int r) -> ScoreCell& { return contiguous ? column[r - Row::Lowest] : g_(c, r, line); };
-        if (cellOf(Row::FillCounter).Code == 0) continue;
-        for (int r = -3; r <= 35; ++r) {
-            const int code = cellOf(r).Code;
+        // The rows of a column lie side by side in the grid: one look-up per
+        // column, and only the rows that can hold a code are read.
+        const ScoreCell* stored = g_.column(c, line);
+        if (!stored || stored[Row::FillCounter - Row::Lowest].Code == 0) continue;
+        ScoreCell* column = g_.columnForResults(c, line);
+        for (uint64_t rows = g_.rowsWritten(c, line) & kScannedRows; rows != 0; rows &= rows - 1) {
+            const int r = std::countr_zero(rows) + Row::Lowest;
+            ScoreCell& cell = column[r - Row::Lowest];
+            const int code = cell.Code;
             if (code == 0) continue;
-            if (dispatch(code, c, r, line, part)) return true;
+            if (dispatch(cell, code, c, r, line, part)) return true;
             if (!isNoteCode(code) && r != Row::BarRow) {
-                ScoreCell& cell = cellOf(r);
                 cell.Key = 0;
                 cell.Duration = 0;
             }
@@ -335,25 +351,25 @@ bool Compiler::scanLine(int part, int line) {
     return false;
 }
 
-bool Compiler::dispatch(int code, int c, int r, int l, int part) {
+bool Compiler::dispatch(ScoreCell& cell, int code, int c, int r, int l, int part) {
     if (isNoteCode(code)) {
-        if (isBandRow(r)) noteRule(g_(c, r, l), c, r, l, part);
+        if (isBandRow(r)) noteRule(cell, c, r, l, part);
         return false;
     }
     switch (code) {
         case 4:
         case 241: case 242: case 243: case 244: case 245: case 246: case 247:
         case 248: case 249: case 250: case 251: case 253:
-            return barSign(code, c, r, l, part);
+            return barSign(cell, code, c, r, l, part);
         case 7: dotCell(c, r, l); break;
         case 8: case 9: case 10: case 12: case 13: accidentalCell(code, c, r); break;
         case 16:
             st_.TupletOn = 1;
-            st_.TupletNumber = at(c, r, l).Aux;
+            st_.TupletNumber = cell.Aux;
             break;
         case 17: st_.TupletOn = 0; break;
         case 19:
-            m_.KeyOffsets[0] = at(c, r, l).Degree - 2;
+            m_.KeyOffsets[0] = cell.Degree - 2;
             st_.clearRowFlags();
             break;
         case 30: st_.SlurOn = 1; break;
@@ -377,7 +393,6 @@ bool Compiler::dispatch(int code, int c, int r, int l, int part) {
         }
         case 96: {
             const RepeatEntry& before = m_.repeatEntry(12, 2, 1, part);
-            ScoreCell& cell = g_(c, r, l);
             cell.Aux = 1;
             cell.Velocity = static_cast<uint8_t>(before.v[1]);
             cell.SoundLength = before.v[3];
@@ -452,7 +467,7 @@ int Compiler::pitch(const ScoreCell& cell, int c, int r, int l, int part) {
             s = 2 * d - (d >= 3 ? 1 : 0);
         }
     }
-    switch (codeAt(c, r - 1, l)) {
+    switch (besideInColumn(cell, -1).Code) {
         case 58: s += 36; break;
         case 59: s += 24; break;
         case 60: s += 12; break;
@@ -465,7 +480,8 @@ int Compiler::pitch(const ScoreCell& cell, int c, int r, int l, int part) {
     const int t = drum ? base + s : base + keyOffset + s;
     const int shifted = bounded(static_cast<int64_t>(t) + 12LL * s_.whole(S::OctaveShift));
     const int i = rowSlot(r);
-    const int left = codeAt(c - 1, r, l);
+    // The cell left of it, in the same line's storage when that column is in the grid.
+    const int left = c - 1 >= g_.firstColumn() ? (&cell)[-Row::Count].Code : 0;
     int key = shifted;
     if (st_.HeadDoubleSharp[i]) key = shifted + 2;
     if (st_.HeadSharp[i]) key = shifted + 1;
@@ -529,7 +545,7 @@ void Compiler::noteRule(ScoreCell& cell, int c, int r, int l, int part) {
     cell.Key = clampKey(key);
 
     // 3..8. Written length and sounding length.
-    const int eighths = markEighths(codeAt(c, r + 1, l));
+    const int eighths = markEighths(besideInColumn(cell, 1).Code);
     const float n = static_cast<float>(eighths) / 8.0f;
     const int64_t plainUnit = kTicksPerEighthUnit * eighths;
     int64_t unit = plainUnit;
@@ -740,8 +756,9 @@ int Compiler::matchRepeatEnd(int part) {
     for (int k = st_.SignCounter[1][static_cast<size_t>(part)]; k >= 1; --k) {
         const RepeatEntry& start = m_.repeatEntry(1, k, 1, part);
         const int c = start.v[1], l = start.v[3];
-        if (!g_.contains(c, Row::BarRow, l) || at(c, Row::BarRow, l).Degree != 0) continue;
-        g_(c, Row::BarRow, l).Degree = 1;
+        ScoreCell* sign = ref(c, Row::BarRow, l);
+        if (!sign || sign->Degree != 0) continue;
+        sign->Degree = 1;
         return k;
     }
     return 0;
@@ -772,7 +789,7 @@ float Compiler::emptyBarLength() const {
 }
 
 // Returns true when the sign starts the pickup restart.
-bool Compiler::barSign(int code, int c, int r, int l, int part) {
+bool Compiler::barSign(ScoreCell& sign, int code, int c, int r, int l, int part) {
     const bool restartCode = code == 4 || code == 241 || code == 244 || code == 247 || code == 248 ||
                              code == 250 || code == 251 || (code == 249 && !export_);
     if (restartCode && s_.whole(S::PickupState) == 1) {
@@ -784,7 +801,6 @@ bool Compiler::barSign(int code, int c, int r, int l, int part) {
         s_[S::PickupState] = 2;
         return true;
     }
-    ScoreCell& sign = g_(c, r, l);
     const bool endsBar = endsBarCode(code);
     if (endsBar) {
         if (!export_) sign.Velocity = st_.BarEndPosition == barTicks() ? 0 : 1;
@@ -885,7 +901,7 @@ void CompileExportLine(int part, int line) { Compiler(exportState(), true).compi
 
 float DurationRatio(int column, int row, int line, int startColumn, int startRow, int startLine) {
     const ScoreGridArray& g = model().ScoreGrid;
-    auto eighths = [&](int c, int r, int l) { return markEighths(g.contains(c, r, l) ? g.get(c, r, l).Code : 0); };
+    auto eighths = [&](int c, int r, int l) { return markEighths(g.getOrEmpty(c, r, l).Code); };
     return static_cast<float>(eighths(startColumn, startRow + 1, startLine)) /
            static_cast<float>(eighths(column, row + 1, line));
 }

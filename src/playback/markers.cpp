@@ -8,7 +8,10 @@ int16_t ApplySettingsMarker(int column, int row, int line, int mode) {
     Model& m = model();
     SettingsArray& s = m.Settings;
     ScoreGridArray& g = m.ScoreGrid;
-    if (column == m.FirstColumn && row == Row::BarRow && line == 0) g(column, row, line).Duration = 0;
+    // The start marker is record 0.  Written only when it is not, so that a
+    // repaint that changes nothing leaves the grid unwritten.
+    if (column == m.FirstColumn && row == Row::BarRow && line == 0 && g.get(column, row, line).Duration != 0)
+        g(column, row, line).Duration = 0;
     const int n = toInt32(g.get(column, row, line).Duration);
     if (n < 0 || n > kMarkerLast) throw VbError(VbErr::Subscript, "settings marker number");
     SettingsRecord& r = m.SettingsMarkers[n];

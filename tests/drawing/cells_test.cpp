@@ -382,6 +382,31 @@ TEST(BarNumber, OnlyTheFirstShownPartOfASystemIsNumbered) {
     }
 }
 
+TEST(BarNumber, ABarLineWrittenBetweenRepaintsRenumbersTheBars) {
+    RecordingSurface& win = startDrawing();
+    Model& m = model();
+    m.Settings[S::VoiceCount] = 2;
+    m.Settings[S::HideGuideDashes] = 1;
+    m.BarNumbersShown = 1;
+    for (int l = 0; l <= 5; ++l) put(20, 35, l, 4);
+    Drawwn(0);
+    ASSERT_EQ(barNumbersOf(win), (QStringList{"1", "2"}));
+    // A bar line before them in the first system: the bars after it count one more.
+    put(10, 35, 0, 4);
+    put(10, 35, 1, 4);
+    win.clearLog();
+    Drawwn(0);
+    EXPECT_EQ(barNumbersOf(win), (QStringList{"1", "2", "3"}));
+    // Taken away again.
+    for (int l : {0, 1}) {
+        ClearCell(10, 35, l);
+        m.ScoreGrid(10, Row::FillCounter, l).Code -= 1;
+    }
+    win.clearLog();
+    Drawwn(0);
+    EXPECT_EQ(barNumbersOf(win), (QStringList{"1", "2"}));
+}
+
 // The bar-row signs themselves are tested in signs_test.cpp.
 
 }  // namespace

@@ -36,6 +36,89 @@ TEST(Repaint, StartCellIsCountedOnceHoweverOftenTheRowIsDrawn) {
     EXPECT_EQ(m.ScoreGrid.code(m.FirstColumn, Row::FillCounter, 0), 1);  // the start marker, once
 }
 
+// Two parts of most kinds of cell: notes with their dots, lines and
+// accidentals, a tuplet, a slur, a tie, a volta, a grace note, a text, a key
+// and palette symbols, and bar-row signs that are settings markers.
+void manyKindsOfCell() {
+    Model& m = model();
+    m.Settings[S::VoiceCount] = 2;
+    m.Settings[S::LastLine] = 7;
+    m.Settings[S::HideControlMarks] = 0;
+    m.BarNumbersShown = 1;
+    for (int l = 0; l <= 7; ++l) {
+        for (int c = 4; c <= 40; c += 2) {
+            put(c, Row::Melody, l, c % 6 == 0 ? CellCode::GroupFirst : c % 6 == 2 ? CellCode::GroupLast : CellCode::Note,
+                static_cast<uint8_t>(1u << (c % 7)));
+            put(c, Row::Melody - 1, l, c % 4 == 0 ? CellCode::OctaveUp1 : CellCode::OctaveDown1);
+            put(c, Row::DurationMarks, l, CellCode::DurationLine1);
+        }
+        put(5, Row::Melody, l, CellCode::DotCell);
+        put(8, Row::Melody + 1, l, CellCode::Sharp);
+        put(10, 11, l, CellCode::TupletStart);
+        put(10, 17, l, CellCode::Note, 4);
+        put(12, 17, l, CellCode::Note, 8);
+        put(14, 17, l, CellCode::Note, 16);
+        put(14, 11, l, CellCode::TupletEnd);
+        put(16, 20, l, CellCode::SlurStart);
+        put(20, 20, l, CellCode::SlurEnd);
+        put(22, 20, l, CellCode::TieStart);
+        put(24, 20, l, CellCode::TieEnd);
+        put(26, 29, l, CellCode::VoltaStart);
+        put(30, 29, l, CellCode::VoltaEnd);
+        put(31, 20, l, CellCode::GraceBefore);
+        putCell(32, 28, l, CellCode::TextCell, 0, QStringLiteral("漸強~細明體~False~False~"), 10);
+        put(33, 30, l, CellCode::Fermata);
+        put(34, 30, l, 1001);
+        put(35, 20, l, 71, 20);
+        put(m.FirstColumn, Row::KeyCell, l, CellCode::KeyCell, 3);
+        put(18, Row::BarRow, l, CellCode::BarLine);
+        put(28, Row::BarRow, l, CellCode::RepeatStart);
+        put(38, Row::BarRow, l, 242);
+        put(44, Row::BarRow, l, 249);
+    }
+}
+
+TEST(Repaint, ARepaintThatChangesNothingWritesNoCellAndNumbersNoMarkers) {
+    startDrawing();
+    Model& m = model();
+    manyKindsOfCell();
+    // The rows of the score, shown once: the start bar of a line shown for the
+    // first time is written then.
+    auto showAll = [&] {
+        for (int top : {0, 3}) {
+            m.Settings[S::FirstVisibleRow] = static_cast<float>(top);
+            Drawwn(0);
+            Drawwn(20);
+        }
+    };
+    showAll();
+    ASSERT_EQ(m.Settings[S::MarkerCount], 16);
+    const uint64_t revision = m.ScoreGrid.revision();
+    const int64_t numberings = m.MarkerNumbering.numberings;
+    showAll();
+    EXPECT_EQ(m.ScoreGrid.revision(), revision);
+    EXPECT_EQ(m.MarkerNumbering.numberings, numberings);
+}
+
+TEST(Repaint, ATupletTheRepaintTakesOutIsSeenByTheNextNumbering) {
+    startDrawing();
+    Model& m = model();
+    m.Settings[S::VoiceCount] = 1;
+    put(20, Row::BarRow, 0, CellCode::BarLine);
+    Drawwn(0);
+    ASSERT_EQ(m.Settings[S::MarkerCount], 1);
+    // A tuplet without notes in the column of a second bar line whose only other
+    // count is the tuplet's: the repaint takes the tuplet out and the column is empty.
+    put(10, 11, 0, CellCode::TupletStart);
+    put(12, 11, 0, CellCode::TupletEnd);
+    m.ScoreGrid(12, Row::BarRow, 0).Code = CellCode::BarLine;
+    Drawwn(0);
+    EXPECT_EQ(m.ScoreGrid.code(12, Row::FillCounter, 0), 0);
+    Drawwn(0);
+    EXPECT_EQ(m.Settings[S::MarkerCount], 1);
+    EXPECT_EQ(m.ScoreGrid.get(20, Row::BarRow, 0).Duration, 1);
+}
+
 TEST(Repaint, MarkerTextShowsOnlyWithHintsAndCursorGlyphSurvives) {
     RecordingSurface& win = startDrawing();
     Model& m = model();

@@ -65,24 +65,60 @@ TEST(ScoreGrid, EmptyLinesCostNoCells) {
     EXPECT_EQ(g.allocatedLines(), 1u);
 }
 
-TEST(ScoreGrid, AColumnsCellsAreTheCellsOfItsRows) {
+TEST(ScoreGrid, AColumnViewIsTheCellsOfItsRows) {
     startFresh();
     ScoreGridArray& g = model().ScoreGrid;
     const ScoreGridArray& view = g;
-    EXPECT_EQ(view.columnCells(5, 7), nullptr);  // reading allocates nothing
+    EXPECT_EQ(view.column(5, 7), nullptr);  // reading allocates nothing
     EXPECT_FALSE(g.lineAllocated(7));
-    ScoreCell* cells = g.columnCells(5, 7);
+    g(5, Row::Melody, 7).Code = CellCode::Note;
+    g(5, Row::Highest, 7).Code = 3;
+    const ScoreCell* cells = view.column(5, 7);
     ASSERT_NE(cells, nullptr);
-    cells[Row::Melody - Row::Lowest].Code = CellCode::Note;
-    cells[Row::Highest - Row::Lowest].Code = 3;
+    EXPECT_EQ(cells[Row::Melody - Row::Lowest].Code, CellCode::Note);
+    EXPECT_EQ(cells[Row::Highest - Row::Lowest].Code, 3);
     g(5, Row::Lowest, 7).Aux = 9;
     EXPECT_EQ(g.code(5, Row::Melody, 7), CellCode::Note);
     EXPECT_EQ(g.code(5, Row::Highest, 7), 3);
-    EXPECT_EQ(view.columnCells(5, 7)[0].Aux, 9);
+    EXPECT_EQ(view.column(5, 7)[0].Aux, 9);
     EXPECT_TRUE(g.get(4, Row::Melody, 7).empty());
     EXPECT_TRUE(g.get(6, Row::Lowest, 7).empty());
-    for (auto [c, l] : {std::pair{60, 0}, {-1, 0}, {0, 33}, {0, -16}}) {
-        EXPECT_THROW(g.columnCells(c, l), VbError);
-        EXPECT_THROW(view.columnCells(c, l), VbError);
-    }
+    for (auto [c, l] : {std::pair{60, 0}, {-1, 0}, {0, 33}, {0, -16}}) EXPECT_EQ(view.column(c, l), nullptr);
+}
+
+// A pass looking for codes reads only the rows rowsWritten names, so every way
+// to a writable cell must name its row, and only a line's re-creation or
+// clearing may forget it.
+TEST(ScoreGrid, EveryCellThatCanHoldACodeIsNamedInItsColumnsWrittenRows) {
+    startFresh();
+    ScoreGridArray& g = model().ScoreGrid;
+    const auto bit = [](int row) { return uint64_t{1} << (row - Row::Lowest); };
+    EXPECT_EQ(g.rowsWritten(10, 5), 0u);
+    g(10, 23, 5).Code = CellCode::Note;
+    *g.find(10, Row::BarRow, 5) = ScoreCell{};  // a whole cell written, here an empty one
+    (void)g(10, Row::Highest, 5);               // handed out, even if only read
+    (void)g.get(10, 17, 5);                     // read-only: not named
+    EXPECT_EQ(g.rowsWritten(10, 5), bit(23) | bit(Row::BarRow) | bit(Row::Highest));
+    EXPECT_EQ(g.rowsWritten(11, 5), 0u);
+    EXPECT_EQ(g.find(99, 23, 5), nullptr);
+    EXPECT_EQ(g.rowsWritten(99, 5), 0u);
+
+    // The compilers' results leave the rows as they are; they need an allocated line.
+    const uint64_t before = g.revision();
+    ScoreCell* column = g.columnForResults(10, 5);
+    ASSERT_NE(column, nullptr);
+    column[17 - Row::Lowest].Key = 60;
+    EXPECT_EQ(g.rowsWritten(10, 5), bit(23) | bit(Row::BarRow) | bit(Row::Highest));
+    EXPECT_GT(g.revision(), before);
+    EXPECT_EQ(g.columnForResults(10, 6), nullptr);
+    EXPECT_FALSE(g.lineAllocated(6));
+
+    // Moved with the grid; forgotten with the line.
+    ScoreGridArray moved(std::move(g));
+    EXPECT_EQ(moved.rowsWritten(10, 5), bit(23) | bit(Row::BarRow) | bit(Row::Highest));
+    moved.clearLine(5);
+    EXPECT_EQ(moved.rowsWritten(10, 5), 0u);
+    moved(10, 23, 5).Code = CellCode::Note;
+    moved.create(moved.firstColumn(), moved.lastColumn(), moved.firstLine(), moved.lastLine());
+    EXPECT_EQ(moved.rowsWritten(10, 5), 0u);
 }

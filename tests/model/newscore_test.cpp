@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "model/inifile.h"
 #include "model/linemaps.h"
 #include "model_test_support.h"
@@ -169,3 +171,114 @@ TEST(SettingsMarkers, NumberedThroughTheLastLineOfEachSystem) {
     }
 }
 
+
+namespace {
+
+// What the numbering leaves for its readers: the count, the number of every
+// bar-row cell, the start marker with its fill counter, and the records' links.
+struct MarkerNumbers {
+    float count = 0;
+    std::vector<float> numbers;
+    int16_t startCode = 0, startFill = 0;
+    std::vector<int32_t> links;
+    bool operator==(const MarkerNumbers&) const = default;
+};
+
+MarkerNumbers markerNumbers() {
+    Model& m = model();
+    const ScoreGridArray& g = m.ScoreGrid;
+    MarkerNumbers n;
+    n.count = m.Settings[S::MarkerCount];
+    for (int l = 0; l <= g.lastLine(); ++l)
+        for (int c = g.firstColumn(); c <= g.lastColumn(); ++c) n.numbers.push_back(g.get(c, Row::BarRow, l).Duration);
+    n.startCode = g.code(m.FirstColumn, Row::BarRow, 0);
+    n.startFill = g.code(m.FirstColumn, Row::FillCounter, 0);
+    for (int k = 1; k <= 12; ++k) n.links.push_back(m.SettingsMarkers[k].LinkedRecord());
+    return n;
+}
+
+// The numbers a numbering from scratch gives now.
+MarkerNumbers freshMarkerNumbers() {
+    model().Settings[S::MarkerCount] = 0;
+    NumberSettingsMarkers();
+    return markerNumbers();
+}
+
+// Two parts, lines 0..5: bar lines in the second part's lines, record 2 with settings of its own.
+void twoPartsWithBars() {
+    startFresh();
+    Model& m = model();
+    ScoreGridArray& g = m.ScoreGrid;
+    m.Settings[S::VoiceCount] = 2;
+    m.Settings[S::LastLine] = 5;
+    for (int l : {1, 3, 5})
+        for (int c : {12, 24, 36}) {
+            g(c, Row::BarRow, l).Code = CellCode::BarLine;
+            g(c, Row::FillCounter, l).Code += 1;
+        }
+    m.SettingsMarkers[2].OwnSettings() = 1;
+}
+
+}  // namespace
+
+TEST(SettingsMarkers, NumberedAgainOnlyAfterWhatTheyAreMadeFromChanges) {
+    const struct {
+        const char* change;
+        std::function<void(Model&)> apply;
+    } cases[] = {
+        {"a bar line added", [](Model& m) {
+             m.ScoreGrid(6, Row::BarRow, 3).Code = 242;
+             m.ScoreGrid(6, Row::FillCounter, 3).Code += 1;
+         }},
+        {"a bar line taken away", [](Model& m) { m.ScoreGrid(24, Row::BarRow, 1).Code = 0; }},
+        {"its column counted empty", [](Model& m) { m.ScoreGrid(12, Row::FillCounter, 1).Code = 0; }},
+        {"the part count", [](Model& m) { m.Settings[S::VoiceCount] = 3; }},
+        {"the last line", [](Model& m) { m.Settings[S::LastLine] = 2; }},
+        {"the column bound", [](Model& m) { m.ColumnLimit = 30; }},
+        {"a record's own settings", [](Model& m) { m.SettingsMarkers[4].OwnSettings() = 1; }},
+        {"a record's link overwritten", [](Model& m) { m.SettingsMarkers[3].LinkedRecord() = 9; }},
+        {"the marker count overwritten", [](Model& m) { m.Settings[S::MarkerCount] = 0; }},
+        {"a marker number overwritten", [](Model& m) { m.ScoreGrid(36, Row::BarRow, 0).Duration = 40; }},
+        {"the start marker emptied", [](Model& m) { ClearCell(m.FirstColumn, Row::BarRow, 0); }},
+        {"a line's storage dropped", [](Model& m) { m.ScoreGrid.clearLine(3); }},
+        {"the grid made anew", [](Model&) { Newclear(); }},
+        {"a grid moved in", [](Model& m) {
+             ScoreGridArray other;
+             other.create(m.ScoreGrid.firstColumn(), m.ScoreGrid.lastColumn(), m.ScoreGrid.firstLine(),
+                          m.ScoreGrid.lastLine());
+             other(12, Row::BarRow, 5).Code = CellCode::BarLine;
+             other(12, Row::FillCounter, 5).Code = 1;
+             m.ScoreGrid = std::move(other);
+         }},
+    };
+    for (const auto& c : cases) {
+        twoPartsWithBars();
+        Model& m = model();
+        NumberSettingsMarkersWhenChanged();
+        // Nothing changed: the numbers stay and no numbering runs.
+        const int64_t runs = m.MarkerNumbering.numberings;
+        NumberSettingsMarkersWhenChanged();
+        EXPECT_EQ(m.MarkerNumbering.numberings, runs) << c.change;
+
+        c.apply(m);
+        const MarkerNumbers stale = markerNumbers();
+        NumberSettingsMarkersWhenChanged();
+        const MarkerNumbers after = markerNumbers();
+        const MarkerNumbers fresh = freshMarkerNumbers();
+        EXPECT_EQ(after, fresh) << c.change;
+        EXPECT_NE(stale, fresh) << c.change << ": the case leaves the numbers right as they were";
+    }
+}
+
+TEST(SettingsMarkers, NumbersThatContinueAnEarlierCountAreMadeAfresh) {
+    twoPartsWithBars();
+    Model& m = model();
+    NumberSettingsMarkersWhenChanged();
+    const MarkerNumbers own = markerNumbers();
+    // A caller that numbers without starting the count at 0.
+    NumberSettingsMarkers();
+    EXPECT_NE(markerNumbers(), own);
+    NumberSettingsMarkersWhenChanged();
+    EXPECT_EQ(markerNumbers(), own);
+    EXPECT_EQ(m.Settings[S::MarkerCount], 9);
+}
