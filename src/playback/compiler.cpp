@@ -244,6 +244,9 @@ private:
     bool barHasNote_ = false;
 };
 
+// How many columns ahead of the pass their cells are fetched.
+constexpr int kPrefetchAhead = 4;
+
 // Rows -3..35, as bits of ScoreGridArray::rowsWritten.
 constexpr uint64_t kScannedRows = ((uint64_t{1} << (35 - -3 + 1)) - 1) << (-3 - Row::Lowest);
 
@@ -334,6 +337,14 @@ bool Compiler::scanLine(int part, int line) {
         // The rows of a column lie side by side in the grid: one look-up per
         // column, and only the rows that can hold a code are read.
         const ScoreCell* stored = g_.column(c, line);
+        // A long score's cells are far apart in memory: ask for the cells of a
+        // column a few ahead now, so that they are in the cache when it comes.
+        if (c + kPrefetchAhead < limit && stored) {
+            const ScoreCell* ahead = stored + kPrefetchAhead * Row::Count;
+            __builtin_prefetch(&ahead[Row::FillCounter - Row::Lowest]);
+            for (uint64_t rows = g_.rowsWritten(c + kPrefetchAhead, line) & kScannedRows; rows != 0; rows &= rows - 1)
+                __builtin_prefetch(&ahead[std::countr_zero(rows)], 1);
+        }
         if (!stored || stored[Row::FillCounter - Row::Lowest].Code == 0) continue;
         ScoreCell* column = g_.columnForResults(c, line);
         for (uint64_t rows = g_.rowsWritten(c, line) & kScannedRows; rows != 0; rows &= rows - 1) {
