@@ -799,8 +799,11 @@ void Form1::setStatusPanel(int panel, const QString& text) {
 
 void Form1::setCaption(const QString& caption) { setWindowTitle(caption); }
 
-void Form1::placeEntryCursor(int leftTwips, int topTwips) {
-    if (label1_) label1_->move(leftTwips / 15, topTwips / 15);
+void Form1::placeEntryCursor(int leftTwips, int topTwips, bool onPage) {
+    if (!label1_) return;
+    label1_->move(leftTwips / 15, topTwips / 15);
+    // Off the shown rows its place would be the header or the status bar.
+    label1_->setVisible(onPage);
 }
 
 // ---------------------------------------------------------------------------

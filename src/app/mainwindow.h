@@ -66,7 +66,7 @@ public:
     void setScrollPageStep(int step) override;
     void setStatusPanel(int panel, const QString& text) override;
     void setCaption(const QString& caption) override;
-    void placeEntryCursor(int leftTwips, int topTwips) override;
+    void placeEntryCursor(int leftTwips, int topTwips, bool onPage) override;
 
     bool loaded() const { return loaded_; }
     // The model's calls into the window.

@@ -202,9 +202,9 @@ TimerPass Timer1_Timer(ShellView& view, const Clock& clock, MidiOut& out) {
     if (st.InputModeOn || s[S::InstantConvert] == 1 || s[S::CursorKeysOnly] == 1) {
         pass.entryCursorBranch = true;
         const int left = st.InputCursorColumn * m.ColumnWidth + m.LeftMargin - 60;
-        const int top = (st.InputCursorLine - s.whole(S::FirstVisibleRow)) * m.LinePitch + 1380 + m.HitOffset +
-                        m.TopOffset + 180;
-        view.placeEntryCursor(left, top);
+        const int shownRow = st.InputCursorLine - s.whole(S::FirstVisibleRow);
+        const int top = shownRow * m.LinePitch + 1380 + m.HitOffset + m.TopOffset + 180;
+        view.placeEntryCursor(left, top, shownRow >= 0 && shownRow <= 3);
         return pass;
     }
 

@@ -33,7 +33,8 @@ public:
     virtual void setStatusPanel(int panel, const QString& text) {}
     virtual void setCaption(const QString& caption) {}
     // The entry-cursor marker "V", twips of the window's client area.
-    virtual void placeEntryCursor(int leftTwips, int topTwips) {}
+    // `onPage` is false while the cursor's line is scrolled out of the four shown rows.
+    virtual void placeEntryCursor(int leftTwips, int topTwips, bool onPage) {}
 };
 
 // Held: the other editor still runs.  Taken: this one holds the folder now.

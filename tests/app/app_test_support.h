@@ -52,15 +52,17 @@ struct FakeView : lumi::ShellView {
     int pageStep = -1;
     int scrollShown = 0;
     int cursorLeft = -1, cursorTop = -1;
+    bool cursorOnPage = false;
     QString rowText(int k) const override { return rows[k]; }
     void setRowText(int k, const QString& t) override { rows[k] = t; }
     void showScrollBar() override { ++scrollShown; }
     void setScrollPageStep(int s) override { pageStep = s; }
     void setStatusPanel(int p, const QString& t) override { panels[p] = t; }
     void setCaption(const QString& c) override { caption = c; }
-    void placeEntryCursor(int l, int t) override {
+    void placeEntryCursor(int l, int t, bool onPage) override {
         cursorLeft = l;
         cursorTop = t;
+        cursorOnPage = onPage;
     }
 };
 

@@ -22,6 +22,7 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWindow>
 
 using namespace lumi;
@@ -163,6 +164,23 @@ TEST_F(ScoreEdgesTest, JianpuModeChordsWithCtrlOrAltEnterNothing) {
     // The bare key still enters its note.
     key(Qt::Key_1, Qt::KeypadModifier);
     EXPECT_EQ(code(model().FirstNoteColumn, Row::Melody, 0), CellCode::Note);
+}
+
+// The entry cursor of a line scrolled out of view is not left on the header.
+TEST_F(ScoreEdgesTest, TheEntryCursorOfALineScrolledAwayIsNotShown) {
+    choose("jpzysr");
+    QTimer* timer = window_->findChild<QTimer*>();
+    ASSERT_NE(timer, nullptr);
+    auto tick = [&] { QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection); };
+    tick();
+    EXPECT_TRUE(window_->entryMarker()->isVisible());
+    clickTroughBelowSlider();
+    ASSERT_GT(model().Settings.whole(S::FirstVisibleRow), 0);
+    tick();
+    EXPECT_FALSE(window_->entryMarker()->isVisible());
+    window_->scrollBar()->setValue(0);
+    tick();
+    EXPECT_TRUE(window_->entryMarker()->isVisible());
 }
 
 TEST_F(ScoreEdgesTest, ClicksOnTheBottomRowsWholeBandEditButNotTheMarginsAround) {

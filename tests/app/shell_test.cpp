@@ -1,5 +1,7 @@
 #include "app_test_support.h"
 
+#include <tuple>
+
 #include "model/inifile.h"
 #include "model/scorefile.h"
 #include "platform/clock.h"
@@ -173,6 +175,14 @@ TEST_F(ShellTest, EntryModesOnlyMoveTheEntryCursor) {
     EXPECT_EQ(view.cursorTop, 2 * 1440 + 1380 + 1020 + 180);
     EXPECT_EQ(m.Settings[S::AutosaveTicks], 0) << "no backup counting in an entry mode";
     EXPECT_EQ(view.pageStep, -1);
+    EXPECT_TRUE(view.cursorOnPage);
+    // A cursor whose line is scrolled above or below the four shown rows is not on the page.
+    for (auto [line, first, onPage] : {std::tuple{2, 3, false}, {6, 2, false}, {7, 4, true}, {7, 3, false}}) {
+        shellState().InputCursorLine = line;
+        m.Settings[S::FirstVisibleRow] = static_cast<float>(first);
+        Timer1_Timer(view, clock, out);
+        EXPECT_EQ(view.cursorOnPage, onPage) << line << " " << first;
+    }
 }
 
 TEST_F(ShellTest, PageStepFollowsPartsWhenScrollingBySystem) {
