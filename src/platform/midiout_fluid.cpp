@@ -191,6 +191,12 @@ struct FluidSynthOut::Engine {
     int fontId = FLUID_FAILED;
     QString loadedFont;
     int loads = 0;
+    // The drum kits are the largest presets of a General MIDI soundfont, and
+    // a new score has no percussion part: until someone says percussion may
+    // sound, channel 9 holds the piano the other channels load anyway, and
+    // the program asked of it waits here.
+    bool percussionReady = false;
+    int percussionProgram = 0;
 
     ~Engine() {
         recorder.stop();
@@ -223,6 +229,7 @@ struct FluidSynthOut::Engine {
         }
         if (!QFileInfo(soundFont).isFile())
             return fail(kMidiOutError, QLatin1String("soundfont not found: ") + soundFont, log);
+        if (!percussionReady) holdPercussionBack();
         const int id = fluid_synth_sfload(synth, QFile::encodeName(soundFont).constData(), 1);
         if (id == FLUID_FAILED)
             return fail(kMidiOutError, QLatin1String("soundfont could not be loaded: ") + soundFont, log);
@@ -230,6 +237,37 @@ struct FluidSynthOut::Engine {
         loadedFont = soundFont;
         ++loads;
         return kMidiOutOk;
+    }
+
+    // Channel 9 as a melodic channel on bank 0: the preset reset that follows
+    // (loading a soundfont, a system reset) selects the piano there instead
+    // of the standard kit, so no drum sample is read.
+    void holdPercussionBack() {
+        fluid_synth_set_channel_type(synth, 9, CHANNEL_TYPE_MELODIC);
+        fluid_synth_bank_select(synth, 9, 0);
+    }
+
+    // A system reset makes channel 9 the percussion channel again and selects
+    // the standard kit, reading its samples; taken back at once while
+    // percussion is not wanted yet.
+    void systemReset() {
+        if (percussionReady) {
+            fluid_synth_system_reset(synth);
+            return;
+        }
+        fluid_synth_system_reset(synth);
+        holdPercussionBack();
+        fluid_synth_program_change(synth, 9, 0);
+        percussionProgram = 0;
+    }
+
+    void readyPercussion() {
+        if (percussionReady) return;
+        percussionReady = true;
+        if (!synth || fontId == FLUID_FAILED) return;  // the soundfont's load selects the kit
+        fluid_synth_set_channel_type(synth, 9, CHANNEL_TYPE_DRUM);
+        fluid_synth_bank_select(synth, 9, 128);
+        fluid_synth_program_change(synth, 9, percussionProgram);
     }
 
     bool fileDriver() const { return audioDriver == QLatin1String("file"); }
@@ -243,7 +281,7 @@ struct FluidSynthOut::Engine {
     void silenceUnheard() {
         fluid_synth_all_sounds_off(synth, -1);
         renderSilently(256);
-        fluid_synth_system_reset(synth);
+        systemReset();
         renderSilently(64);
     }
 
@@ -359,6 +397,16 @@ void FluidSynthOut::shortMsg(uint32_t msg) {
     const int ch = int(status & 0x0F);
     const int d1 = int(msgData1(msg));
     const int d2 = int(msgData2(msg));
+    if (ch == 9 && !e_->percussionReady) {
+        const unsigned kind = status & 0xF0;
+        if (kind == 0xC0) {
+            e_->percussionProgram = d1;
+            return;
+        }
+        // A drum struck (or a bank chosen) before anyone said so: the kit is
+        // read now, late but not wrong.
+        if ((kind == 0x90 && d2 != 0) || (kind == 0xB0 && (d1 == 0 || d1 == 32))) e_->readyPercussion();
+    }
     switch (status & 0xF0) {
     case 0x80: fluid_synth_noteoff(s, ch, d1); break;
     case 0x90:
@@ -373,7 +421,7 @@ void FluidSynthOut::shortMsg(uint32_t msg) {
     case 0xD0: fluid_synth_channel_pressure(s, ch, d1); break;
     case 0xE0: fluid_synth_pitch_bend(s, ch, d1 | (d2 << 7)); break;
     case 0xF0:
-        if (status == 0xFF) fluid_synth_system_reset(s);
+        if (status == 0xFF) e_->systemReset();
         break;
     default: break;  // a data byte where a status belongs
     }
@@ -384,7 +432,17 @@ void FluidSynthOut::allNotesOff() {
 }
 
 void FluidSynthOut::reset() {
-    if (e_->open) fluid_synth_system_reset(e_->synth);
+    if (e_->open) e_->systemReset();
+}
+
+void FluidSynthOut::readyPercussion() { e_->readyPercussion(); }
+
+bool FluidSynthOut::percussionLoaded() const { return e_->synth && e_->fontId != FLUID_FAILED && e_->percussionReady; }
+
+std::pair<int, int> FluidSynthOut::channelPreset(int channel) const {
+    fluid_preset_t* p = e_->synth ? fluid_synth_get_channel_preset(e_->synth, channel) : nullptr;
+    if (!p) return {-1, -1};
+    return {fluid_preset_get_banknum(p), fluid_preset_get_num(p)};
 }
 
 }  // namespace lumi
