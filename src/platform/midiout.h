@@ -204,8 +204,9 @@ public:
     void allNotesOff() override;
     void reset() override;
     QString lastError() const override;
-    // Until this is asked (or a drum note arrives), channel 9 holds the piano
-    // and its program changes are kept for later: no drum kit is read.
+    // Until this is asked (or a drum note arrives), the percussion bank is a
+    // kit without samples, through resets too: no drum kit is read.  Then
+    // channel 9 gets the kit of the program last asked of it.
     void readyPercussion() override;
     // The soundfont is loaded and channel 9 is the percussion channel.
     bool percussionLoaded() const;
