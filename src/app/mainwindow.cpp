@@ -573,9 +573,8 @@ void Form1::setPalettePictures(bool atlasGlyphs) {
             if (!pic.isNull()) icon = QIcon(QPixmap::fromImage(pic));
         } else if (n >= 30 && n <= 37) {
             // The notes: a31..a36 the degrees 1 to 6, a30 degree 7, a37 the rest.
-            for (qreal dpr : {1.0, 2.0})
-                icon.addPixmap(QPixmap::fromImage(
-                    textPicture(QString::number(noteButtonDigit(n)), digitFamily, 14, Qt::black, dpr)));
+            const QString digit = QString::number(noteButtonDigit(n));
+            icon = DrawnIcon([digit, digitFamily](qreal dpr) { return textPicture(digit, digitFamily, 14, Qt::black, dpr); });
         } else {
             icon = CommandIcon(n);
         }

@@ -1,5 +1,6 @@
 #include "shell.h"
 
+#include "playback/channels.h"
 #include "playback/midiport.h"
 
 #include "editing/barlines.h"
@@ -197,6 +198,9 @@ TimerPass Timer1_Timer(ShellView& view, const Clock& clock, MidiOut& out) {
     SettingsArray& s = m.Settings;
     ShellState& st = shellState();
     TimerPass pass;
+    // However the score came to have percussion (opened, imported, a part
+    // changed), its drums are read within a tick, before a note can ask.
+    ReadyPercussionIfUsed(out);
     if (!st.ownsProgramFolder && st.takeProgramFolder) takeOverProgramFolder(view, pass);
 
     if (st.InputModeOn || s[S::InstantConvert] == 1 || s[S::CursorKeysOnly] == 1) {

@@ -80,7 +80,8 @@ void BuildGlyphAtlas() {
 
     pic.setFont(m.TextFontName, 7);
     for (int c = 235; c <= 242; ++c) placeGlyph(pic, c, c - 187, (c - 44) % 20, (c - 44) / 20 + 1, WidthBy::GlyphWidth);
-    pic.finish();
+    // Black glyphs on white: a quarter of the memory at one byte a pixel.
+    pic.finishAsGrey();
 }
 
 QImage AtlasGlyphImage(const QRect& r) {
@@ -89,7 +90,9 @@ QImage AtlasGlyphImage(const QRect& r) {
     const qreal dpr = d.pic5->devicePixelRatio();
     const bool painting = d.pic5->painting();
     if (painting) d.pic5->finish();
-    QImage out = d.pic5->image().copy(QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr).toRect());
+    QImage out = d.pic5->image()
+                     .copy(QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr).toRect())
+                     .convertToFormat(QImage::Format_RGB32);
     out.setDevicePixelRatio(dpr);
     if (painting) d.pic5->resume();
     return out;

@@ -1,6 +1,7 @@
 #include "command_icons.h"
 
 #include <QFont>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -903,13 +904,56 @@ QImage render(const Draw& draw, qreal dpr) {
     return img;
 }
 
+// Hands everything to a plain pixmap icon, which chooses the ratio and
+// draws the disabled and active looks; the 2x picture joins it only when a
+// high-density screen first asks.
+class DrawnIconEngine : public QIconEngine {
+public:
+    explicit DrawnIconEngine(std::function<QImage(qreal)> render) : render_(std::move(render)) {
+        icon_.addPixmap(QPixmap::fromImage(render_(1.0)));
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        if (painter->device() && painter->device()->devicePixelRatio() > 1) addHighDensity();
+        icon_.paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon_.actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon_.pixmap(size, 1.0, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return icon_.availableSizes(mode, state);
+    }
+    QIconEngine* clone() const override { return new DrawnIconEngine(*this); }
+    void virtual_hook(int id, void* data) override {
+        if (id != QIconEngine::ScaledPixmapHook) return QIconEngine::virtual_hook(id, data);
+        auto* arg = static_cast<QIconEngine::ScaledPixmapArgument*>(data);
+        if (arg->scale > 1) addHighDensity();
+        const QSize logical = arg->scale > 0 ? (QSizeF(arg->size) / arg->scale).toSize() : arg->size;
+        arg->pixmap = icon_.pixmap(logical, arg->scale, arg->mode, arg->state);
+    }
+
+private:
+    void addHighDensity() {
+        if (high_) return;
+        high_ = true;
+        icon_.addPixmap(QPixmap::fromImage(render_(2.0)));
+    }
+
+    std::function<QImage(qreal)> render_;
+    QIcon icon_;
+    bool high_ = false;
+};
+
 QIcon iconOf(const Draw& draw) {
-    QIcon icon;
-    for (qreal dpr : {1.0, 2.0}) icon.addPixmap(QPixmap::fromImage(render(draw, dpr)));
-    return icon;
+    return DrawnIcon([draw](qreal dpr) { return render(draw, dpr); });
 }
 
 }  // namespace
+
+QIcon DrawnIcon(std::function<QImage(qreal)> render) { return QIcon(new DrawnIconEngine(std::move(render))); }
 
 QImage CommandPicture(int n, qreal devicePixelRatio) {
     auto it = pictures().find(n);

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace lumi {
@@ -18,7 +19,11 @@ namespace lumi {
 // no picture of its own.
 QImage CommandPicture(int n, qreal devicePixelRatio = 1);
 
-// The same picture as an icon holding both the 1x and the 2x rendering.
+// An icon holding the picture at 1x, and at 2x once a screen with a device
+// pixel ratio above 1 asks for it.
+QIcon DrawnIcon(std::function<QImage(qreal devicePixelRatio)> render);
+
+// The same picture as a drawn icon.
 QIcon CommandIcon(int n);
 
 // The pictures of the entry cursor's toolbar (Toolbar2) and the line-drawing

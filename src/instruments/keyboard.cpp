@@ -620,6 +620,8 @@ void BCSZ_Click() {
 }
 
 void keyboardWindowLoad() {
+    // The accompaniment's drums may start with the first key.
+    midiOut().readyPercussion();
     resetKeyboardWindowState();
     loadfilelistdzq();
     loadinidzq();

@@ -108,6 +108,8 @@ void OpenMidiIn() {
     MidiIn& in = midiIn();
     if (in.open(deviceStore().MidiInDeviceIndex) != kMidiInOk) return;
     deviceStore().MidiInHandle = true;
+    // What comes in is played through: a drum pad sends on the percussion channel.
+    midiOut().readyPercussion();
     in.start();
 }
 

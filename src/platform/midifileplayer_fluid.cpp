@@ -29,6 +29,8 @@ int g_holders = 0;
 void holdOutput() {
     std::lock_guard<std::mutex> lock(g_outLock);
     if (g_holders++ == 0 && !midiOut().isOpen()) midiOut().open();
+    // A MIDI file may strike a drum on its first beat.
+    midiOut().readyPercussion();
 }
 
 void releaseOutput() {

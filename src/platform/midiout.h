@@ -61,6 +61,11 @@ public:
     // Why the last open failed, for logs and the start routine's question;
     // empty after a successful open.
     virtual QString lastError() const { return {}; }
+    // Percussion may sound soon (a score with a percussion part is open, the
+    // keyboard's accompaniment is up): an output that reads its drum sounds
+    // only when asked reads them now, so the first drum does not wait.
+    // Asking again does nothing.
+    virtual void readyPercussion() {}
 
     // The system's way of silencing everything: close, then open again.
     int reopen() {
@@ -135,8 +140,11 @@ public:
     void shortMsg(uint32_t msg) override;
     void allNotesOff() override;
     void reset() override;
+    void readyPercussion() override { ++percussionReadies_; }
 
     const std::vector<Event>& events() const { return events_; }
+    // How often percussion was readied.
+    int percussionReadies() const { return percussionReadies_; }
     // The messages that reached the device, in order.
     std::vector<Message> messages() const;
     // Notes a real device would still be sounding now.
@@ -151,6 +159,7 @@ private:
     bool open_ = false;
     SoundingNotes sounding_;
     std::vector<Event> events_;
+    int percussionReadies_ = 0;
 };
 
 // The default output, standing in for the system's MIDI mapper: FluidSynth
@@ -195,6 +204,14 @@ public:
     void allNotesOff() override;
     void reset() override;
     QString lastError() const override;
+    // Until this is asked (or a drum note arrives), the percussion bank is a
+    // kit without samples, through resets too: no drum kit is read.  Then
+    // channel 9 gets the kit of the program last asked of it.
+    void readyPercussion() override;
+    // The soundfont is loaded and channel 9 is the percussion channel.
+    bool percussionLoaded() const;
+    // The bank and program of the preset a channel sounds with; -1, -1 for none.
+    std::pair<int, int> channelPreset(int channel) const;
 
 private:
     struct Engine;

@@ -191,9 +191,19 @@ struct FluidSynthOut::Engine {
     int fontId = FLUID_FAILED;
     QString loadedFont;
     int loads = 0;
+    // The drum kits are the largest presets of a General MIDI soundfont, and
+    // a new score has no percussion part.  Until someone says percussion may
+    // sound, a soundfont of our own on top of the stack answers for the
+    // percussion bank with a preset that has no samples, so neither the
+    // soundfont's load nor a system reset reads a kit; once percussion is
+    // wanted it answers nothing and the real kits are found below it.
+    bool percussionReady = false;
+    fluid_sfont_t* silentKits = nullptr;
+    fluid_preset_t* silentKit = nullptr;
 
     ~Engine() {
         recorder.stop();
+        // The synthesizer frees the soundfonts on its stack, ours with them.
         if (driver) delete_fluid_audio_driver(driver);
         if (synth) delete_fluid_synth(synth);
         if (settings) delete_fluid_settings(settings);
@@ -223,13 +233,69 @@ struct FluidSynthOut::Engine {
         }
         if (!QFileInfo(soundFont).isFile())
             return fail(kMidiOutError, QLatin1String("soundfont not found: ") + soundFont, log);
-        const int id = fluid_synth_sfload(synth, QFile::encodeName(soundFont).constData(), 1);
+        // Without the preset reset: the silent kits go on top first, and their
+        // addition selects every channel's preset once.
+        const int id = fluid_synth_sfload(synth, QFile::encodeName(soundFont).constData(), 0);
         if (id == FLUID_FAILED)
             return fail(kMidiOutError, QLatin1String("soundfont could not be loaded: ") + soundFont, log);
         fontId = id;
+        putSilentKitsOnTop();
         loadedFont = soundFont;
         ++loads;
         return kMidiOutOk;
+    }
+
+    static constexpr int kPercussionBank = 128;
+
+    static fluid_preset_t* silentKitFor(fluid_sfont_t* sfont, int bank, int) {
+        auto* e = static_cast<Engine*>(fluid_sfont_get_data(sfont));
+        return !e->percussionReady && bank == kPercussionBank ? e->silentKit : nullptr;
+    }
+    static int freeSilentKits(fluid_sfont_t* sfont) {
+        auto* e = static_cast<Engine*>(fluid_sfont_get_data(sfont));
+        delete_fluid_preset(e->silentKit);
+        e->silentKit = nullptr;
+        e->silentKits = nullptr;
+        delete_fluid_sfont(sfont);
+        return 0;
+    }
+
+    // Adding (or moving) it resets every channel's preset: each keeps its
+    // program, and channel 9 gets the silent kit while percussion waits.
+    void putSilentKitsOnTop() {
+        if (!silentKits) {
+            silentKits = new_fluid_sfont([](fluid_sfont_t*) { return "silent kits"; }, silentKitFor,
+                                         [](fluid_sfont_t*) {}, [](fluid_sfont_t*) -> fluid_preset_t* { return nullptr; },
+                                         freeSilentKits);
+            if (!silentKits) {
+                fluid_synth_program_reset(synth);
+                return;
+            }
+            fluid_sfont_set_data(silentKits, this);
+            silentKit = new_fluid_preset(
+                silentKits, [](fluid_preset_t*) { return "silent kit"; },
+                [](fluid_preset_t*) { return kPercussionBank; }, [](fluid_preset_t*) { return 0; },
+                [](fluid_preset_t*, fluid_synth_t*, int, int, int) { return FLUID_OK; }, [](fluid_preset_t*) {});
+        } else {
+            fluid_synth_remove_sfont(synth, silentKits);
+        }
+        if (fluid_synth_add_sfont(synth, silentKits) == FLUID_FAILED) fluid_synth_program_reset(synth);
+    }
+
+    bool silentOn(int channel) const {
+        fluid_preset_t* p = synth ? fluid_synth_get_channel_preset(synth, channel) : nullptr;
+        return p && p == silentKit;
+    }
+
+    void systemReset() { fluid_synth_system_reset(synth); }
+
+    void readyPercussion() {
+        if (percussionReady) return;
+        percussionReady = true;
+        if (!synth || fontId == FLUID_FAILED || !silentOn(9)) return;
+        int font = 0, bank = 0, program = 0;
+        fluid_synth_get_program(synth, 9, &font, &bank, &program);
+        fluid_synth_program_change(synth, 9, program);
     }
 
     bool fileDriver() const { return audioDriver == QLatin1String("file"); }
@@ -243,7 +309,7 @@ struct FluidSynthOut::Engine {
     void silenceUnheard() {
         fluid_synth_all_sounds_off(synth, -1);
         renderSilently(256);
-        fluid_synth_system_reset(synth);
+        systemReset();
         renderSilently(64);
     }
 
@@ -359,6 +425,9 @@ void FluidSynthOut::shortMsg(uint32_t msg) {
     const int ch = int(status & 0x0F);
     const int d1 = int(msgData1(msg));
     const int d2 = int(msgData2(msg));
+    // A drum struck before anyone said percussion may sound: the kit is read
+    // now, late but not wrong.
+    if ((status & 0xF0) == 0x90 && d2 != 0 && !e_->percussionReady && e_->silentOn(ch)) e_->readyPercussion();
     switch (status & 0xF0) {
     case 0x80: fluid_synth_noteoff(s, ch, d1); break;
     case 0x90:
@@ -373,7 +442,7 @@ void FluidSynthOut::shortMsg(uint32_t msg) {
     case 0xD0: fluid_synth_channel_pressure(s, ch, d1); break;
     case 0xE0: fluid_synth_pitch_bend(s, ch, d1 | (d2 << 7)); break;
     case 0xF0:
-        if (status == 0xFF) fluid_synth_system_reset(s);
+        if (status == 0xFF) e_->systemReset();
         break;
     default: break;  // a data byte where a status belongs
     }
@@ -384,7 +453,17 @@ void FluidSynthOut::allNotesOff() {
 }
 
 void FluidSynthOut::reset() {
-    if (e_->open) fluid_synth_system_reset(e_->synth);
+    if (e_->open) e_->systemReset();
+}
+
+void FluidSynthOut::readyPercussion() { e_->readyPercussion(); }
+
+bool FluidSynthOut::percussionLoaded() const { return e_->synth && e_->fontId != FLUID_FAILED && e_->percussionReady; }
+
+std::pair<int, int> FluidSynthOut::channelPreset(int channel) const {
+    fluid_preset_t* p = e_->synth ? fluid_synth_get_channel_preset(e_->synth, channel) : nullptr;
+    if (!p || p == e_->silentKit) return {-1, -1};
+    return {fluid_preset_get_banknum(p), fluid_preset_get_num(p)};
 }
 
 }  // namespace lumi

@@ -27,8 +27,14 @@ void setNet(std::shared_ptr<Net> n) { netSlot() = n ? std::move(n) : std::make_s
 Shell& shell() { return *shellSlot(); }
 void setShell(std::shared_ptr<Shell> s) { shellSlot() = s ? std::move(s) : std::make_shared<RecordingShell>(); }
 
+// The manager (and with it the TLS back end) is made by the first fetch:
+// most starts have no address to fetch from.
 struct QtNet::Impl {
-    QNetworkAccessManager manager;
+    std::unique_ptr<QNetworkAccessManager> manager;
+    QNetworkAccessManager& get() {
+        if (!manager) manager = std::make_unique<QNetworkAccessManager>();
+        return *manager;
+    }
 };
 
 QtNet::QtNet() : d_(std::make_unique<Impl>()) {}
@@ -53,7 +59,7 @@ void QtNet::fetchText(const QString& url, std::function<void(std::optional<QByte
     QNetworkRequest request(u);
     request.setTransferTimeout(kTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply* reply = d_->manager.get(request);
+    QNetworkReply* reply = d_->get().get(request);
     auto finished = std::make_shared<bool>(false);
     auto finish = [reply, done, finished](std::optional<QByteArray> body) {
         if (*finished) return;

@@ -225,7 +225,21 @@ const QImage& ImageSurface::finish() {
 }
 
 void ImageSurface::resume() {
-    if (!painter_) begin(&image_);
+    if (painter_) return;
+    if (image_.format() == QImage::Format_Grayscale8) image_ = image_.convertToFormat(QImage::Format_RGB32);
+    begin(&image_);
+}
+
+void ImageSurface::finishAsGrey() {
+    end();
+    if (image_.format() != QImage::Format_RGB32) return;
+    for (int y = 0; y < image_.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
+        for (int x = 0; x < image_.width(); ++x)
+            if (qRed(line[x]) != qGreen(line[x]) || qGreen(line[x]) != qBlue(line[x])) return;
+    }
+    QImage grey = image_.convertToFormat(QImage::Format_Grayscale8);
+    if (grey.convertToFormat(QImage::Format_RGB32) == image_) image_ = std::move(grey);
 }
 
 PrinterSurface::PrinterSurface(QPagedPaintDevice* device) { begin(device); }

@@ -108,6 +108,10 @@ public:
     // Ends painting so the picture can be read; painting resumes on the next draw.
     const QImage& finish();
     void resume();
+    // Ends painting; a picture that is all greys is kept at one byte a pixel
+    // (read back, it gives the same pixels).  Painting on it again brings
+    // back the full format first, so what is drawn does not change either.
+    void finishAsGrey();
 
 private:
     QImage image_;

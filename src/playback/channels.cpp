@@ -21,7 +21,20 @@ int16_t channelOf(int part) {
 
 }  // namespace
 
+bool ScoreUsesPercussion() {
+    const SettingsArray& s = model().Settings;
+    if (s.whole(S::VoiceCount) >= 10) return true;
+    for (int k = 0; k <= 15; ++k)
+        if (s.whole(S::DrumFlag(k)) == 1) return true;
+    return false;
+}
+
+void ReadyPercussionIfUsed(MidiOut& out) {
+    if (ScoreUsesPercussion()) out.readyPercussion();
+}
+
 int16_t SendProgramChanges(int part) {
+    ReadyPercussionIfUsed(midiOut());
     const SettingsArray& s = model().Settings;
     PlayerState& ps = playerState();
     const bool allSixteen = s.whole(S::VoiceCount) == 16;

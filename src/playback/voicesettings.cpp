@@ -18,6 +18,15 @@ void put(int i, int v) { settings()[i] = static_cast<float>(v); }
 
 bool isDrum(int part) { return whole(S::DrumFlag(part)) == 1; }
 
+// The window auditions a percussion part's sound as soon as it is chosen.
+void readyDrums() {
+    for (int p = 0; p <= 15; ++p)
+        if (isDrum(p)) {
+            midiOut().readyPercussion();
+            return;
+        }
+}
+
 // The entry a part's program names, or empty when it lies outside the list.
 QString entryName(int part) {
     const int program = whole(S::PartProgram(part));
@@ -78,6 +87,7 @@ void VoiceSettings::load() {
     sliderMax_ = std::clamp(whole(S::MarkerCount), 0, kMarkerLast);
     slider_ = 0;
     setSlider(0);
+    readyDrums();
 }
 
 void VoiceSettings::setSlider(int k) {
@@ -166,6 +176,7 @@ void VoiceSettings::toggleKind(int part) {
     // Toggling any part gives every percussion part the first drum sound.
     for (int p = 0; p <= 15; ++p)
         if (isDrum(p)) put(S::PartProgram(p), 35);
+    readyDrums();
     selectEntry(selectedPart());
 }
 

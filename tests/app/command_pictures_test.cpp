@@ -120,6 +120,43 @@ TEST_F(CommandPictures, EveryCommandButtonShowsItsOwnPictureAtBothRatios) {
     for (int n = 30; n <= 37; ++n) EXPECT_TRUE(CommandPicture(n).isNull()) << n;
 }
 
+// A drawn icon looks like the icon that held both ratios from the start, in
+// every mode a button shows, and draws its 2x picture only when asked for it.
+TEST_F(CommandPictures, ADrawnIconMakesItsHighDensityPictureWhenAskedAndLooksTheSame) {
+    const std::vector<int>& keys = CommandPictureKeys();
+    ASSERT_GT(keys.size(), 2u);
+    for (int n : {keys.front(), keys[keys.size() / 2], keys.back()}) {
+        std::vector<qreal> drawn;
+        const QIcon lazy = DrawnIcon([&drawn, n](qreal dpr) {
+            drawn.push_back(dpr);
+            return CommandPicture(n, dpr);
+        });
+        QIcon both;
+        for (qreal dpr : {1.0, 2.0}) both.addPixmap(QPixmap::fromImage(CommandPicture(n, dpr)));
+        ASSERT_FALSE(both.isNull()) << n;
+        for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected})
+            EXPECT_EQ(plain(lazy.pixmap(QSize(16, 16), 1, mode).toImage()),
+                      plain(both.pixmap(QSize(16, 16), 1, mode).toImage()))
+                << n << " mode " << mode;
+        EXPECT_EQ(drawn, std::vector<qreal>{1.0}) << n;
+        for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
+            const QPixmap two = lazy.pixmap(QSize(16, 16), 2, mode);
+            EXPECT_EQ(two.size(), QSize(32, 32)) << n;
+            EXPECT_EQ(two.devicePixelRatio(), 2) << n;
+            EXPECT_EQ(plain(two.toImage()), plain(both.pixmap(QSize(16, 16), 2, mode).toImage())) << n << " mode " << mode;
+        }
+        EXPECT_EQ(drawn, (std::vector<qreal>{1.0, 2.0})) << n;
+        // Painted on a 2x picture, the 2x drawing is used.
+        QImage page(32, 32, QImage::Format_ARGB32_Premultiplied);
+        page.setDevicePixelRatio(2);
+        page.fill(Qt::transparent);
+        QPainter p(&page);
+        lazy.paint(&p, QRect(0, 0, 16, 16));
+        p.end();
+        EXPECT_EQ(plain(page), plain(CommandPicture(n, 2))) << n;
+    }
+}
+
 TEST_F(CommandPictures, NoTwoCommandsLookAlike) {
     std::map<QByteArray, int> seen;
     auto unique = [&](const QImage& img, int key, qreal dpr) {

@@ -87,6 +87,39 @@ TEST(GlyphAtlas, BuiltAtThePagesPixelRatio) {
     drawing().mainWindow = nullptr;
 }
 
+// The atlas is black on white, so it is kept at one byte a pixel; the glyph
+// copied from it onto a page is the same as from the full-format picture.
+TEST(GlyphAtlas, KeptInGreyItDrawsTheSamePixels) {
+    startDrawing();
+    ASSERT_TRUE(drawing().pic5);
+    const QImage grey = drawing().pic5->image();
+    EXPECT_EQ(grey.format(), QImage::Format_Grayscale8);
+    const QImage full = grey.convertToFormat(QImage::Format_RGB32);
+    for (int glyph : {35, 91, 200, 240}) {
+        const QRect r = drawing().GlyphAtlas[static_cast<size_t>(glyph)];
+        ASSERT_FALSE(r.isEmpty()) << glyph;
+        ImageSurface a(120, 120), b(120, 120);
+        a.blitAnd(grey, r, QPoint(10, 10));
+        b.blitAnd(full, r, QPoint(10, 10));
+        EXPECT_EQ(a.finish(), b.finish()) << glyph;
+        EXPECT_NE(a.finish(), ImageSurface(120, 120).finish()) << glyph << " left no ink";
+        EXPECT_EQ(AtlasGlyphImage(r), full.copy(r)) << glyph;
+    }
+    // A picture with a colour in it keeps its format; painting on a grey one
+    // brings the full format back first.
+    ImageSurface coloured(20, 20);
+    coloured.finish();
+    coloured.image().setPixel(3, 3, qRgb(200, 0, 0));
+    coloured.finishAsGrey();
+    EXPECT_EQ(coloured.image().format(), QImage::Format_RGB32);
+    ImageSurface plain(20, 20);
+    plain.finishAsGrey();
+    EXPECT_EQ(plain.image().format(), QImage::Format_Grayscale8);
+    plain.resume();
+    EXPECT_EQ(plain.image().format(), QImage::Format_RGB32);
+    plain.finish();
+}
+
 TEST(CheckScoreFonts, MissingFontsAreReportedAndReplaced) {
     startDrawing();
     auto boxes = std::make_shared<ScriptedPrompts>();

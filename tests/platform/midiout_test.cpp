@@ -350,6 +350,65 @@ TEST_F(FluidSynthOutTest, ANoteRenderedThroughTheFileDriverIsAudible) {
     EXPECT_GT(*peak, 0.02);
 }
 
+// A new score has no percussion part: the drum kit is not read until
+// someone says percussion may sound, or a drum is struck, however often the
+// synthesizer is reset; the program asked of the percussion channel
+// meanwhile is the one it gets.
+TEST_F(FluidSynthOutTest, TheDrumKitIsReadWhenPercussionMaySound) {
+    const std::pair<int, int> none{-1, -1}, piano{0, 0}, kit{128, 0}, room{128, 8};
+    {
+        FluidSynthOut out;
+        out.setAudioDriver(QStringLiteral("file"));
+        out.setAudioFile(wav("ready.wav"));
+        ASSERT_EQ(out.open(), kMidiOutOk) << qPrintable(out.lastError());
+        EXPECT_FALSE(out.percussionLoaded());
+        EXPECT_EQ(out.channelPreset(9), none);
+        for (int ch : {0, 8, 10, 15}) EXPECT_EQ(out.channelPreset(ch), piano) << ch;
+        out.shortMsg(shortMessage(0xC9, 25));
+        EXPECT_EQ(out.channelPreset(9), none);
+        out.reset();  // a reset reads no kit either
+        out.shortMsg(shortMessage(0xFF));
+        EXPECT_EQ(out.channelPreset(9), none);
+        EXPECT_EQ(out.channelPreset(0), piano);
+        out.shortMsg(shortMessage(0xC9, 8));
+        out.readyPercussion();
+        EXPECT_TRUE(out.percussionLoaded());
+        EXPECT_EQ(out.channelPreset(9), room);
+        out.reset();
+        EXPECT_EQ(out.channelPreset(9), kit);
+        out.shortMsg(shortMessage(0xC9, 8));
+        EXPECT_EQ(out.channelPreset(9), room);
+        out.shortMsg(shortMessage(0xC0, 8));  // the melodic channels go their own way
+        EXPECT_EQ(out.channelPreset(0), (std::pair<int, int>{0, 8}));
+    }
+    {
+        // Readied before the first open: the soundfont's load selects the kit.
+        FluidSynthOut out;
+        out.setAudioDriver(QStringLiteral("file"));
+        out.setAudioFile(wav("early.wav"));
+        out.readyPercussion();
+        ASSERT_EQ(out.open(), kMidiOutOk) << qPrintable(out.lastError());
+        EXPECT_EQ(out.channelPreset(9), kit);
+    }
+    {
+        // Struck without warning: late, but the drum sounds.
+        const QString path = wav("struck.wav");
+        FluidSynthOut out;
+        out.setAudioDriver(QStringLiteral("file"));
+        out.setAudioFile(path);
+        ASSERT_EQ(out.open(), kMidiOutOk) << qPrintable(out.lastError());
+        out.shortMsg(shortMessage(0xC9, 8));
+        out.shortMsg(noteOn(9, 38, 120));
+        EXPECT_EQ(out.channelPreset(9), room);
+        QThread::msleep(200);
+        out.shortMsg(noteOff(9, 38));
+        out.close();
+        const auto peak = peakOfWav(path);
+        ASSERT_TRUE(peak.has_value());
+        EXPECT_GT(*peak, 0.02);
+    }
+}
+
 TEST_F(FluidSynthOutTest, CloseThenOpenSilencesAHeldNote) {
     FluidSynthOut out;
     out.setAudioDriver(QStringLiteral("file"));

@@ -425,6 +425,34 @@ TEST(Channels, PercussionAndTheSixteenPartShift) {
     }
 }
 
+// The output reads its drum sounds as soon as the program changes show that
+// percussion can sound, ahead of the first note; a score without any leaves
+// them unread.
+TEST(Channels, ProgramChangesReadyPercussionOnlyWhenTheScoreCanSoundIt) {
+    struct Case {
+        const char* what;
+        int parts;
+        std::vector<int> drums;  // 1-based parts
+        bool ready;
+    } cases[] = {
+        {"four melodic parts", 4, {}, false},
+        {"nine melodic parts", 9, {}, false},
+        {"a percussion part of four", 4, {2}, true},
+        {"the tenth part sounds on the percussion channel", 10, {}, true},
+    };
+    for (const Case& k : cases) {
+        PlayerRig rig;
+        startFresh();
+        SettingsArray& s = model().Settings;
+        s[S::VoiceCount] = static_cast<float>(k.parts);
+        for (int d : k.drums) s[S::DrumFlag(d - 1)] = 1;
+        EXPECT_EQ(ScoreUsesPercussion(), k.ready) << k.what;
+        SendProgramChanges(0);
+        EXPECT_EQ(rig.out->percussionReadies() > 0, k.ready) << k.what;
+        ASSERT_FALSE(rig.out->messages().empty()) << k.what;
+    }
+}
+
 }  // namespace
 
 namespace {

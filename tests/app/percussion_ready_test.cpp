@@ -1,0 +1,67 @@
+// The started editor reads no drum sounds for a new score, and readies them
+// as soon as the score can sound percussion, before any note asks.
+#include <gtest/gtest.h>
+
+#include "app_test_support.h"
+
+#include "app/mainwindow.h"
+#include "model/model.h"
+#include "model/settings_index.h"
+#include "platform/midiout.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTemporaryDir>
+#include <QThread>
+
+using namespace lumi;
+
+namespace {
+
+class PercussionReady : public AppTest {
+protected:
+    void TearDown() override {
+        window.reset();
+        setServices(nullptr);
+    }
+    RecordingOut& out() { return dynamic_cast<RecordingOut&>(midiOut()); }
+    // Runs the event loop for a few of the window's timer ticks.
+    void ticks() {
+        QDeadlineTimer d(300);
+        while (!d.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(5);
+        }
+    }
+    QTemporaryDir xdg;
+    std::unique_ptr<Form1> window;
+};
+
+TEST_F(PercussionReady, ANewScoreLeavesTheDrumsUnreadAndAPercussionPartReadiesThem) {
+    struct Case {
+        const char* what;
+        int part;    // made percussion, -1 none
+        int voices;  // 0 keeps the new score's
+    } cases[] = {
+        {"a part made percussion", 1, 0},
+        {"ten parts", -1, 10},
+    };
+    for (const Case& k : cases) {
+        window = startedMainWindow(xdg);
+        ASSERT_NE(window, nullptr) << k.what;
+        window->show();
+        ticks();
+        EXPECT_EQ(out().percussionReadies(), 0) << k.what;
+        if (k.part >= 0) model().Settings[S::DrumFlag(k.part)] = 1;
+        if (k.voices > 0) model().Settings[S::VoiceCount] = static_cast<float>(k.voices);
+        ticks();
+        EXPECT_GT(out().percussionReadies(), 0) << k.what;
+        // Nothing sounded on the way.
+        for (const auto& m : out().messages()) EXPECT_NE(msgStatus(m.msg) & 0xF0, 0x90u) << k.what;
+        window.reset();
+        setServices(nullptr);
+        AppTest::SetUp();
+    }
+}
+
+}  // namespace
