@@ -308,7 +308,8 @@ struct FluidSynthOut::Engine {
     // empties the effects and lets up the sustain pedal.
     void silenceUnheard() {
         fluid_synth_all_sounds_off(synth, -1);
-        renderSilently(256);
+        // Long enough for the reverb's tail to die here, not at the next open.
+        renderSilently(4096);
         systemReset();
         renderSilently(64);
     }
