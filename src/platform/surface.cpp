@@ -233,13 +233,27 @@ void ImageSurface::resume() {
 void ImageSurface::finishAsGrey() {
     end();
     if (image_.format() != QImage::Format_RGB32) return;
-    for (int y = 0; y < image_.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
-        for (int x = 0; x < image_.width(); ++x)
-            if (qRed(line[x]) != qGreen(line[x]) || qGreen(line[x]) != qBlue(line[x])) return;
+    // One pass that writes the grey copy while it checks: an atlas is
+    // rebuilt for every new or loaded score, so this runs at every start.
+    // A grey picture drawn back onto colour gives (v, v, v), so a picture
+    // whose every pixel is (v, v, v) comes back the same.
+    const int w = image_.width(), h = image_.height();
+    QImage grey(w, h, QImage::Format_Grayscale8);
+    for (int y = 0; y < h; ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
+        uchar* out = grey.scanLine(y);
+        uint differs = 0;
+        for (int x = 0; x < w; ++x) {
+            const QRgb p = in[x];
+            differs |= (p ^ (p >> 8)) & 0xFFFFu;
+            out[x] = static_cast<uchar>(p);
+        }
+        if (differs) return;
     }
-    QImage grey = image_.convertToFormat(QImage::Format_Grayscale8);
-    if (grey.convertToFormat(QImage::Format_RGB32) == image_) image_ = std::move(grey);
+    grey.setDevicePixelRatio(image_.devicePixelRatio());
+    grey.setDotsPerMeterX(image_.dotsPerMeterX());
+    grey.setDotsPerMeterY(image_.dotsPerMeterY());
+    image_ = std::move(grey);
 }
 
 PrinterSurface::PrinterSurface(QPagedPaintDevice* device) { begin(device); }
