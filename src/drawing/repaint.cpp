@@ -206,6 +206,10 @@ void drawRow(int d, int redrawColumn) {
     // only read, so that a repaint that changes nothing writes no cell.
     if (g.get(m.FirstColumn - 1, Row::BarRow, L).Code != CellCode::SystemStartBar ||
         g.get(m.FirstColumn - 1, Row::FillCounter, L).Code == 0) {
+        // A line drawn for the first time (each page of a print run) gets its
+        // start bar here, left of every settings marker: the markers' numbers
+        // stand, and the next row or page need not number them again.
+        const uint64_t before = g.revision();
         ScoreCell& start = g(m.FirstColumn - 1, Row::BarRow, L);
         ScoreCell& fill = g(m.FirstColumn - 1, Row::FillCounter, L);
         if (start.Code != CellCode::SystemStartBar) {
@@ -214,6 +218,7 @@ void drawRow(int d, int redrawColumn) {
         } else if (fill.Code == 0) {
             fill.Code = 1;
         }
+        KeepMarkerNumbersAcrossWrites(before);
     }
 
     for (int col = first; col <= last; ++col) {

@@ -87,6 +87,11 @@ void NumberSettingsMarkersWhenChanged() {
     NumberSettingsMarkers();
 }
 
+void KeepMarkerNumbersAcrossWrites(unsigned long long before) {
+    MarkerNumberingStamp& st = model().MarkerNumbering;
+    if (st.valid && st.gridRevision == before) st.gridRevision = model().ScoreGrid.revision();
+}
+
 void NumberSettingsMarkers() {
     Model& m = model();
     SettingsArray& s = m.Settings;

@@ -15,6 +15,10 @@ void NumberSettingsMarkers();
 // the last line, the column bounds, MarkerCount itself, or the own-settings
 // flag or the link of a numbered record.  The repaint runs it first.
 void NumberSettingsMarkersWhenChanged();
+// Numbers that were current at grid revision `before` stay current after
+// writes that cannot change them (cells left of the first column, which the
+// numbering never reads).
+void KeepMarkerNumbersAcrossWrites(unsigned long long before);
 // Settings record 0 from the current Settings tables (staff groups optional:
 // the oldest files carry none).
 void fillSettingsRecord0FromSettings(bool withStaffGroups);

@@ -3,6 +3,7 @@
 #include "layout_test_support.h"
 
 #include "layout/printing.h"
+#include "model/linemaps.h"
 #include "model/model.h"
 
 #include <QDir>
@@ -365,4 +366,23 @@ TEST_F(LayoutTest, APrinterFailingMidJobIsReported) {
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.pages, 1);
     EXPECT_TRUE(r.error.contains(QStringLiteral("第2頁"))) << r.error.toStdString();
+}
+
+TEST_F(LayoutTest, APrintRunNumbersTheMarkersOnceAndLeavesThemRight) {
+    fillScore(40);
+    Model& m = model();
+    const int64_t before = m.MarkerNumbering.numberings;
+    ASSERT_TRUE(printToPdf(path(QStringLiteral("five.pdf")), 0).ok);
+    // Each page's lines get their start bars when first drawn; that writes
+    // cells, but none a settings marker is made from.
+    EXPECT_LE(m.MarkerNumbering.numberings - before, 1);
+    std::vector<float> printed;
+    for (int l = 0; l < 40; ++l)
+        for (int c = m.FirstColumn; c < m.ColumnLimit; ++c) printed.push_back(m.ScoreGrid.get(c, Row::BarRow, l).Duration);
+    m.Settings[S::MarkerCount] = 0;
+    NumberSettingsMarkers();
+    size_t k = 0;
+    for (int l = 0; l < 40; ++l)
+        for (int c = m.FirstColumn; c < m.ColumnLimit; ++c, ++k)
+            EXPECT_EQ(m.ScoreGrid.get(c, Row::BarRow, l).Duration, printed[k]) << "line " << l << " column " << c;
 }
