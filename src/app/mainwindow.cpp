@@ -81,10 +81,18 @@ protected:
             p.fillRect(rect(), Qt::white);
         }
         pagePainted();
+        if (!fontPagesReleased_) {
+            fontPagesReleased_ = true;
+            // After the rest of the window's first paint, whose glyphs are
+            // drawn and kept by then.
+            QMetaObject::invokeMethod(
+                qApp, [] { Fonts::releaseFontFilePages(); }, Qt::QueuedConnection);
+        }
     }
 
 private:
     std::function<ImageSurface*()> page_;
+    bool fontPagesReleased_ = false;
 };
 
 // A status-bar panel that reports clicks.
