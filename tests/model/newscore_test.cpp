@@ -68,6 +68,23 @@ TEST(Newclear, ResetsTheScoreButNotTheOptions) {
     EXPECT_EQ(m.LineSettings[0].BandHeight, 1440);
 }
 
+// The records start as zero bytes, not written; every one a score wrote,
+// whichever field, is cleared by the next new score, and none other changes.
+TEST(Newclear, ClearsEverySettingsRecordAScoreWrote) {
+    resetModel();
+    Model& m = model();
+    for (int n = 0; n <= kMarkerLast; ++n) ASSERT_TRUE(m.SettingsMarkers[n].isZero()) << n;
+    const struct {
+        int record;
+        size_t field;
+    } written[] = {{0, 0}, {1, 1}, {2500, 66}, {kMarkerLast - 1, 131}, {kMarkerLast, 5}};
+    for (const auto& w : written) m.SettingsMarkers[w.record].f[w.field] = 7;
+
+    Newclear();
+
+    for (int n = 0; n <= kMarkerLast; ++n) EXPECT_TRUE(m.SettingsMarkers[n].isZero()) << n;
+}
+
 TEST(Defaults, StartValues) {
     startFresh();
     const Model& m = model();
