@@ -94,4 +94,33 @@ TEST_F(ToolbarTest, KeyboardEntryLocksTheToolbarsAndTheMenuShowsTheEntryCursor) 
     EXPECT_FALSE(window->slider()->isEnabled());
 }
 
+// The command rows, the palette strips and the entry cursor's toolbar pack
+// their buttons edge to edge: 23 pixels each from the bar's own edge, as many
+// as the bar's length holds.
+TEST_F(ToolbarTest, ButtonsSitEdgeToEdge) {
+    window->show();
+    button("a20")->trigger();  // keyboard entry shows the cursor toolbar
+    QCoreApplication::processEvents();
+    const struct {
+        QToolBar* bar;
+        bool vertical;
+        int shown;  // buttons that fit, the others behind the overflow
+    } bars[] = {{window->toolbar(0), false, 29}, {window->toolbar(2), false, 33}, {window->toolbar(3), true, 20},
+                {window->cursorToolbar(), false, 10}};
+    for (const auto& b : bars) {
+        ASSERT_NE(b.bar, nullptr);
+        ASSERT_TRUE(b.bar->isVisible()) << b.bar->objectName().toStdString();
+        int n = 0;
+        for (QAction* a : b.bar->actions()) {
+            QWidget* w = b.bar->widgetForAction(a);
+            if (!w || !w->isVisible()) continue;
+            const QPoint at = b.vertical ? QPoint(0, 23 * n) : QPoint(23 * n, 0);
+            EXPECT_EQ(w->geometry(), QRect(at, QSize(23, 23))) << b.bar->objectName().toStdString() << " " << n;
+            ++n;
+        }
+        EXPECT_EQ(n, b.shown) << b.bar->objectName().toStdString();
+    }
+    button("a20")->trigger();
+}
+
 }  // namespace
