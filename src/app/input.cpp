@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "mainwindow.h"
+#include "packedtoolbar.h"
 
 #include "drawing/command_icons.h"
 #include "drawing/atlas.h"
@@ -325,6 +326,7 @@ void installPageInput(Form1& window, QWidget* page) {
             a->setIcon(NamedIcon(key));
             QObject::connect(a, &QAction::triggered, bar, [key] { Toolbar2_ButtonClick(key); });
         }
+        packToolBar(bar);
     }
 }
 

@@ -1,6 +1,8 @@
 // The editor's entry point: the start routine, then the main window's message loop.
 #include <QApplication>
 
+#include <malloc.h>
+
 #include "mainwindow.h"
 #include "startroutine.h"
 #include "timing.h"
@@ -17,6 +19,12 @@ using namespace lumi;
 
 int main(int argc, char** argv) {
     startTiming();
+    // A fixed threshold for taking large blocks straight from the system: by
+    // default it climbs to the size of the largest block freed, after which
+    // the start's big short-lived buffers (the atlas before it turns grey,
+    // the soundfont's parse) stay in the heap when freed, 20 MB for as long
+    // as the editor runs.  Freed, such blocks go back at once.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     GuardedApplication app(argc, argv);
     installQtTranslations();
     installDesktopServices();

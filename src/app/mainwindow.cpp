@@ -32,6 +32,7 @@
 #include "platform/files.h"
 #include "uiguard.h"
 #include "platform/fonts.h"
+#include "packedtoolbar.h"
 #include "platform/midiout.h"
 #include "restructure/partcount.h"
 #include "restructure/tidy.h"
@@ -81,10 +82,18 @@ protected:
             p.fillRect(rect(), Qt::white);
         }
         pagePainted();
+        if (!fontPagesReleased_) {
+            fontPagesReleased_ = true;
+            // After the rest of the window's first paint, whose glyphs are
+            // drawn and kept by then.
+            QMetaObject::invokeMethod(
+                qApp, [] { Fonts::releaseFontFilePages(); }, Qt::QueuedConnection);
+        }
     }
 
 private:
     std::function<ImageSurface*()> page_;
+    bool fontPagesReleased_ = false;
 };
 
 // A status-bar panel that reports clicks.
@@ -433,8 +442,6 @@ void Form1::buildToolbars() {
         t->setFloatable(false);
         t->setIconSize(QSize(16, 16));
         t->setGeometry(r);
-        t->setStyleSheet(QStringLiteral("QToolBar { spacing: 0px; padding: 0px; border: 0px; }"
-                                        "QToolButton { padding: 1px; margin: 0px; }"));
         toolbars_[static_cast<size_t>(index)] = t;
         return t;
     };
@@ -456,6 +463,7 @@ void Form1::buildToolbars() {
     for (int t = 0; t < 3; ++t) {
         QToolBar* bar = make(t, twips(0, 360 * t, 12015, 360), Qt::Horizontal);
         for (int key : kToolbarKeys[static_cast<size_t>(t)]) addButton(bar, t, key);
+        packToolBar(bar);
     }
     for (int t = 3; t <= 14; ++t) {
         int x = 11430;
@@ -464,6 +472,7 @@ void Form1::buildToolbars() {
         const int h = t == 11 ? 7260 : t == 12 ? 1320 : 7590;
         QToolBar* bar = make(t, twips(x, 1080, 360, h), Qt::Vertical);
         for (int n = 101 + 20 * (t - 3); n <= 120 + 20 * (t - 3); ++n) addButton(bar, t, n);
+        packToolBar(bar);
         bar->setVisible(t == 3 || t == 4);
     }
 }

@@ -25,7 +25,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QPrinter>
+#include <QBuffer>
+#include <QPainter>
+#include <QPdfWriter>
 
 namespace lumi {
 
@@ -78,10 +80,18 @@ FolderTakeover StartRoutine::takeOverFolder() {
 }
 
 static bool defaultPrinterUsable() {
-    // Qt always has a printer object (a PDF file when no printer is installed),
-    // so this fails only when even that cannot be set up.
-    QPrinter printer;
-    return printer.isValid();
+    // Qt's printer object falls back on a PDF file when no printer is
+    // installed, so printing fails only when not even a PDF page can be set
+    // up; the PDF writer answers that alone.  A printer object made here
+    // would load the print server's plugin with its TLS, Kerberos and service
+    // discovery libraries (3 MB that stay) and ask the server before the
+    // window shows; the first print or page setup loads them when needed.
+    QBuffer sink;
+    QPdfWriter pdf(&sink);
+    QPainter painter;
+    if (!painter.begin(&pdf)) return false;
+    painter.end();
+    return true;
 }
 
 bool StartRoutine::firstStartAfterSetup() {

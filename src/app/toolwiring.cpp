@@ -274,10 +274,9 @@ void Form1::buildToolWiring() {
     toolbar2_->setObjectName(QStringLiteral("Toolbar2"));
     toolbar2_->setMovable(false);
     toolbar2_->setGeometry(twips(0, 1080, 3600, 360));
-    // Packed like the command toolbars, so all ten pictures fit its width.
+    // Packed like the command toolbars (once its buttons are in), so all ten
+    // pictures fit its width.
     toolbar2_->setIconSize(QSize(16, 16));
-    toolbar2_->setStyleSheet(QStringLiteral("QToolBar { spacing: 0px; padding: 0px; border: 0px; }"
-                                            "QToolButton { padding: 1px; margin: 0px; }"));
     toolbar2_->hide();
 
     // Toolbar3: the two free-line tools of the line-drawing mode.

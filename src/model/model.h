@@ -15,12 +15,43 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <type_traits>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 namespace lumi {
+
+// Element types whose value-initialised state is all zero bytes and that are
+// trivially copied: their arrays can start on memory the system hands out
+// zeroed, whose pages take no room until something is written into them.
+template <typename T>
+struct StartsAsZeroBytes : std::false_type {};
+
+// Storage from calloc with value-initialisation left to the zeroed pages: a
+// large table mostly never written (most scores use a few of its entries)
+// stays off the resident memory instead of being filled with zeros at start.
+template <typename T>
+struct ZeroedPagesAllocator {
+    using value_type = T;
+    ZeroedPagesAllocator() = default;
+    template <typename U>
+    ZeroedPagesAllocator(const ZeroedPagesAllocator<U>&) {}
+    T* allocate(size_t n) {
+        if (void* p = std::calloc(n, sizeof(T))) return static_cast<T*>(p);
+        throw std::bad_alloc();
+    }
+    void deallocate(T* p, size_t) { std::free(p); }
+    template <typename U>
+    void construct(U*) {}  // already zero bytes, which is its value
+    template <typename U, typename... A>
+    void construct(U* p, A&&... a) { ::new (static_cast<void*>(p)) U(std::forward<A>(a)...); }
+    template <typename U>
+    bool operator==(const ZeroedPagesAllocator<U>&) const { return true; }
+};
 
 // A fixed array indexed Lo..Hi, as the original declared them; an index
 // outside raises the subscript error.
@@ -43,7 +74,8 @@ public:
     auto end() { return v_.end(); }
 
 private:
-    std::vector<T> v_ = std::vector<T>(static_cast<size_t>(Hi - Lo + 1));
+    using Storage = std::conditional_t<StartsAsZeroBytes<T>::value, std::vector<T, ZeroedPagesAllocator<T>>, std::vector<T>>;
+    Storage v_ = Storage(static_cast<size_t>(Hi - Lo + 1));
 };
 
 // Settings: 1701 single-precision values at fixed indices (see settings_index.h).
@@ -106,6 +138,9 @@ private:
         return static_cast<size_t>(base + k);
     }
 };
+// Five thousand records, 2.6 MB; a score fills a handful.
+template <>
+struct StartsAsZeroBytes<SettingsRecord> : std::is_trivially_copyable<SettingsRecord> {};
 
 struct RepeatEntry {
     std::array<int16_t, 4> v{};

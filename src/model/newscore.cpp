@@ -118,7 +118,10 @@ void Newclear() {
     for (int i = 0; i <= 39; ++i) m.VoiceLabels[i].clear();
     m.KeyOffsets.fill(0);
     for (auto& t : m.LineTexts) t.clear();
-    for (int n = 0; n <= kMarkerLast; ++n) m.SettingsMarkers[n] = SettingsRecord{};
+    // Only the records a score wrote are cleared: the others are still on
+    // untouched zero pages, which writing zeros would make resident.
+    for (int n = 0; n <= kMarkerLast; ++n)
+        if (!m.SettingsMarkers[n].isZero()) m.SettingsMarkers[n] = SettingsRecord{};
 
     services().resetChangePointSlider();
 

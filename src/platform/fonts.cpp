@@ -11,8 +11,14 @@
 #include <QFont>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <tuple>
+
+#include <strings.h>
+#include <sys/mman.h>
 
 namespace lumi {
 
@@ -172,6 +178,35 @@ QRawFont Fonts::musicRawFont(const QString& family, double pixelSize, bool embed
     }
     cache.emplace(key, raw);
     return raw;
+}
+
+int Fonts::releaseFontFilePages() {
+    std::FILE* maps = std::fopen("/proc/self/maps", "re");
+    if (!maps) return 0;
+    auto isFontFile = [](const char* path) {
+        const char* dot = std::strrchr(path, '.');
+        if (!dot) return false;
+        for (const char* ext : {".ttf", ".ttc", ".otf", ".otc", ".pfb"})
+            if (strcasecmp(dot, ext) == 0) return true;
+        return false;
+    };
+    int released = 0;
+    char line[4096];
+    while (std::fgets(line, sizeof line, maps)) {
+        unsigned long long from = 0, to = 0;
+        char perms[8] = {};
+        int pathAt = 0;
+        if (std::sscanf(line, "%llx-%llx %7s %*s %*s %*s %n", &from, &to, perms, &pathAt) < 3 || pathAt <= 0) continue;
+        char* path = line + pathAt;
+        path[std::strcspn(path, "\n")] = '\0';
+        // Only read-only private mappings of a file: their pages are the
+        // file's own and come back unchanged from it.
+        if (std::strcmp(perms, "r--p") != 0 || path[0] != '/' || !isFontFile(path)) continue;
+        if (madvise(reinterpret_cast<void*>(static_cast<uintptr_t>(from)), static_cast<size_t>(to - from), MADV_DONTNEED) == 0)
+            ++released;
+    }
+    std::fclose(maps);
+    return released;
 }
 
 }  // namespace lumi

@@ -33,6 +33,13 @@ public:
 
     // Folders searched for the music fonts, first match wins (tests add theirs).
     static QStringList searchFolders();
+
+    // Lets go of the pages of font files mapped into this process (the
+    // system maps 64 KB around every glyph read, 6 MB of a CJK font for the
+    // window's first texts; glyphs once drawn are kept by the text drawing).
+    // The files stay mapped: a later glyph reads its pages again.  Returns
+    // the number of mappings let go.
+    static int releaseFontFilePages();
 };
 
 }  // namespace lumi

@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -63,7 +64,9 @@ frmAbout::frmAbout(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frameless
     setFixedSize(5640 / 15, 5280 / 15);
     setAttribute(Qt::WA_DeleteOnClose, false);
     initTextResources();
-    picture_.load(QStringLiteral(":/lumiscore/about.png"));
+    // Read past the pixmap cache, which would keep a copy after the splash
+    // is gone for as long as the editor runs.
+    picture_ = QPixmap::fromImage(QImage(QStringLiteral(":/lumiscore/about.png")));
     const QString face = Fonts::resolveFamily(QStringLiteral("新細明體"));
     for (const LabelPlace& p : kLabels) {
         auto* l = new QLabel(this);

@@ -5,6 +5,7 @@
 #include "platform/midiout.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -92,6 +93,35 @@ TEST_F(ToolbarTest, KeyboardEntryLocksTheToolbarsAndTheMenuShowsTheEntryCursor) 
     EXPECT_EQ(shellState().InputCursorColumn, model().FirstNoteColumn);
     EXPECT_TRUE(window->entryMarker()->isVisibleTo(window.get()));
     EXPECT_FALSE(window->slider()->isEnabled());
+}
+
+// The command rows, the palette strips and the entry cursor's toolbar pack
+// their buttons edge to edge, 23 pixels each from the bar's own edge, every
+// button of theirs in view.
+TEST_F(ToolbarTest, ButtonsSitEdgeToEdge) {
+    window->show();
+    QCoreApplication::processEvents();
+    auto check = [](QToolBar* bar, bool vertical, int shown) {
+        ASSERT_NE(bar, nullptr);
+        const std::string name = bar->objectName().toStdString();
+        ASSERT_TRUE(bar->isVisible()) << name;
+        int n = 0;
+        for (QAction* a : bar->actions()) {
+            QWidget* w = bar->widgetForAction(a);
+            if (!w || !w->isVisible()) continue;
+            const QPoint at = vertical ? QPoint(0, 23 * n) : QPoint(23 * n, 0);
+            EXPECT_EQ(w->geometry(), QRect(at, QSize(23, 23))) << name << " " << n;
+            ++n;
+        }
+        EXPECT_EQ(n, shown) << name;
+    };
+    check(window->toolbar(0), false, 29);
+    check(window->toolbar(2), false, 33);
+    check(window->toolbar(3), true, 20);
+    button("a20")->trigger();  // keyboard entry shows the cursor toolbar
+    QCoreApplication::processEvents();
+    check(window->cursorToolbar(), false, 10);
+    button("a20")->trigger();
 }
 
 }  // namespace

@@ -68,6 +68,27 @@ TEST(Newclear, ResetsTheScoreButNotTheOptions) {
     EXPECT_EQ(m.LineSettings[0].BandHeight, 1440);
 }
 
+// The records start as zero bytes, not written; every one a score wrote,
+// whichever field, is cleared by the next new score (record 0 then takes the
+// new score's settings again), and none other changes.
+TEST(Newclear, ClearsEverySettingsRecordAScoreWrote) {
+    resetModel();
+    Model& m = model();
+    for (int n = 0; n <= kMarkerLast; ++n) ASSERT_TRUE(m.SettingsMarkers[n].isZero()) << n;
+    Newclear();
+    const SettingsRecord newScore0 = m.SettingsMarkers[0];
+    const struct {
+        int record;
+        size_t field;
+    } written[] = {{0, 0}, {0, 131}, {1, 1}, {2500, 66}, {kMarkerLast - 1, 131}, {kMarkerLast, 5}};
+    for (const auto& w : written) m.SettingsMarkers[w.record].f[w.field] = 7;
+
+    Newclear();
+
+    EXPECT_EQ(m.SettingsMarkers[0].f, newScore0.f);
+    for (int n = 1; n <= kMarkerLast; ++n) EXPECT_TRUE(m.SettingsMarkers[n].isZero()) << n;
+}
+
 TEST(Defaults, StartValues) {
     startFresh();
     const Model& m = model();
