@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <type_traits>
 
@@ -28,10 +29,25 @@ namespace {
 constexpr size_t kHeapLines = 128;
 constexpr size_t kHugePage = size_t{2} << 20;
 constexpr size_t kChunkBytes = size_t{32} << 20;
+constexpr size_t kReleasePrefetchAhead = 4;
 
 // An empty cell is all zero bytes, so zeroed storage holds empty cells.
 static_assert(std::is_standard_layout_v<ScoreCell>);
 static_assert(sizeof(CellText) == sizeof(void*));
+
+// Chunks a grid gave back, emptied again, for the next long score: opening
+// one after another, or reverting, then neither faults nor zeroes 150 MB
+// again.  Each goes to the kernel as reclaimable (MADV_FREE): under memory
+// pressure it takes the pages, and what it gives back then reads as zeros too.
+constexpr size_t kSpareChunks = 8;
+struct SpareChunks {
+    std::mutex lock;
+    std::vector<void*> chunks;
+};
+SpareChunks& spares() {
+    static SpareChunks* const s = new SpareChunks;  // never destroyed: grids let go at exit use it
+    return *s;
+}
 
 // A zeroed mapping of bytes (a multiple of kHugePage) at a huge-page
 // boundary, or nullptr.
@@ -49,6 +65,35 @@ void* mapChunk(size_t bytes) {
     ::madvise(chunk, bytes, MADV_HUGEPAGE);
 #endif
     return chunk;
+}
+
+void* takeChunk() {
+    {
+        SpareChunks& s = spares();
+        const std::lock_guard hold(s.lock);
+        if (!s.chunks.empty()) {
+            void* c = s.chunks.back();
+            s.chunks.pop_back();
+            return c;
+        }
+    }
+    return mapChunk(kChunkBytes);
+}
+
+// The chunk must hold only zero bytes.
+void giveBackChunk(void* chunk) {
+    SpareChunks& s = spares();
+    {
+        const std::lock_guard hold(s.lock);
+        if (s.chunks.size() < kSpareChunks) {
+#ifdef MADV_FREE
+            ::madvise(chunk, kChunkBytes, MADV_FREE);
+#endif
+            s.chunks.push_back(chunk);
+            return;
+        }
+    }
+    ::munmap(chunk, kChunkBytes);
 }
 
 }  // namespace
@@ -77,21 +122,34 @@ size_t ScoreGridArray::blockBytes() const {
     return (w * Row::Count * sizeof(ScoreCell) + w * sizeof(uint64_t) + 63) & ~size_t{63};
 }
 
-void ScoreGridArray::dropTexts(const LineBlock& block) const {
-    const int w = width();
-    for (int c = 0; c < w; ++c)
-        for (uint64_t rows = block.rows[c]; rows != 0; rows &= rows - 1)
-            block.cells[static_cast<size_t>(c) * Row::Count + static_cast<size_t>(std::countr_zero(rows))].Text.clear();
+void ScoreGridArray::emptyBlock(const LineBlock& block, bool zero) const {
+    const size_t w = static_cast<size_t>(std::max(0, width()));
+    for (size_t c = 0; c < w; ++c) {
+        ScoreCell* const cells = block.cells + c * Row::Count;
+        // The rows of a column lie far apart from the next column's: ask for
+        // those a few columns ahead now.
+        if (c + kReleasePrefetchAhead < w)
+            for (uint64_t rows = block.rows[c + kReleasePrefetchAhead]; rows != 0; rows &= rows - 1)
+                __builtin_prefetch(&cells[kReleasePrefetchAhead * Row::Count + std::countr_zero(rows)], 1);
+        for (uint64_t rows = block.rows[c]; rows != 0; rows &= rows - 1) {
+            ScoreCell& cell = cells[std::countr_zero(rows)];
+            cell.Text.clear();
+            if (zero) std::memset(static_cast<void*>(&cell), 0, sizeof cell);
+        }
+    }
+    if (zero) std::memset(block.rows, 0, w * sizeof(uint64_t));
 }
 
 void ScoreGridArray::release() noexcept {
     for (LineBlock& b : lines_) {
         if (!b.cells) continue;
-        dropTexts(b);
+        // A pooled block goes back to zero bytes with its chunk, which only
+        // its written rows can have left.
+        emptyBlock(b, b.pooled);
         if (!b.pooled) std::free(b.cells);
         b = LineBlock{};
     }
-    for (const Chunk& ch : chunks_) ::munmap(ch.base, ch.bytes);
+    for (const Chunk& ch : chunks_) giveBackChunk(ch.base);
     chunks_.clear();
     chunkUsed_ = 0;
     freeBlocks_.clear();
@@ -134,7 +192,7 @@ void ScoreGridArray::allocate(LineBlock& block) {
     }
     if (allocated_ >= kHeapLines && bytes <= kChunkBytes) {
         if (chunks_.empty() || chunkUsed_ + bytes > chunks_.back().bytes) {
-            if (void* chunk = mapChunk(kChunkBytes)) {
+            if (void* chunk = takeChunk()) {
                 chunks_.push_back({chunk, kChunkBytes});
                 chunkUsed_ = 0;
             }
@@ -166,10 +224,9 @@ void ScoreGridArray::clearLine(int line) {
     if (line < l0_ || line > l1_) return;
     LineBlock& b = lines_[static_cast<size_t>(line - l0_)];
     if (b.cells) {
-        dropTexts(b);
+        emptyBlock(b, b.pooled);
         if (b.pooled) {
             // Back to empty cells for the next line that needs a block.
-            std::memset(static_cast<void*>(b.cells), 0, blockBytes());
             freeBlocks_.push_back(b);
         } else {
             std::free(b.cells);

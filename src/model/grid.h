@@ -158,8 +158,10 @@ public:
         return block.cells ? block.rows[static_cast<size_t>(column - c0_)] : 0;
     }
     // The writable cells of a column of an allocated line for a pass that
-    // writes its results (keys, lengths, velocities, sign numbers) but never a nor a Text: it leaves rowsWritten as it is.  nullptr outside the
-    // grid or when the line is not allocated.
+    // writes its results (keys, lengths, velocities, sign numbers) but never a
+    // Code nor a Text, and only into the rows rowsWritten names: it leaves
+    // rowsWritten as it is.  nullptr outside the grid or when the line is not
+    // allocated.
     ScoreCell* columnForResults(int column, int line) {
         if (column < c0_ || column > c1_ || line < l0_ || line > l1_) return nullptr;
         LineBlock& block = lines_[static_cast<size_t>(line - l0_)];
@@ -198,7 +200,8 @@ private:
     };
     [[noreturn]] void outside(int column, int row, int line) const;
     void allocate(LineBlock& block);
-    void dropTexts(const LineBlock& block) const;
+    // Frees the texts of a block; with zero, also leaves it all zero bytes again.
+    void emptyBlock(const LineBlock& block, bool zero) const;
     void release() noexcept;
     size_t blockBytes() const;
     // Inside the grid (the caller has checked).

@@ -11,6 +11,7 @@
 #include "platform/prompts.h"
 
 #include <bit>
+#include <cstring>
 
 namespace lumi {
 
@@ -23,6 +24,8 @@ constexpr uint64_t kStoredRows = ((uint64_t{1} << (Row::BarRow - Row::FirstStore
                                  << (Row::FirstStored - Row::Lowest);
 // How many columns ahead the writer asks for the cells it will read.
 constexpr int kWritePrefetchAhead = 4;
+// How many columns ahead the reader asks for the cells it will likely write.
+constexpr int kReadPrefetchAhead = 16;
 // A cell record without its text: nine numbers, the quotes, commas and line end.
 constexpr qsizetype kCellRecordBytes = 40;
 
@@ -112,6 +115,8 @@ void readCells(ScoreReader& sr, Version ver, Extent& extent) {
         return fits(aux, 0, 255) && fits(degree, 0, 255) && fits(code, -32768, 32767) && fits(accidental, 0, 255) &&
                fits(dot, 0, 255);
     };
+    QByteArray lastRaw;
+    QString lastText;
     while (!r.atEnd()) {
         int c, rw, l, aux, degree, code, accidental = 0, dot = 0;
         bool fit;
@@ -140,7 +145,13 @@ void readCells(ScoreReader& sr, Version ver, Extent& extent) {
                 // Nearly every cell's text is empty: no decoding for those.
                 if (const ItemReader::Raw raw = r.next(); raw.size > 0) {
                     if (raw.size > kMaxScoreStringBytes) fail("text too long");
-                    text = CodePage::standard().decode(raw.data, raw.size);
+                    // A score repeats its texts (the same marking with the same
+                    // font): a text equal to the last one shares its decoding.
+                    if (raw.size != lastRaw.size() || std::memcmp(raw.data, lastRaw.constData(), raw.size) != 0) {
+                        lastRaw = QByteArray(raw.data, raw.size);
+                        lastText = CodePage::standard().decode(raw.data, raw.size);
+                    }
+                    text = lastText;
                 }
             }
             if (ver == Version::V40 || ver == Version::V31) {
@@ -185,6 +196,13 @@ void readCells(ScoreReader& sr, Version ver, Extent& extent) {
         // An empty code is an empty cell whatever else the record says.
         if (cd == 0) continue;
 
+        // The records come column by column: ask now for the cells the
+        // record a few columns on will most likely write, so that a long
+        // score's cells, far apart in memory, are in the cache by then.
+        if (const ScoreCell* ahead = g.column(c + kReadPrefetchAhead, l)) {
+            __builtin_prefetch(&ahead[rw - Row::Lowest], 1);
+            __builtin_prefetch(&ahead[Row::FillCounter - Row::Lowest], 1);
+        }
         ScoreCell& cell = g(c, rw, l);
         cell.Aux = static_cast<uint8_t>(aux);
         cell.Degree = static_cast<uint8_t>(degree);
