@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -138,6 +139,15 @@ void ScoreGridArray::emptyBlock(const LineBlock& block, bool zero) const {
         }
     }
     if (zero) std::memset(block.rows, 0, w * sizeof(uint64_t));
+#ifndef NDEBUG
+    // A pass that wrote outside the rows it was handed would leave its bytes
+    // to the next score that takes this block.
+    if (zero) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(block.cells);
+        assert(std::all_of(bytes, bytes + blockBytes(), [](unsigned char b) { return b == 0; }) &&
+               "a score cell was written outside the rows handed out writable");
+    }
+#endif
 }
 
 void ScoreGridArray::release() noexcept {

@@ -28,6 +28,8 @@ constexpr int kWritePrefetchAhead = 4;
 constexpr int kReadPrefetchAhead = 16;
 // A cell record without its text: nine numbers, the quotes, commas and line end.
 constexpr qsizetype kCellRecordBytes = 40;
+// The most a cell line without a text can take: eight whole numbers and their commas, the quotes, the line end.
+constexpr qsizetype kCellLineRoom = 8 * 21 + 3 + 2;
 
 enum class Version { V20, V30, V31, V40 };
 
@@ -538,8 +540,32 @@ QByteArray scoreFileBytes(int* lost) {
                 const int r = std::countr_zero(rows) + Row::Lowest;
                 const ScoreCell& cell = cells[r - Row::Lowest];
                 if (cell.Code == 0) continue;
-                w.integer(c).integer(r).integer(cell.Aux).integer(cell.Degree).integer(cell.Code).integer(l);
-                w.str(cell.Text).integer(cell.Accidental).integer(cell.Dot).endLine();
+                if (!cell.Text.isEmpty()) {
+                    w.integer(c).integer(r).integer(cell.Aux).integer(cell.Degree).integer(cell.Code).integer(l);
+                    w.str(cell.Text).integer(cell.Accidental).integer(cell.Dot).endLine();
+                    continue;
+                }
+                // Nearly every cell has no text: its line is written in one go,
+                // byte for byte as the items above would write it.
+                char* p = w.lineRoom(kCellLineRoom);
+                const auto item = [&p](int64_t v) {
+                    p = ItemWriter::putWhole(p, v);
+                    *p++ = ',';
+                };
+                item(c);
+                item(r);
+                item(cell.Aux);
+                item(cell.Degree);
+                item(cell.Code);
+                item(l);
+                *p++ = '"';
+                *p++ = '"';
+                *p++ = ',';
+                item(cell.Accidental);
+                p = ItemWriter::putWhole(p, cell.Dot);
+                *p++ = '\r';
+                *p++ = '\n';
+                w.lineDone(p);
             }
         }
     }

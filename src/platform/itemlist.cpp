@@ -212,6 +212,12 @@ ItemWriter& ItemWriter::number(double v) {
 }
 
 qsizetype ItemWriter::integerSlow(char* p, int64_t v) {
+    if (v >= 100 && v < 1000) {
+        p[0] = static_cast<char>('0' + v / 100);
+        p[1] = static_cast<char>('0' + v / 10 % 10);
+        p[2] = static_cast<char>('0' + v % 10);
+        return 3;
+    }
     // Line numbers of a long score.
     if (v >= 1000 && v < 10000) {
         p[0] = static_cast<char>('0' + v / 1000);

@@ -154,11 +154,6 @@ public:
             p[0] = static_cast<char>('0' + v / 10);
             p[1] = static_cast<char>('0' + v % 10);
             len_ += 2;
-        } else if (v >= 100 && v < 1000) {
-            p[0] = static_cast<char>('0' + v / 100);
-            p[1] = static_cast<char>('0' + v / 10 % 10);
-            p[2] = static_cast<char>('0' + v % 10);
-            len_ += 3;
         } else {
             len_ += integerSlow(p, v);
         }
@@ -173,6 +168,25 @@ public:
         len_ += 2;
         lineStarted_ = false;
         return *this;
+    }
+
+    // For a caller that writes whole lines of its own, many of them: room for
+    // n bytes at the end, filled from the pointer returned up to the end
+    // given to lineDone.  The line must end with CR LF.
+    char* lineRoom(qsizetype n) { return room(n); }
+    void lineDone(const char* end) { len_ = end - buf_; }
+    // Writes v as integer() spells it; at most 20 bytes.
+    static char* putWhole(char* p, int64_t v) {
+        if (v >= 0 && v < 10) {
+            *p = static_cast<char>('0' + v);
+            return p + 1;
+        }
+        if (v >= 10 && v < 100) {
+            p[0] = static_cast<char>('0' + v / 10);
+            p[1] = static_cast<char>('0' + v % 10);
+            return p + 2;
+        }
+        return p + integerSlow(p, v);
     }
 
     // Room for about n bytes more, taken at once instead of by doubling.
