@@ -40,7 +40,7 @@ static_assert(sizeof(CellText) == sizeof(void*));
 // one after another, or reverting, then neither faults nor zeroes 150 MB
 // again.  Each goes to the kernel as reclaimable (MADV_FREE): under memory
 // pressure it takes the pages, and what it gives back then reads as zeros too.
-constexpr size_t kSpareChunks = 8;
+constexpr size_t kSpareChunks = 6;
 struct SpareChunks {
     std::mutex lock;
     std::vector<void*> chunks;

@@ -186,6 +186,12 @@ public:
             p[1] = static_cast<char>('0' + v % 10);
             return p + 2;
         }
+        if (v >= 100 && v < 10000) {
+            // Codes and pitches, and the line numbers of a long score.
+            const int n = v < 1000 ? 3 : 4;
+            for (int i = n - 1; i >= 0; --i, v /= 10) p[i] = static_cast<char>('0' + v % 10);
+            return p + n;
+        }
         return p + integerSlow(p, v);
     }
 
