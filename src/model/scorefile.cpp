@@ -25,7 +25,7 @@ constexpr uint64_t kStoredRows = ((uint64_t{1} << (Row::BarRow - Row::FirstStore
 // How many columns ahead the writer asks for the cells it will read.
 constexpr int kWritePrefetchAhead = 4;
 // How many columns ahead the reader asks for the cells it will likely write.
-constexpr int kReadPrefetchAhead = 16;
+constexpr int kReadPrefetchAhead = 4;
 // A cell record without its text: nine numbers, the quotes, commas and line end.
 constexpr qsizetype kCellRecordBytes = 40;
 // The most a cell line without a text can take: eight whole numbers and their commas, the quotes, the line end.

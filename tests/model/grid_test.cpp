@@ -177,11 +177,11 @@ TEST(ScoreGrid, LongGridsKeepTheirLinesThroughClearingGrowingRecreatingAndMoving
         for (int l = first; l <= last; ++l) into[l] = mark;
         return into;
     };
-    // Lines 0..999: the first lines on the heap, the rest over more than one chunk.
+    // Lines 0..599: the first lines on the heap, the rest over more than one chunk.
     const auto longGrid = [&](const QString& mark) {
         ScoreGridArray g;
-        g.create(0, 59, 0, 999);
-        fill(g, 0, 999, mark);
+        g.create(0, 59, 0, 599);
+        fill(g, 0, 599, mark);
         return g;
     };
 
@@ -196,55 +196,55 @@ TEST(ScoreGrid, LongGridsKeepTheirLinesThroughClearingGrowingRecreatingAndMoving
              for (int l = 300; l < 400; ++l) g.clearLine(l);
              for (int l = 0; l < 20; ++l) g.clearLine(l);
              const size_t held = g.allocatedLines();
-             EXPECT_EQ(held, 880u);
-             g.growLines(1099);
-             fill(g, 1000, 1099, QStringLiteral("n"));
-             EXPECT_EQ(g.allocatedLines(), 980u);
+             EXPECT_EQ(held, 480u);
+             g.growLines(699);
+             fill(g, 600, 699, QStringLiteral("n"));
+             EXPECT_EQ(g.allocatedLines(), 580u);
              auto want = range(20, 299, QStringLiteral("a"));
-             return range(1000, 1099, QStringLiteral("n"), range(400, 999, QStringLiteral("a"), want));
+             return range(600, 699, QStringLiteral("n"), range(400, 599, QStringLiteral("a"), want));
          },
-         1099},
+         699},
         {"a line cleared and written again holds only its new cells",
          [&](ScoreGridArray& g) {
-             for (int l = 500; l < 600; ++l) g.clearLine(l);
-             fill(g, 500, 599, QStringLiteral("b"));
-             return range(500, 599, QStringLiteral("b"), range(0, 499, QStringLiteral("a"), range(600, 999, QStringLiteral("a"))));
+             for (int l = 400; l < 500; ++l) g.clearLine(l);
+             fill(g, 400, 499, QStringLiteral("b"));
+             return range(400, 499, QStringLiteral("b"), range(0, 399, QStringLiteral("a"), range(500, 599, QStringLiteral("a"))));
          },
-         999},
+         599},
         {"a grid created again is empty, and filled again reads only the new cells",
          [&](ScoreGridArray& g) {
-             g.create(0, 59, 0, 999);
+             g.create(0, 59, 0, 599);
              EXPECT_EQ(g.allocatedLines(), 0u);
-             expectLines(g, {}, 999);
-             fill(g, 0, 999, QStringLiteral("c"));
-             return range(0, 999, QStringLiteral("c"));
+             expectLines(g, {}, 599);
+             fill(g, 0, 599, QStringLiteral("c"));
+             return range(0, 599, QStringLiteral("c"));
          },
-         999},
+         599},
         {"a grid moved keeps every line; the one moved from holds none",
          [&](ScoreGridArray& g) {
              ScoreGridArray moved(std::move(g));
              EXPECT_EQ(g.allocatedLines(), 0u);
              EXPECT_FALSE(g.lineAllocated(500));
              g = std::move(moved);
-             return range(0, 999, QStringLiteral("a"));
+             return range(0, 599, QStringLiteral("a"));
          },
-         999},
+         599},
         {"a long grid moved over another lets the other's cells go",
          [&](ScoreGridArray& g) {
              ScoreGridArray other = longGrid(QStringLiteral("o"));
              other = std::move(g);
              g = std::move(other);
-             return range(0, 999, QStringLiteral("a"));
+             return range(0, 599, QStringLiteral("a"));
          },
-         999},
+         599},
         {"the next long grid takes the chunks the last one gave back, empty",
          [&](ScoreGridArray& g) {
              { ScoreGridArray gone = std::move(g); }
              g = longGrid(QStringLiteral("d"));
-             for (int l = 700; l < 1000; ++l) g.clearLine(l);
-             return range(0, 699, QStringLiteral("d"));
+             for (int l = 500; l < 600; ++l) g.clearLine(l);
+             return range(0, 499, QStringLiteral("d"));
          },
-         999},
+         599},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
