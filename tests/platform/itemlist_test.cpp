@@ -109,6 +109,7 @@ TEST(ItemReader, PlainWholesReadAsReadNumberReadsThemOrNotAtAll) {
         {"1234567890", false}, {"0000000001", false}, {" 5", false}, {"5 ", false}, {"+5", false},
         {".5", false},  {"2.0", false},  {"1e3", false}, {"", false},         {"\"42\"", false},
         {"-", false},   {"5x", false},   {"#TRUE#", false},
+        {"1234567", true}, {"12345678", true}, {"-0000001", true}, {"90817", true},
     };
     for (const char* end : {",", "\r\n", "\n", "\r"}) {
         for (const Case& c : cases) {
