@@ -154,13 +154,19 @@ TEST(ScoreGrid, LongGridsKeepTheirLinesThroughClearingGrowingRecreatingAndMoving
                     ASSERT_EQ(g.rowsWritten(c, l), 0u);
                     continue;
                 }
+                // Nothing left behind, not even a field no comparison looks at.
+                static const unsigned char zero[sizeof(ScoreCell) * Row::Count] = {};
+                const bool mineColumn = it != filled.end() && c == l % 50 + 2;
+                if (!mineColumn) {
+                    ASSERT_EQ(std::memcmp(static_cast<const void*>(cells), zero, sizeof zero), 0)
+                        << "column " << c << "," << l;
+                    ASSERT_EQ(g.rowsWritten(c, l), 0u);
+                    continue;
+                }
                 uint64_t want = 0;
                 for (int r = Row::Lowest; r <= Row::Highest; ++r) {
                     const ScoreCell& cell = cells[r - Row::Lowest];
-                    const bool mine = it != filled.end() && c == l % 50 + 2 && (r == Row::Melody || r == Row::BarRow);
-                    if (!mine) {
-                        // Nothing left behind, not even a field no comparison looks at.
-                        static const unsigned char zero[sizeof(ScoreCell)] = {};
+                    if (r != Row::Melody && r != Row::BarRow) {
                         ASSERT_EQ(std::memcmp(static_cast<const void*>(&cell), zero, sizeof cell), 0)
                             << "cell " << c << "," << r << "," << l;
                         continue;
