@@ -114,6 +114,25 @@ void BM_WriteAgain(benchmark::State& state) {
     state.counters["identical"] = a.readAll() == bigBytes ? 1 : 0;
 }
 
+// The save's bytes alone, without the file and the flush to disk.
+void BM_WriteBytes(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(scoreFileBytes(nullptr));
+}
+
+// Letting the largest score go: what a new score or the next open costs first.
+void BM_DropLargestScore(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        resetModel();
+        InitMessageTable();
+        InitGlobals();
+        Newclear();
+        LoadMus(bigPath);
+        state.ResumeTiming();
+        resetModel();
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_NewScore)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -121,6 +140,8 @@ BENCHMARK(BM_Write)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_PlainReadAndDecode)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WriteAgain)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_WriteBytes)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_DropLargestScore)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

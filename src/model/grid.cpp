@@ -3,6 +3,15 @@
 #include "model.h"
 
 #include <algorithm>
+#include <bit>
+#include <cassert>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <type_traits>
+
+#include <sys/mman.h>
 
 namespace lumi {
 
@@ -11,7 +20,154 @@ const ScoreCell& ScoreGridArray::emptyCell() {
     return none;
 }
 
+namespace {
+
+// The first lines of a grid take blocks of the ordinary heap, as a new or
+// short score always did; a grid that holds more lines than this takes its
+// further blocks out of large chunks, which the kernel may back with huge
+// pages: a long score then costs a few faults per chunk instead of one per
+// 4 KB, and its storage goes back in a few calls when the grid goes.
+constexpr size_t kHeapLines = 128;
+constexpr size_t kHugePage = size_t{2} << 20;
+constexpr size_t kChunkBytes = size_t{32} << 20;
+constexpr size_t kReleasePrefetchAhead = 4;
+
+// An empty cell is all zero bytes, so zeroed storage holds empty cells.
+static_assert(std::is_standard_layout_v<ScoreCell>);
+static_assert(sizeof(CellText) == sizeof(void*));
+
+// Chunks a grid gave back, emptied again, for the next long score: opening
+// one after another, or reverting, then neither faults nor zeroes 150 MB
+// again.  Each goes to the kernel as reclaimable (MADV_FREE): under memory
+// pressure it takes the pages, and what it gives back then reads as zeros too.
+constexpr size_t kSpareChunks = 6;
+struct SpareChunks {
+    std::mutex lock;
+    std::vector<void*> chunks;
+};
+SpareChunks& spares() {
+    static SpareChunks* const s = new SpareChunks;  // never destroyed: grids let go at exit use it
+    return *s;
+}
+
+// A zeroed mapping of bytes (a multiple of kHugePage) at a huge-page
+// boundary, or nullptr.
+void* mapChunk(size_t bytes) {
+    const size_t span = bytes + kHugePage;
+    void* p = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    const auto at = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t aligned = (at + kHugePage - 1) & ~(kHugePage - 1);
+    if (aligned > at) ::munmap(p, aligned - at);
+    if (const uintptr_t tail = at + span - (aligned + bytes); tail > 0)
+        ::munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+    void* chunk = reinterpret_cast<void*>(aligned);
+#ifdef MADV_HUGEPAGE
+    ::madvise(chunk, bytes, MADV_HUGEPAGE);
+#endif
+    return chunk;
+}
+
+void* takeChunk() {
+    {
+        SpareChunks& s = spares();
+        const std::lock_guard hold(s.lock);
+        if (!s.chunks.empty()) {
+            void* c = s.chunks.back();
+            s.chunks.pop_back();
+            return c;
+        }
+    }
+    return mapChunk(kChunkBytes);
+}
+
+// The chunk must hold only zero bytes.
+void giveBackChunk(void* chunk) {
+    SpareChunks& s = spares();
+    {
+        const std::lock_guard hold(s.lock);
+        if (s.chunks.size() < kSpareChunks) {
+#ifdef MADV_FREE
+            ::madvise(chunk, kChunkBytes, MADV_FREE);
+#endif
+            s.chunks.push_back(chunk);
+            return;
+        }
+    }
+    ::munmap(chunk, kChunkBytes);
+}
+
+}  // namespace
+
+ScoreGridArray& ScoreGridArray::operator=(ScoreGridArray&& o) noexcept {
+    if (this != &o) {
+        release();
+        c0_ = std::exchange(o.c0_, 0);
+        c1_ = std::exchange(o.c1_, -1);
+        l0_ = std::exchange(o.l0_, 0);
+        l1_ = std::exchange(o.l1_, -1);
+        lines_ = std::exchange(o.lines_, {});
+        chunks_ = std::exchange(o.chunks_, {});
+        chunkUsed_ = std::exchange(o.chunkUsed_, 0);
+        freeBlocks_ = std::exchange(o.freeBlocks_, {});
+        allocated_ = std::exchange(o.allocated_, 0);
+    }
+    revision_ = std::max(revision_, o.revision_) + 1;
+    o.revision_ = revision_;
+    return *this;
+}
+
+size_t ScoreGridArray::blockBytes() const {
+    const size_t w = static_cast<size_t>(std::max(0, width()));
+    // Whole cache lines, so that the blocks cut from a chunk share none.
+    return (w * Row::Count * sizeof(ScoreCell) + w * sizeof(uint64_t) + 63) & ~size_t{63};
+}
+
+void ScoreGridArray::emptyBlock(const LineBlock& block, bool zero) const {
+    const size_t w = static_cast<size_t>(std::max(0, width()));
+    for (size_t c = 0; c < w; ++c) {
+        ScoreCell* const cells = block.cells + c * Row::Count;
+        // The rows of a column lie far apart from the next column's: ask for
+        // those a few columns ahead now.
+        if (c + kReleasePrefetchAhead < w)
+            for (uint64_t rows = block.rows[c + kReleasePrefetchAhead]; rows != 0; rows &= rows - 1)
+                __builtin_prefetch(&cells[kReleasePrefetchAhead * Row::Count + std::countr_zero(rows)], 1);
+        for (uint64_t rows = block.rows[c]; rows != 0; rows &= rows - 1) {
+            ScoreCell& cell = cells[std::countr_zero(rows)];
+            cell.Text.clear();
+            if (zero) std::memset(static_cast<void*>(&cell), 0, sizeof cell);
+        }
+    }
+    if (zero) std::memset(block.rows, 0, w * sizeof(uint64_t));
+#ifndef NDEBUG
+    // A pass that wrote outside the rows it was handed would leave its bytes
+    // to the next score that takes this block.
+    if (zero) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(block.cells);
+        assert(std::all_of(bytes, bytes + blockBytes(), [](unsigned char b) { return b == 0; }) &&
+               "a score cell was written outside the rows handed out writable");
+    }
+#endif
+}
+
+void ScoreGridArray::release() noexcept {
+    for (LineBlock& b : lines_) {
+        if (!b.cells) continue;
+        // A pooled block goes back to zero bytes with its chunk, which only
+        // its written rows can have left.
+        emptyBlock(b, b.pooled);
+        if (!b.pooled) std::free(b.cells);
+        b = LineBlock{};
+    }
+    for (const Chunk& ch : chunks_) giveBackChunk(ch.base);
+    chunks_.clear();
+    chunkUsed_ = 0;
+    freeBlocks_.clear();
+    allocated_ = 0;
+}
+
 void ScoreGridArray::create(int firstColumn, int lastColumn, int firstLine, int lastLine) {
+    release();
     c0_ = firstColumn;
     c1_ = lastColumn;
     l0_ = firstLine;
@@ -33,25 +189,61 @@ void ScoreGridArray::outside(int column, int row, int line) const {
                                         std::to_string(line) + ") outside the grid");
 }
 
-void ScoreGridArray::allocate(LineBlock& block) const {
-    block.cells.reset(new ScoreCell[static_cast<size_t>(width()) * Row::Count]);
-    block.rows.reset(new uint64_t[static_cast<size_t>(width())]());
+void ScoreGridArray::allocate(LineBlock& block) {
+    const size_t bytes = blockBytes();
+    const size_t cellBytes = static_cast<size_t>(width()) * Row::Count * sizeof(ScoreCell);
+    char* at = nullptr;
+    bool pooled = false;
+    if (!freeBlocks_.empty()) {
+        block = freeBlocks_.back();
+        freeBlocks_.pop_back();
+        ++allocated_;
+        return;
+    }
+    if (allocated_ >= kHeapLines && bytes <= kChunkBytes) {
+        if (chunks_.empty() || chunkUsed_ + bytes > chunks_.back().bytes) {
+            if (void* chunk = takeChunk()) {
+                chunks_.push_back({chunk, kChunkBytes});
+                chunkUsed_ = 0;
+            }
+        }
+        if (!chunks_.empty() && chunkUsed_ + bytes <= chunks_.back().bytes) {
+            at = static_cast<char*>(chunks_.back().base) + chunkUsed_;
+            chunkUsed_ += bytes;
+            pooled = true;
+        }
+    }
+    if (!at) {
+        at = static_cast<char*>(std::calloc(1, bytes));
+        if (!at) throw std::bad_alloc();
+    }
+    block.cells = reinterpret_cast<ScoreCell*>(at);
+    block.rows = reinterpret_cast<uint64_t*>(at + cellBytes);
+    block.pooled = pooled;
+    ++allocated_;
 }
 
 bool ScoreGridArray::lineAllocated(int line) const {
     if (line < l0_ || line > l1_) return false;
-    return static_cast<bool>(lines_[static_cast<size_t>(line - l0_)].cells);
+    return lines_[static_cast<size_t>(line - l0_)].cells != nullptr;
 }
 
-size_t ScoreGridArray::allocatedLines() const {
-    size_t n = 0;
-    for (const auto& b : lines_) n += b.cells ? 1 : 0;
-    return n;
-}
+size_t ScoreGridArray::allocatedLines() const { return allocated_; }
 
 void ScoreGridArray::clearLine(int line) {
     if (line < l0_ || line > l1_) return;
-    lines_[static_cast<size_t>(line - l0_)] = LineBlock{};
+    LineBlock& b = lines_[static_cast<size_t>(line - l0_)];
+    if (b.cells) {
+        emptyBlock(b, b.pooled);
+        if (b.pooled) {
+            // Back to empty cells for the next line that needs a block.
+            freeBlocks_.push_back(b);
+        } else {
+            std::free(b.cells);
+        }
+        b = LineBlock{};
+        --allocated_;
+    }
     ++revision_;
 }
 

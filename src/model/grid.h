@@ -95,20 +95,13 @@ struct ScoreCell {
 class ScoreGridArray {
 public:
     ScoreGridArray() = default;
+    ~ScoreGridArray() { release(); }
+    ScoreGridArray(const ScoreGridArray&) = delete;
+    ScoreGridArray& operator=(const ScoreGridArray&) = delete;
     ScoreGridArray(ScoreGridArray&& o) noexcept { *this = std::move(o); }
     // A grid moved in counts as written: its revision passes both grids'
     // revisions.  The grid moved from is left without cells.
-    ScoreGridArray& operator=(ScoreGridArray&& o) noexcept {
-        c0_ = std::exchange(o.c0_, 0);
-        c1_ = std::exchange(o.c1_, -1);
-        l0_ = std::exchange(o.l0_, 0);
-        l1_ = std::exchange(o.l1_, -1);
-        lines_ = std::move(o.lines_);
-        o.lines_.clear();
-        revision_ = std::max(revision_, o.revision_) + 1;
-        o.revision_ = revision_;
-        return *this;
-    }
+    ScoreGridArray& operator=(ScoreGridArray&& o) noexcept;
 
     // Re-creates the grid empty with the given bounds (rows are always -4..37).
     void create(int firstColumn, int lastColumn, int firstLine, int lastLine);
@@ -166,8 +159,9 @@ public:
     }
     // The writable cells of a column of an allocated line for a pass that
     // writes its results (keys, lengths, velocities, sign numbers) but never a
-    // Code: it leaves rowsWritten as it is.  nullptr outside the grid or when
-    // the line is not allocated.
+    // Code nor a Text, and only into the rows rowsWritten names: it leaves
+    // rowsWritten as it is.  nullptr outside the grid or when the line is not
+    // allocated.
     ScoreCell* columnForResults(int column, int line) {
         if (column < c0_ || column > c1_ || line < l0_ || line > l1_) return nullptr;
         LineBlock& block = lines_[static_cast<size_t>(line - l0_)];
@@ -189,12 +183,27 @@ public:
     static const ScoreCell& emptyCell();
 
 private:
+    // A line's cells, column by column, rows Lowest..Highest, and per column
+    // its rowsWritten.  Storage that comes zeroed holds empty cells: an empty
+    // cell is all zero bytes, so a block is never constructed cell by cell,
+    // and only the rows handed out writable (the only ones that can hold a
+    // text) are visited when it goes.
     struct LineBlock {
-        std::unique_ptr<ScoreCell[]> cells;  // column by column, rows Lowest..Highest
-        std::unique_ptr<uint64_t[]> rows;    // per column: rowsWritten
+        ScoreCell* cells = nullptr;
+        uint64_t* rows = nullptr;
+        bool pooled = false;  // inside one of chunks_, else its own heap block
+    };
+    // Large zeroed mappings the blocks of a long score are cut from.
+    struct Chunk {
+        void* base = nullptr;
+        size_t bytes = 0;
     };
     [[noreturn]] void outside(int column, int row, int line) const;
-    void allocate(LineBlock& block) const;
+    void allocate(LineBlock& block);
+    // Frees the texts of a block; with zero, also leaves it all zero bytes again.
+    void emptyBlock(const LineBlock& block, bool zero) const;
+    void release() noexcept;
+    size_t blockBytes() const;
     // Inside the grid (the caller has checked).
     ScoreCell& writableCell(int column, int row, int line) {
         ++revision_;
@@ -211,6 +220,10 @@ private:
     int width() const { return c1_ - c0_ + 1; }
     int c0_ = 0, c1_ = -1, l0_ = 0, l1_ = -1;
     std::vector<LineBlock> lines_;
+    std::vector<Chunk> chunks_;
+    size_t chunkUsed_ = 0;                // bytes handed out of the last chunk
+    std::vector<LineBlock> freeBlocks_;   // cleared pooled blocks, zeroed again
+    size_t allocated_ = 0;                // lines holding storage
     uint64_t revision_ = 0;
 };
 

@@ -10,11 +10,26 @@
 #include "platform/itemlist.h"
 #include "platform/prompts.h"
 
+#include <bit>
+#include <cstring>
+
 namespace lumi {
 
 const char* const kScoreVersion = "jianpu#4.0";
 
 namespace {
+
+// The rows a score file holds, FirstStored..BarRow, as bits of rowsWritten.
+constexpr uint64_t kStoredRows = ((uint64_t{1} << (Row::BarRow - Row::FirstStored + 1)) - 1)
+                                 << (Row::FirstStored - Row::Lowest);
+// How many columns ahead the writer asks for the cells it will read.
+constexpr int kWritePrefetchAhead = 4;
+// How many columns ahead the reader asks for the cells it will likely write.
+constexpr int kReadPrefetchAhead = 4;
+// A cell record without its text: nine numbers, the quotes, commas and line end.
+constexpr qsizetype kCellRecordBytes = 40;
+// The most a cell line without a text can take: eight whole numbers and their commas, the quotes, the line end.
+constexpr qsizetype kCellLineRoom = 8 * 21 + 3 + 2;
 
 enum class Version { V20, V30, V31, V40 };
 
@@ -81,6 +96,13 @@ constexpr double kSpacingLimit = 100000;     // twips of a line's extra spacing
 constexpr double kBandLimit = 200000;        // twips of a line's band height
 constexpr double kFontSizeLimit = 400;       // points
 
+// roundHalfEven, without its library call for the whole numbers nearly every
+// field of a cell record is.
+inline double nearestWhole(double v) {
+    if (v >= -kSane && v <= kSane && static_cast<double>(static_cast<int32_t>(v)) == v) return v;
+    return roundHalfEven(v);
+}
+
 // The highest line a cell or line record read so far uses.
 struct Extent {
     int lastUsed = -1;
@@ -90,45 +112,80 @@ void readCells(ScoreReader& sr, Version ver, Extent& extent) {
     Model& m = model();
     ItemReader& r = sr.items();
     ScoreGridArray& g = m.ScoreGrid;
+    auto fieldsFit = [](auto aux, auto degree, auto code, auto accidental, auto dot) {
+        auto fits = [](auto v, auto lo, auto hi) { return v >= lo && v <= hi; };
+        return fits(aux, 0, 255) && fits(degree, 0, 255) && fits(code, -32768, 32767) && fits(accidental, 0, 255) &&
+               fits(dot, 0, 255);
+    };
+    QByteArray lastRaw;
+    QString lastText;
     while (!r.atEnd()) {
-        double column, row, line, aux, degree, code, accidental = 0, dot = 0;
+        int c, rw, l, aux, degree, code, accidental = 0, dot = 0;
+        bool fit;
         QString text;
-        column = sr.number();
-        row = sr.number();
-        aux = sr.number();
-        degree = sr.number();
-        code = sr.number();
-        line = sr.number();
-        if (ver != Version::V20) {
-            // Nearly every cell's text is empty: no decoding for those.
-            if (const ItemReader::Raw raw = r.next(); raw.size > 0) {
-                if (raw.size > kMaxScoreStringBytes) fail("text too long");
-                text = CodePage::standard().decode(raw.data, raw.size);
+        // Nearly every record is small whole numbers around an empty text: those
+        // are taken in one pass; any other goes back and takes the general way.
+        const qsizetype start = r.position();
+        int32_t f[8];
+        if ((ver == Version::V40 || ver == Version::V31) && r.readWholes(f, 6) && r.skipEmptyText() &&
+            r.readWholes(f + 6, 2)) {
+            if (f[0] < g.firstColumn() || f[0] > g.lastColumn() || f[1] < Row::Lowest || f[1] > Row::Highest ||
+                f[5] < g.firstLine() || f[5] > g.lastLine())
+                throw VbError(VbErr::Subscript, "cell outside the score");
+            c = f[0], rw = f[1], aux = f[2], degree = f[3], code = f[4], l = f[5], accidental = f[6], dot = f[7];
+            fit = fieldsFit(aux, degree, code, accidental, dot);
+        } else {
+            r.rewind(start);
+            double dc, drow, dl, daux, ddeg, dcode, dacc = 0, ddot = 0;
+            dc = sr.number();
+            drow = sr.number();
+            daux = sr.number();
+            ddeg = sr.number();
+            dcode = sr.number();
+            dl = sr.number();
+            if (ver != Version::V20) {
+                // Nearly every cell's text is empty: no decoding for those.
+                if (const ItemReader::Raw raw = r.next(); raw.size > 0) {
+                    if (raw.size > kMaxScoreStringBytes) fail("text too long");
+                    // A score repeats its texts (the same marking with the same
+                    // font): a text equal to the last one shares its decoding.
+                    if (raw.size != lastRaw.size() || std::memcmp(raw.data, lastRaw.constData(), raw.size) != 0) {
+                        lastRaw = QByteArray(raw.data, raw.size);
+                        lastText = CodePage::standard().decode(raw.data, raw.size);
+                    }
+                    text = lastText;
+                }
+            }
+            if (ver == Version::V40 || ver == Version::V31) {
+                dacc = sr.number();
+                ddot = sr.number();
+            }
+            // A place outside the grid is a damaged file, and the reading stops there.
+            // The bounds are compared first, so that the conversion to int is defined.
+            auto place = [](double v, int lo, int hi) {
+                return v >= lo && v <= hi && static_cast<double>(static_cast<int>(v)) == v;
+            };
+            if (!place(dc, g.firstColumn(), g.lastColumn()) || !place(drow, Row::Lowest, Row::Highest) ||
+                !place(dl, g.firstLine(), g.lastLine()))
+                throw VbError(VbErr::Subscript, "cell outside the score");
+            c = static_cast<int>(dc), rw = static_cast<int>(drow), l = static_cast<int>(dl);
+            daux = nearestWhole(daux);
+            ddeg = nearestWhole(ddeg);
+            dcode = nearestWhole(dcode);
+            dacc = nearestWhole(dacc);
+            ddot = nearestWhole(ddot);
+            fit = fieldsFit(daux, ddeg, dcode, dacc, ddot);
+            if (fit) {
+                aux = static_cast<int>(daux), degree = static_cast<int>(ddeg), code = static_cast<int>(dcode);
+                accidental = static_cast<int>(dacc), dot = static_cast<int>(ddot);
             }
         }
-        if (ver == Version::V40 || ver == Version::V31) {
-            accidental = sr.number();
-            dot = sr.number();
-        }
-        // A place outside the grid is a damaged file, and the reading stops there.
-        auto whole = [](double v) { return v == std::floor(v); };
-        if (!whole(column) || !whole(row) || !whole(line) || column < g.firstColumn() || column > g.lastColumn() ||
-            row < Row::Lowest || row > Row::Highest || line < g.firstLine() || line > g.lastLine())
-            throw VbError(VbErr::Subscript, "cell outside the score");
-        aux = roundHalfEven(aux);
-        degree = roundHalfEven(degree);
-        code = roundHalfEven(code);
-        accidental = roundHalfEven(accidental);
-        dot = roundHalfEven(dot);
-        auto fits = [](double v, double lo, double hi) { return v >= lo && v <= hi; };
         // Rows the file never holds (the fill counters, the selection marks, the
         // row above the top band) and fields beyond their width: the cell is skipped.
-        if (row < Row::FirstStored || row > Row::BarRow || !fits(aux, 0, 255) || !fits(degree, 0, 255) ||
-            !fits(code, -32768, 32767) || !fits(accidental, 0, 255) || !fits(dot, 0, 255)) {
+        if (rw < Row::FirstStored || rw > Row::BarRow || !fit) {
             ++sr.adjusted;
             continue;
         }
-        const int c = static_cast<int>(column), rw = static_cast<int>(row), l = static_cast<int>(line);
         int16_t cd = static_cast<int16_t>(code);
         if (ver == Version::V31 && cd >= 151 && cd <= 171) cd = static_cast<int16_t>(cd + 150);
         if (ver == Version::V30 && cd >= 151 && cd <= 171) cd = static_cast<int16_t>(cd + 850);
@@ -141,6 +198,13 @@ void readCells(ScoreReader& sr, Version ver, Extent& extent) {
         // An empty code is an empty cell whatever else the record says.
         if (cd == 0) continue;
 
+        // The records come column by column: ask now for the cells the
+        // record a few columns on will most likely write, so that a long
+        // score's cells, far apart in memory, are in the cache by then.
+        if (const ScoreCell* ahead = g.column(c + kReadPrefetchAhead, l)) {
+            __builtin_prefetch(&ahead[rw - Row::Lowest], 1);
+            __builtin_prefetch(&ahead[Row::FillCounter - Row::Lowest], 1);
+        }
         ScoreCell& cell = g(c, rw, l);
         cell.Aux = static_cast<uint8_t>(aux);
         cell.Degree = static_cast<uint8_t>(degree);
@@ -453,15 +517,55 @@ QByteArray scoreFileBytes(int* lost) {
     for (int l = 0; l <= lastLine; ++l) w.str(m.lineText(l)).endLine();
 
     const ScoreGridArray& g = m.ScoreGrid;
+    // The cell records take most of the file: room for them at once, so that
+    // a long score's bytes are not copied over and over as the buffer grows.
+    qsizetype cellRows = 0;
+    for (int l = 0; l <= lastLine; ++l) {
+        if (!g.lineAllocated(l)) continue;
+        for (int c = m.FirstColumn; c < m.ColumnLimit; ++c) cellRows += std::popcount(g.rowsWritten(c, l) & kStoredRows);
+    }
+    w.reserve(cellRows * kCellRecordBytes);
     for (int l = 0; l <= lastLine; ++l) {
         if (!g.lineAllocated(l)) continue;
         for (int c = m.FirstColumn; c < m.ColumnLimit; ++c) {
             const ScoreCell* const cells = g.column(c, l);
-            for (int r = Row::FirstStored; r <= Row::BarRow; ++r) {
+            // A long score's cells lie far apart: ask for those of a column a
+            // few ahead now, so that they are in the cache when it comes.
+            if (const ScoreCell* ahead = g.column(c + kWritePrefetchAhead, l))
+                for (uint64_t rows = g.rowsWritten(c + kWritePrefetchAhead, l) & kStoredRows; rows != 0; rows &= rows - 1)
+                    __builtin_prefetch(&ahead[std::countr_zero(rows)]);
+            // Only a row once handed out writable can hold a code: the others
+            // of the column are not read.
+            for (uint64_t rows = g.rowsWritten(c, l) & kStoredRows; rows != 0; rows &= rows - 1) {
+                const int r = std::countr_zero(rows) + Row::Lowest;
                 const ScoreCell& cell = cells[r - Row::Lowest];
                 if (cell.Code == 0) continue;
-                w.integer(c).integer(r).integer(cell.Aux).integer(cell.Degree).integer(cell.Code).integer(l);
-                w.str(cell.Text).integer(cell.Accidental).integer(cell.Dot).endLine();
+                if (!cell.Text.isEmpty()) {
+                    w.integer(c).integer(r).integer(cell.Aux).integer(cell.Degree).integer(cell.Code).integer(l);
+                    w.str(cell.Text).integer(cell.Accidental).integer(cell.Dot).endLine();
+                    continue;
+                }
+                // Nearly every cell has no text: its line is written in one go,
+                // byte for byte as the items above would write it.
+                char* p = w.lineRoom(kCellLineRoom);
+                const auto item = [&p](int64_t v) {
+                    p = ItemWriter::putWhole(p, v);
+                    *p++ = ',';
+                };
+                item(c);
+                item(r);
+                item(cell.Aux);
+                item(cell.Degree);
+                item(cell.Code);
+                item(l);
+                *p++ = '"';
+                *p++ = '"';
+                *p++ = ',';
+                item(cell.Accidental);
+                p = ItemWriter::putWhole(p, cell.Dot);
+                *p++ = '\r';
+                *p++ = '\n';
+                w.lineDone(p);
             }
         }
     }

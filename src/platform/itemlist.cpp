@@ -11,7 +11,7 @@ static inline bool isEol(char c) { return c == '\r' || c == '\n'; }
 
 ItemReader::ItemReader(QByteArray data, const CodePage& cp) : data_(std::move(data)), cp_(cp) {}
 
-bool ItemReader::atEnd() {
+bool ItemReader::atEndSlow() {
     const char* d = data_.constData();
     qsizetype p = pos_;
     const qsizetype n = data_.size();
@@ -19,7 +19,7 @@ bool ItemReader::atEnd() {
     return p >= n;
 }
 
-ItemReader::Raw ItemReader::next() {
+ItemReader::Raw ItemReader::nextSlow() {
     const char* d = data_.constData();
     const qsizetype n = data_.size();
     qsizetype p = pos_;
@@ -157,7 +157,7 @@ QString ItemWriter::quoteSafe(const QString& s) const {
     return t;
 }
 
-ItemWriter& ItemWriter::str(const QString& s) {
+ItemWriter& ItemWriter::strSlow(const QString& s) {
     sep();
     // Almost every text is empty or plain ASCII without a quote: those bytes are the characters.
     const qsizetype n = s.size();
@@ -175,8 +175,16 @@ ItemWriter& ItemWriter::str(const QString& s) {
         return *this;
     }
     ++len_;
-    const QByteArray encoded = cp_.encode(quoteSafe(s), &lost_);
-    put(encoded.constData(), encoded.size());
+    // A score repeats its texts (the same marking with the same font, cell
+    // after cell): the converter runs once for a run of equal texts.
+    if (s != lastText_) {
+        int lost = 0;
+        lastEncoded_ = cp_.encode(quoteSafe(s), &lost);
+        lastText_ = s;
+        lastLost_ = lost;
+    }
+    lost_ += lastLost_;
+    put(lastEncoded_.constData(), lastEncoded_.size());
     put('"');
     return *this;
 }
@@ -203,26 +211,22 @@ ItemWriter& ItemWriter::number(double v) {
     return *this;
 }
 
-ItemWriter& ItemWriter::integer(int64_t v) {
-    sep();
-    char* p = room(24);
-    // Rows, columns, codes and pitches: nearly every number of a score is below 1000.
-    if (v >= 0 && v < 10) {
-        *p = static_cast<char>('0' + v);
-        len_ += 1;
-    } else if (v >= 10 && v < 100) {
-        p[0] = static_cast<char>('0' + v / 10);
-        p[1] = static_cast<char>('0' + v % 10);
-        len_ += 2;
-    } else if (v >= 100 && v < 1000) {
+qsizetype ItemWriter::integerSlow(char* p, int64_t v) {
+    if (v >= 100 && v < 1000) {
         p[0] = static_cast<char>('0' + v / 100);
         p[1] = static_cast<char>('0' + v / 10 % 10);
         p[2] = static_cast<char>('0' + v % 10);
-        len_ += 3;
-    } else {
-        len_ += std::to_chars(p, p + 24, v).ptr - p;
+        return 3;
     }
-    return *this;
+    // Line numbers of a long score.
+    if (v >= 1000 && v < 10000) {
+        p[0] = static_cast<char>('0' + v / 1000);
+        p[1] = static_cast<char>('0' + v / 100 % 10);
+        p[2] = static_cast<char>('0' + v / 10 % 10);
+        p[3] = static_cast<char>('0' + v % 10);
+        return 4;
+    }
+    return std::to_chars(p, p + 24, v).ptr - p;
 }
 
 ItemWriter& ItemWriter::empty() {
@@ -230,10 +234,5 @@ ItemWriter& ItemWriter::empty() {
     return *this;
 }
 
-ItemWriter& ItemWriter::endLine() {
-    put("\r\n", 2);
-    lineStarted_ = false;
-    return *this;
-}
 
 }  // namespace lumi

@@ -2,6 +2,10 @@
 
 #include "model_test_support.h"
 
+#include <cstring>
+#include <functional>
+#include <map>
+
 using namespace lumi;
 
 TEST(ScoreGrid, GrowingKeepsEveryLineAndAddsEmptyOnes) {
@@ -121,4 +125,145 @@ TEST(ScoreGrid, EveryCellThatCanHoldACodeIsNamedInItsColumnsWrittenRows) {
     moved(10, 23, 5).Code = CellCode::Note;
     moved.create(moved.firstColumn(), moved.lastColumn(), moved.firstLine(), moved.lastLine());
     EXPECT_EQ(moved.rowsWritten(10, 5), 0u);
+}
+
+// A long score's lines past the first ones take their blocks from large
+// chunks, which go back, emptied, for the next grid to take: whatever a grid
+// went through, each line reads what was last written to it and nothing of a
+// line cleared or a grid let go before.  The texts of every cell let go are
+// freed (the sanitizers of the test build report any left behind).
+TEST(ScoreGrid, LongGridsKeepTheirLinesThroughClearingGrowingRecreatingAndMoving) {
+    // One text a line, so a cell that survived where it should not shows whose it was.
+    const auto fill = [](ScoreGridArray& g, int first, int last, const QString& mark) {
+        for (int l = first; l <= last; ++l) {
+            ScoreCell& cell = g(l % 50 + 2, Row::Melody, l);
+            cell.Code = CellCode::Note;
+            cell.Text = mark + QString::number(l);
+            g(l % 50 + 2, Row::BarRow, l).Code = CellCode::BarLine;
+            g.columnForResults(l % 50 + 2, l)[Row::Melody - Row::Lowest].Key = 60;
+        }
+    };
+    // Every cell of each line: the two written cells of a filled line, nothing else.
+    const auto expectLines = [](const ScoreGridArray& g, const std::map<int, QString>& filled, int upTo) {
+        for (int l = g.firstLine(); l <= upTo; ++l) {
+            const auto it = filled.find(l);
+            EXPECT_EQ(g.lineAllocated(l), it != filled.end()) << l;
+            for (int c = g.firstColumn(); c <= g.lastColumn(); ++c) {
+                const ScoreCell* cells = g.column(c, l);
+                if (!cells) {
+                    ASSERT_EQ(g.rowsWritten(c, l), 0u);
+                    continue;
+                }
+                // Nothing left behind, not even a field no comparison looks at.
+                static const unsigned char zero[sizeof(ScoreCell) * Row::Count] = {};
+                const bool mineColumn = it != filled.end() && c == l % 50 + 2;
+                if (!mineColumn) {
+                    ASSERT_EQ(std::memcmp(static_cast<const void*>(cells), zero, sizeof zero), 0)
+                        << "column " << c << "," << l;
+                    ASSERT_EQ(g.rowsWritten(c, l), 0u);
+                    continue;
+                }
+                uint64_t want = 0;
+                for (int r = Row::Lowest; r <= Row::Highest; ++r) {
+                    const ScoreCell& cell = cells[r - Row::Lowest];
+                    if (r != Row::Melody && r != Row::BarRow) {
+                        ASSERT_EQ(std::memcmp(static_cast<const void*>(&cell), zero, sizeof cell), 0)
+                            << "cell " << c << "," << r << "," << l;
+                        continue;
+                    }
+                    want |= uint64_t{1} << (r - Row::Lowest);
+                    ASSERT_EQ(cell.Code, r == Row::Melody ? CellCode::Note : CellCode::BarLine) << l;
+                    ASSERT_EQ(cell.Text, r == Row::Melody ? it->second + QString::number(l) : QString()) << l;
+                }
+                ASSERT_EQ(g.rowsWritten(c, l), want) << c << "," << l;
+            }
+        }
+    };
+    const auto range = [](int first, int last, const QString& mark, std::map<int, QString> into = {}) {
+        for (int l = first; l <= last; ++l) into[l] = mark;
+        return into;
+    };
+    // Lines 0..599: the first lines on the heap, the rest over more than one chunk.
+    const auto longGrid = [&](const QString& mark) {
+        ScoreGridArray g;
+        g.create(0, 59, 0, 599);
+        fill(g, 0, 599, mark);
+        return g;
+    };
+
+    struct Case {
+        const char* what;
+        std::function<std::map<int, QString>(ScoreGridArray&)> act;
+        int checkUpTo;
+    };
+    const Case cases[] = {
+        {"cleared lines read empty, and the lines written next take their blocks",
+         [&](ScoreGridArray& g) {
+             for (int l = 300; l < 400; ++l) g.clearLine(l);
+             for (int l = 0; l < 20; ++l) g.clearLine(l);
+             const size_t held = g.allocatedLines();
+             EXPECT_EQ(held, 480u);
+             g.growLines(699);
+             fill(g, 600, 699, QStringLiteral("n"));
+             EXPECT_EQ(g.allocatedLines(), 580u);
+             auto want = range(20, 299, QStringLiteral("a"));
+             return range(600, 699, QStringLiteral("n"), range(400, 599, QStringLiteral("a"), want));
+         },
+         699},
+        {"a line cleared and written again holds only its new cells",
+         [&](ScoreGridArray& g) {
+             for (int l = 400; l < 500; ++l) g.clearLine(l);
+             fill(g, 400, 499, QStringLiteral("b"));
+             return range(400, 499, QStringLiteral("b"), range(0, 399, QStringLiteral("a"), range(500, 599, QStringLiteral("a"))));
+         },
+         599},
+        {"a grid created again is empty, and filled again reads only the new cells",
+         [&](ScoreGridArray& g) {
+             g.create(0, 59, 0, 599);
+             EXPECT_EQ(g.allocatedLines(), 0u);
+             expectLines(g, {}, 599);
+             fill(g, 0, 599, QStringLiteral("c"));
+             return range(0, 599, QStringLiteral("c"));
+         },
+         599},
+        {"a grid moved keeps every line; the one moved from holds none",
+         [&](ScoreGridArray& g) {
+             ScoreGridArray moved(std::move(g));
+             EXPECT_EQ(g.allocatedLines(), 0u);
+             EXPECT_FALSE(g.lineAllocated(500));
+             g = std::move(moved);
+             return range(0, 599, QStringLiteral("a"));
+         },
+         599},
+        {"a long grid moved over another lets the other's cells go",
+         [&](ScoreGridArray& g) {
+             ScoreGridArray other = longGrid(QStringLiteral("o"));
+             other = std::move(g);
+             g = std::move(other);
+             return range(0, 599, QStringLiteral("a"));
+         },
+         599},
+        {"the next long grid takes the chunks the last one gave back, empty",
+         [&](ScoreGridArray& g) {
+             { ScoreGridArray gone = std::move(g); }
+             g = longGrid(QStringLiteral("d"));
+             for (int l = 500; l < 600; ++l) g.clearLine(l);
+             return range(0, 499, QStringLiteral("d"));
+         },
+         599},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScoreGridArray g = longGrid(QStringLiteral("a"));
+        const std::map<int, QString> want = c.act(g);
+        expectLines(g, want, c.checkUpTo);
+    }
+}
+
+TEST(ScoreGrid, AnEmptyCellIsAllZeroBytes) {
+    // Zeroed storage is taken as empty cells without constructing them.
+    const ScoreCell cell{};
+    unsigned char bytes[sizeof(ScoreCell)];
+    std::memcpy(bytes, static_cast<const void*>(&cell), sizeof cell);
+    for (unsigned char b : bytes) EXPECT_EQ(b, 0);
 }

@@ -499,6 +499,56 @@ TEST_F(ScoreFileTest, CellCodesAndTextsAreConvertedOnlyByTheVersionsThatNeedIt) 
     }
 }
 
+// Most cell records are small whole numbers around an empty text and are read
+// in one pass; every other spelling of the same record must read the same.
+TEST_F(ScoreFileTest, ACellRecordReadsTheSameWhicheverWayItsItemsAreSpelled) {
+    const QString strong = QStringLiteral("漸強~細明體~False~False~");
+    struct Case {
+        QByteArray record;
+        int aux, dot;
+        QString text;
+    };
+    const Case cases[] = {
+        {"12,22,60,4,-1,3,\"\",2,1\r\n", 60, 1, {}},
+        {"12,22,60,4,-1,3,\"\",2,1\n", 60, 1, {}},
+        {"12,22,60,4,-1,3,\"\",2,1", 60, 1, {}},  // the last record, without its line end
+        {"12,22,60,4,-1,3,,2,1\r\n", 60, 1, {}},
+        {"12, 22,60 ,4,-1,3, \"\",2,1\r\n", 60, 1, {}},
+        {"12.0,22,+60,4,-1.0,3,\"\",2,.5\r\n", 60, 0, {}},
+        {"12,22,60.5,4,-1,3,\"\",2,1.5\r\n", 60, 2, {}},
+        {"12,22,0000000060,4,-1,3,\"\",2,1\r\n", 60, 1, {}},
+        {"12,22,6E1,4,-1,3,\"\",2,1\r\n", 60, 1, {}},
+        {"12,22,60,4,-1,3," + q(strong) + ",2,1\r\n", 60, 1, strong},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record.constData());
+        freshScore();
+        ASSERT_EQ(load(plainSource(Ver::V40).bytes() + c.record), LoadResult::Loaded);
+        const ScoreGridArray& g = model().ScoreGrid;
+        const ScoreCell& cell = g.get(12, 22, 3);
+        EXPECT_EQ(cell.Code, -1);
+        EXPECT_EQ(cell.Aux, c.aux);
+        EXPECT_EQ(cell.Degree, 4);
+        EXPECT_EQ(cell.Accidental, 2);
+        EXPECT_EQ(cell.Dot, c.dot);
+        EXPECT_EQ(cell.Text, c.text);
+        EXPECT_EQ(g.code(12, Row::FillCounter, 3), 1);
+        EXPECT_TRUE(prompts_->shown().empty());
+    }
+
+    // Texts repeated, alternating and cut by empty ones each come back as written.
+    const QString texts[] = {strong, strong, {}, QStringLiteral("p~宋体~false~false~"), strong, {}, strong};
+    Source s = plainSource(Ver::V40);
+    for (int i = 0; i < static_cast<int>(std::size(texts)); ++i)
+        s.cells.push_back({10 + i, 22, 0, 0, CellCode::TextCell, 2, texts[i], 0, 0});
+    freshScore();
+    ASSERT_EQ(load(s.bytes()), LoadResult::Loaded);
+    for (int i = 0; i < static_cast<int>(std::size(texts)); ++i) {
+        EXPECT_EQ(model().ScoreGrid.get(10 + i, 22, 2).Text, texts[i]) << i;
+        EXPECT_EQ(model().ScoreGrid.code(10 + i, 22, 2), CellCode::TextCell) << i;
+    }
+}
+
 TEST_F(ScoreFileTest, OnlyBarSignsStayOnTheBarRow) {
     struct Case {
         int code;

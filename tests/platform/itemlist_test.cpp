@@ -97,6 +97,50 @@ TEST(ItemReader, NumbersReadTheSameWhicheverWayTheyAreSpelled) {
     }
 }
 
+TEST(ItemReader, PlainWholesReadAsReadNumberReadsThemOrNotAtAll) {
+    // The one-pass reading of a record's small whole numbers takes exactly what
+    // readNumber takes, and leaves anything else to it.
+    struct Case {
+        const char* item;
+        bool taken;
+    } cases[] = {
+        {"0", true},    {"7", true},     {"-12", true},  {"007", true},       {"-0", true},
+        {"255", true},  {"1991", true},  {"32767", true}, {"999999999", true}, {"-999999999", true},
+        {"1234567890", false}, {"0000000001", false}, {" 5", false}, {"5 ", false}, {"+5", false},
+        {".5", false},  {"2.0", false},  {"1e3", false}, {"", false},         {"\"42\"", false},
+        {"-", false},   {"5x", false},   {"#TRUE#", false},
+        {"1234567", true}, {"12345678", true}, {"-0000001", true}, {"90817", true},
+    };
+    for (const char* end : {",", "\r\n", "\n", "\r"}) {
+        for (const Case& c : cases) {
+            const QByteArray bytes = QByteArray("3,") + c.item + end + "9" + end;
+            ItemReader fast(bytes);
+            int32_t got[3] = {};
+            const bool taken = fast.readWholes(got, 3);
+            EXPECT_EQ(taken, c.taken) << c.item;
+            if (!taken) continue;
+            ItemReader general(bytes);
+            for (int32_t v : got) EXPECT_EQ(v, general.readNumber()) << c.item;
+            EXPECT_EQ(fast.position(), general.position()) << c.item;
+            EXPECT_TRUE(fast.atEnd()) << c.item;
+        }
+    }
+    // The last item of a file needs no end mark; an empty text ended by a comma is skipped.
+    ItemReader last(QByteArray("1,\"\",-23"));
+    int32_t one = 0, two = 0;
+    EXPECT_TRUE(last.readWholes(&one, 1));
+    EXPECT_TRUE(last.skipEmptyText());
+    EXPECT_TRUE(last.readWholes(&two, 1));
+    EXPECT_EQ(one, 1);
+    EXPECT_EQ(two, -23);
+    EXPECT_TRUE(last.atEnd());
+    for (const char* notEmpty : {"\"x\",", "\"\"\r\n", "\"\"", ",", " \"\","}) {
+        ItemReader r{QByteArray(notEmpty)};
+        EXPECT_FALSE(r.skipEmptyText()) << notEmpty;
+        EXPECT_EQ(r.position(), 0) << notEmpty;
+    }
+}
+
 TEST(ItemWriter, WritesTheLineFormat) {
     ItemWriter w;
     w.str(QStringLiteral("x")).single(0.875f).integer(-3).empty().endLine();
@@ -196,6 +240,13 @@ TEST(CodePage, Big5ReportsWhatItCannotCarry) {
     const QByteArray out = big5.encode(QStringLiteral("歡迎😀"), &lost);
     EXPECT_EQ(lost, 1);
     EXPECT_EQ(big5.decode(out), QStringLiteral("歡迎?"));
+    // A text written again is counted again, whichever texts came between.
+    ItemWriter texts(big5);
+    for (const QString& t : {QStringLiteral("歡迎😀"), QStringLiteral("歡迎😀"), QStringLiteral("歡迎"),
+                             QStringLiteral("歡迎😀")})
+        texts.str(t);
+    EXPECT_EQ(texts.lostCharacters(), 3);
+    EXPECT_EQ(big5.decode(texts.bytes()), QStringLiteral("\"歡迎?\",\"歡迎?\",\"歡迎\",\"歡迎?\""));
     // The writer falls back to apostrophes when the code page lacks the full-width quote.
     ItemWriter w(big5);
     w.str(QStringLiteral("a\"b"));
