@@ -7,7 +7,6 @@
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <type_traits>
 
@@ -36,20 +35,6 @@ constexpr size_t kReleasePrefetchAhead = 4;
 static_assert(std::is_standard_layout_v<ScoreCell>);
 static_assert(sizeof(CellText) == sizeof(void*));
 
-// Chunks a grid gave back, emptied again, for the next long score: opening
-// one after another, or reverting, then neither faults nor zeroes 150 MB
-// again.  Each goes to the kernel as reclaimable (MADV_FREE): under memory
-// pressure it takes the pages, and what it gives back then reads as zeros too.
-constexpr size_t kSpareChunks = 6;
-struct SpareChunks {
-    std::mutex lock;
-    std::vector<void*> chunks;
-};
-SpareChunks& spares() {
-    static SpareChunks* const s = new SpareChunks;  // never destroyed: grids let go at exit use it
-    return *s;
-}
-
 // A zeroed mapping of bytes (a multiple of kHugePage) at a huge-page
 // boundary, or nullptr.
 void* mapChunk(size_t bytes) {
@@ -66,35 +51,6 @@ void* mapChunk(size_t bytes) {
     ::madvise(chunk, bytes, MADV_HUGEPAGE);
 #endif
     return chunk;
-}
-
-void* takeChunk() {
-    {
-        SpareChunks& s = spares();
-        const std::lock_guard hold(s.lock);
-        if (!s.chunks.empty()) {
-            void* c = s.chunks.back();
-            s.chunks.pop_back();
-            return c;
-        }
-    }
-    return mapChunk(kChunkBytes);
-}
-
-// The chunk must hold only zero bytes.
-void giveBackChunk(void* chunk) {
-    SpareChunks& s = spares();
-    {
-        const std::lock_guard hold(s.lock);
-        if (s.chunks.size() < kSpareChunks) {
-#ifdef MADV_FREE
-            ::madvise(chunk, kChunkBytes, MADV_FREE);
-#endif
-            s.chunks.push_back(chunk);
-            return;
-        }
-    }
-    ::munmap(chunk, kChunkBytes);
 }
 
 }  // namespace
@@ -132,34 +88,24 @@ void ScoreGridArray::emptyBlock(const LineBlock& block, bool zero) const {
         if (c + kReleasePrefetchAhead < w)
             for (uint64_t rows = block.rows[c + kReleasePrefetchAhead]; rows != 0; rows &= rows - 1)
                 __builtin_prefetch(&cells[kReleasePrefetchAhead * Row::Count + std::countr_zero(rows)], 1);
-        for (uint64_t rows = block.rows[c]; rows != 0; rows &= rows - 1) {
-            ScoreCell& cell = cells[std::countr_zero(rows)];
-            cell.Text.clear();
-            if (zero) std::memset(static_cast<void*>(&cell), 0, sizeof cell);
-        }
+        // Only a row handed out writable can hold a text.
+        for (uint64_t rows = block.rows[c]; rows != 0; rows &= rows - 1) cells[std::countr_zero(rows)].Text.clear();
     }
-    if (zero) std::memset(block.rows, 0, w * sizeof(uint64_t));
-#ifndef NDEBUG
-    // A pass that wrote outside the rows it was handed would leave its bytes
-    // to the next score that takes this block.
-    if (zero) {
-        const auto* bytes = reinterpret_cast<const unsigned char*>(block.cells);
-        assert(std::all_of(bytes, bytes + blockBytes(), [](unsigned char b) { return b == 0; }) &&
-               "a score cell was written outside the rows handed out writable");
-    }
-#endif
+    // A block kept for another line is zeroed whole, results of the compilers
+    // in rows never written included: the next line finds empty cells.
+    if (zero) std::memset(static_cast<void*>(block.cells), 0, blockBytes());
 }
 
 void ScoreGridArray::release() noexcept {
     for (LineBlock& b : lines_) {
         if (!b.cells) continue;
-        // A pooled block goes back to zero bytes with its chunk, which only
-        // its written rows can have left.
-        emptyBlock(b, b.pooled);
+        emptyBlock(b, false);
         if (!b.pooled) std::free(b.cells);
         b = LineBlock{};
     }
-    for (const Chunk& ch : chunks_) giveBackChunk(ch.base);
+    // A closed long score's storage goes back to the system at once: the
+    // editor's memory falls back to what the next score needs.
+    for (const Chunk& ch : chunks_) ::munmap(ch.base, ch.bytes);
     chunks_.clear();
     chunkUsed_ = 0;
     freeBlocks_.clear();
@@ -202,7 +148,7 @@ void ScoreGridArray::allocate(LineBlock& block) {
     }
     if (allocated_ >= kHeapLines && bytes <= kChunkBytes) {
         if (chunks_.empty() || chunkUsed_ + bytes > chunks_.back().bytes) {
-            if (void* chunk = takeChunk()) {
+            if (void* chunk = mapChunk(kChunkBytes)) {
                 chunks_.push_back({chunk, kChunkBytes});
                 chunkUsed_ = 0;
             }

@@ -159,9 +159,8 @@ public:
     }
     // The writable cells of a column of an allocated line for a pass that
     // writes its results (keys, lengths, velocities, sign numbers) but never a
-    // Code nor a Text, and only into the rows rowsWritten names: it leaves
-    // rowsWritten as it is.  nullptr outside the grid or when the line is not
-    // allocated.
+    // Code nor a Text: it leaves rowsWritten as it is.  nullptr outside the
+    // grid or when the line is not allocated.
     ScoreCell* columnForResults(int column, int line) {
         if (column < c0_ || column > c1_ || line < l0_ || line > l1_) return nullptr;
         LineBlock& block = lines_[static_cast<size_t>(line - l0_)];

@@ -128,7 +128,8 @@ TEST(ScoreGrid, EveryCellThatCanHoldACodeIsNamedInItsColumnsWrittenRows) {
 }
 
 // A long score's lines past the first ones take their blocks from large
-// chunks, which go back, emptied, for the next grid to take: whatever a grid
+// chunks; a cleared line's block goes back, emptied, for the next line that
+// needs one, and a grid let go returns its chunks: whatever a grid
 // went through, each line reads what was last written to it and nothing of a
 // line cleared or a grid let go before.  The texts of every cell let go are
 // freed (the sanitizers of the test build report any left behind).
@@ -243,7 +244,15 @@ TEST(ScoreGrid, LongGridsKeepTheirLinesThroughClearingGrowingRecreatingAndMoving
              return range(0, 599, QStringLiteral("a"));
          },
          599},
-        {"the next long grid takes the chunks the last one gave back, empty",
+        {"a result written into a row never handed out is gone when the block serves another line",
+         [&](ScoreGridArray& g) {
+             for (int l = 500; l < 600; ++l) g.columnForResults(20, l)[Row::Melody + 5 - Row::Lowest].SoundLength = 7;
+             for (int l = 500; l < 600; ++l) g.clearLine(l);
+             fill(g, 500, 599, QStringLiteral("r"));
+             return range(500, 599, QStringLiteral("r"), range(0, 499, QStringLiteral("a")));
+         },
+         599},
+        {"the next long grid reads nothing of the one let go before it",
          [&](ScoreGridArray& g) {
              { ScoreGridArray gone = std::move(g); }
              g = longGrid(QStringLiteral("d"));
