@@ -242,6 +242,76 @@ void ImageSurface::finishAsGrey() {
     if (grey.convertToFormat(QImage::Format_RGB32) == image_) image_ = std::move(grey);
 }
 
+bool ImageSurface::plainPixels() const {
+    if (!painter_ || image_.format() != QImage::Format_RGB32 || image_.devicePixelRatio() != 1.0) return false;
+    const QPainter& p = *painter_;
+    return p.transform().isIdentity() && !p.hasClipping() && p.opacity() == 1.0 &&
+           p.compositionMode() == QPainter::CompositionMode_SourceOver;
+}
+
+void ImageSurface::blitAnd(const QImage& source, const QRect& sourceRect, const QPoint& target) {
+    if (sourceRect.isEmpty()) return;
+    const bool grey = source.format() == QImage::Format_Grayscale8;
+    if (!plainPixels() || source.devicePixelRatio() != 1.0 || (!grey && source.format() != QImage::Format_RGB32) ||
+        !source.rect().contains(sourceRect)) {
+        Surface::blitAnd(source, sourceRect, target);
+        return;
+    }
+    // The part of the copy that lands on the picture.
+    const QRect onPage = QRect(target, sourceRect.size()) & image_.rect();
+    if (onPage.isEmpty()) return;
+    const int sx = sourceRect.x() + onPage.x() - target.x();
+    const int sy = sourceRect.y() + onPage.y() - target.y();
+    // The painter writes these very pixels: no detach, no copy of the page.
+    uchar* page = const_cast<uchar*>(image_.constBits());
+    const qsizetype pageStride = image_.bytesPerLine();
+    for (int y = 0; y < onPage.height(); ++y) {
+        auto* out = reinterpret_cast<QRgb*>(page + (onPage.y() + y) * pageStride) + onPage.x();
+        const uchar* in = source.constScanLine(sy + y);
+        if (grey) {
+            const uchar* g = in + sx;
+            for (int x = 0; x < onPage.width(); ++x) out[x] = (out[x] & (0xff000000u | g[x] * 0x010101u)) | 0xff000000u;
+        } else {
+            const auto* c = reinterpret_cast<const QRgb*>(in) + sx;
+            for (int x = 0; x < onPage.width(); ++x) out[x] = (out[x] & c[x]) | 0xff000000u;
+        }
+    }
+}
+
+void ImageSurface::line(double x1, double y1, double x2, double y2) {
+    const QPointF a = toDevice(x1, y1), b = toDevice(x2, y2);
+    const bool across = a.y() == b.y() && a.x() != b.x();
+    const bool down = a.x() == b.x() && a.y() != b.y();
+    // Inside the picture the painter clips nothing; the negated tests also refuse NaN.
+    const auto inside = [this](const QPointF& p) {
+        return p.x() >= 0 && p.y() >= 0 && p.x() <= image_.width() - 1 && p.y() <= image_.height() - 1;
+    };
+    if (!(across || down) || DrawStyle != 0 || DrawWidth > 1 || ForeColor.alpha() != 255 || !inside(a) ||
+        !inside(b) || !plainPixels()) {
+        Surface::line(x1, y1, x2, y2);
+        return;
+    }
+    // The painter's one-pixel lines run in 26.6 fixed point, cut towards
+    // zero: along the line a pixel is filled when its centre lies between the
+    // ends, across it the pixel the line's position falls in.
+    const auto fixed = [](double v) { return static_cast<int>(v * 64.); };
+    const double from = across ? std::min(a.x(), b.x()) : std::min(a.y(), b.y());
+    const double to = across ? std::max(a.x(), b.x()) : std::max(a.y(), b.y());
+    const int first = (fixed(from) + 32) >> 6, end = (fixed(to) + 32) >> 6;
+    const int at = fixed(across ? a.y() : a.x()) >> 6;
+    const QRgb colour = ForeColor.rgba();
+    uchar* page = const_cast<uchar*>(image_.constBits());
+    const qsizetype stride = image_.bytesPerLine();
+    if (across) {
+        auto* out = reinterpret_cast<QRgb*>(page + at * stride);
+        for (int x = first; x < end; ++x) out[x] = colour;
+    } else {
+        for (int y = first; y < end; ++y) reinterpret_cast<QRgb*>(page + y * stride)[at] = colour;
+    }
+    CurrentX = x2;
+    CurrentY = y2;
+}
+
 PrinterSurface::PrinterSurface(QPagedPaintDevice* device) { begin(device); }
 PrinterSurface::~PrinterSurface() { end(); }
 

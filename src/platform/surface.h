@@ -112,6 +112,19 @@ public:
     // (read back, it gives the same pixels).  Painting on it again brings
     // back the full format first, so what is drawn does not change either.
     void finishAsGrey();
+    // Copies a picture's rectangle by AND straight into the pixels when the
+    // painter would only do that itself: a plain pixel grid, no transform,
+    // clip or opacity.  Anything else goes through the painter.
+    void blitAnd(const QImage& source, const QRect& sourceRect, const QPoint& target) override;
+    // A solid one-pixel line along a pixel row or column is written as the
+    // span the painter would fill; any other line goes through the painter.
+    void line(double x1, double y1, double x2, double y2) override;
+
+protected:
+    // True while the painter draws one logical pixel on one pixel of a plain
+    // RGB32 picture without transform, clip, opacity or a composition mode
+    // of its own, so writing the pixels directly gives what it would draw.
+    bool plainPixels() const;
 
 private:
     QImage image_;
