@@ -249,6 +249,33 @@ bool ImageSurface::plainPixels() const {
            p.compositionMode() == QPainter::CompositionMode_SourceOver;
 }
 
+// The box of a grey picture's rectangle that holds anything but white: the
+// rest of a copy by AND leaves the page as it is.
+static QRect nonWhiteBox(const QImage& grey, const QRect& r) {
+    int left = r.right() + 1, right = r.left() - 1, top = r.bottom() + 1, bottom = r.top() - 1;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const uchar* line = grey.constScanLine(y);
+        for (int x = r.left(); x <= r.right(); ++x) {
+            if (line[x] == 0xff) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    return left > right ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+QRect ImageSurface::inkOf(const QImage& grey, const QRect& r) {
+    // A picture someone paints on may change under the same key: not kept.
+    if (grey.paintingActive()) return nonWhiteBox(grey, r);
+    const InkKey key{grey.cacheKey(), r.x(), r.y(), r.width(), r.height()};
+    if (auto it = inkBoxes_.find(key); it != inkBoxes_.end()) return it->second;
+    // The atlas has a few hundred glyphs; anything past that is not worth keeping.
+    if (inkBoxes_.size() >= 4096) inkBoxes_.clear();
+    return inkBoxes_.emplace(key, nonWhiteBox(grey, r)).first->second;
+}
+
 void ImageSurface::blitAnd(const QImage& source, const QRect& sourceRect, const QPoint& target) {
     if (sourceRect.isEmpty()) return;
     const bool grey = source.format() == QImage::Format_Grayscale8;
@@ -257,23 +284,30 @@ void ImageSurface::blitAnd(const QImage& source, const QRect& sourceRect, const 
         Surface::blitAnd(source, sourceRect, target);
         return;
     }
+    // White leaves the page as it is, and a glyph's box is mostly white.
+    const QRect from = grey ? inkOf(source, sourceRect) : sourceRect;
+    if (from.isEmpty()) return;
+    const QPoint to = target + (from.topLeft() - sourceRect.topLeft());
     // The part of the copy that lands on the picture.
-    const QRect onPage = QRect(target, sourceRect.size()) & image_.rect();
+    const QRect onPage = QRect(to, from.size()) & image_.rect();
     if (onPage.isEmpty()) return;
-    const int sx = sourceRect.x() + onPage.x() - target.x();
-    const int sy = sourceRect.y() + onPage.y() - target.y();
+    const int sx = from.x() + onPage.x() - to.x();
+    const int sy = from.y() + onPage.y() - to.y();
     // The painter writes these very pixels: no detach, no copy of the page.
     uchar* page = const_cast<uchar*>(image_.constBits());
     const qsizetype pageStride = image_.bytesPerLine();
+    const uchar* bits = source.constBits();
+    const qsizetype sourceStride = source.bytesPerLine();
+    const int w = onPage.width();
     for (int y = 0; y < onPage.height(); ++y) {
         auto* out = reinterpret_cast<QRgb*>(page + (onPage.y() + y) * pageStride) + onPage.x();
-        const uchar* in = source.constScanLine(sy + y);
+        const uchar* in = bits + (sy + y) * sourceStride;
         if (grey) {
             const uchar* g = in + sx;
-            for (int x = 0; x < onPage.width(); ++x) out[x] = (out[x] & (0xff000000u | g[x] * 0x010101u)) | 0xff000000u;
+            for (int x = 0; x < w; ++x) out[x] = (out[x] & (0xff000000u | g[x] * 0x010101u)) | 0xff000000u;
         } else {
             const auto* c = reinterpret_cast<const QRgb*>(in) + sx;
-            for (int x = 0; x < onPage.width(); ++x) out[x] = (out[x] & c[x]) | 0xff000000u;
+            for (int x = 0; x < w; ++x) out[x] = (out[x] & c[x]) | 0xff000000u;
         }
     }
 }

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <unordered_map>
 
 class QPagedPaintDevice;
 
@@ -127,6 +128,21 @@ protected:
     bool plainPixels() const;
 
 private:
+    // Where a grey picture's rectangle is not white, by the picture's cache
+    // key (which changes with its pixels) and the rectangle.
+    QRect inkOf(const QImage& grey, const QRect& r);
+    struct InkKey {
+        qint64 image;
+        int x, y, w, h;
+        bool operator==(const InkKey&) const = default;
+    };
+    struct InkKeyHash {
+        size_t operator()(const InkKey& k) const {
+            return std::hash<qint64>()(k.image) ^ (static_cast<size_t>(k.x) * 73856093u) ^
+                   (static_cast<size_t>(k.y) * 19349663u) ^ (static_cast<size_t>(k.w) << 40) ^ (static_cast<size_t>(k.h) << 52);
+        }
+    };
+    std::unordered_map<InkKey, QRect, InkKeyHash> inkBoxes_;
     QImage image_;
 };
 

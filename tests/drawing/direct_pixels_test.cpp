@@ -55,6 +55,28 @@ TEST(DirectPixels, GlyphCopiesMatchThePainter) {
     }
 }
 
+TEST(DirectPixels, AChangedPictureIsCopiedAsItIsNow) {
+    // The copy skips what is white in the source: after the source changed,
+    // the white it had is no longer what it has.
+    QImage src = greySource(5);
+    for (int y = 0; y < src.height(); ++y) std::fill_n(src.scanLine(y), src.width(), uchar{255});
+    src.scanLine(10)[10] = 0;
+    ImageSurface direct(60, 45), painted(60, 45);
+    paintNoise(direct, 6);
+    paintNoise(painted, 6);
+    const QRect r(0, 0, 40, 30);
+    direct.blitAnd(src, r, QPoint(3, 3));
+    src.scanLine(25)[35] = 40;
+    src.scanLine(0)[0] = 90;
+    direct.blitAnd(src, r, QPoint(9, 7));
+    painted.Surface::blitAnd(src, r, QPoint(9, 7));
+    // AND in any order gives the same page: the first copy with the source as it was.
+    src.scanLine(25)[35] = 0xff;
+    src.scanLine(0)[0] = 0xff;
+    painted.Surface::blitAnd(src, r, QPoint(3, 3));
+    EXPECT_EQ(direct.finish(), painted.finish());
+}
+
 TEST(DirectPixels, OnePixelLinesMatchThePainter) {
     // Twips at 15 a pixel: whole pixels, halves and the fifteenths between,
     // both ways along a row and down a column, up to the page's edges.
