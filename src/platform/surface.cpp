@@ -7,6 +7,8 @@
 #include <QPagedPaintDevice>
 #include <QPainterPath>
 #include <cmath>
+#include <map>
+#include <tuple>
 #include <numbers>
 
 namespace lumi {
@@ -28,13 +30,26 @@ double Surface::dpiY() const { return 1440.0 / twipsPerPixelY(); }
 
 bool Surface::musicFont() const { return Fonts::isMusicFont(FontName); }
 
-QFont Surface::textFont() const {
-    QFont f(Fonts::resolveFamily(FontName));
+const QFont& Surface::textFont() const {
     // Point sizes follow the device: 96 dots per inch on the window picture.
-    f.setPixelSize(std::max(1, static_cast<int>(std::lround(FontSize * dpiY() / 72.0))));
-    f.setBold(FontBold);
-    f.setItalic(FontItalic);
-    return f;
+    const int pixels = std::max(1, static_cast<int>(std::lround(FontSize * dpiY() / 72.0)));
+    const QString family = Fonts::resolveFamily(FontName);
+    // A repaint prints text after text in a few fonts: the font and its metrics
+    // are made again only when the font asked for changes.
+    if (!font_ || font_->device != device_ || font_->pixels != pixels || font_->bold != FontBold ||
+        font_->italic != FontItalic || font_->family != family) {
+        QFont f(family);
+        f.setPixelSize(pixels);
+        f.setBold(FontBold);
+        f.setItalic(FontItalic);
+        font_.reset(new CurrentFont{family, pixels, FontBold, FontItalic, device_, f, QFontMetricsF(f, device_)});
+    }
+    return font_->font;
+}
+
+const QFontMetricsF& Surface::textMetrics() const {
+    textFont();
+    return font_->metrics;
 }
 
 QRawFont Surface::rawFont() const { return Fonts::musicRawFont(FontName, FontSize * dpiY() / 72.0, isPrinter()); }
@@ -110,9 +125,8 @@ void Surface::print(const QString& text) {
             painter_->drawGlyphRun(QPointF(0, 0), run);
         }
     } else {
-        const QFont f = textFont();
-        painter_->setFont(f);
-        const QFontMetricsF fm(f, device_);
+        painter_->setFont(textFont());
+        const QFontMetricsF& fm = textMetrics();
         painter_->drawText(QPointF(p.x(), p.y() + fm.ascent()), text);
     }
     CurrentX += textWidth(text);
@@ -125,7 +139,7 @@ double Surface::textWidth(const QString& text) {
         if (raw.isValid())
             for (const QPointF& a : raw.advancesForGlyphIndexes(raw.glyphIndexesForString(text))) px += a.x();
     } else {
-        px = QFontMetricsF(textFont(), device_).horizontalAdvance(text);
+        px = textMetrics().horizontalAdvance(text);
     }
     return px * twipsPerPixelX();
 }
@@ -136,28 +150,44 @@ double Surface::textHeight(const QString&) {
         const QRawFont raw = rawFont();
         if (raw.isValid()) px = raw.ascent() + raw.descent();
     } else {
-        const QFontMetricsF fm(textFont(), device_);
+        const QFontMetricsF& fm = textMetrics();
         px = fm.ascent() + fm.descent();
     }
     return px * twipsPerPixelY();
 }
 
+QRectF Surface::musicInk(const QString& text) const {
+    const QRawFont raw = rawFont();
+    QRectF px;
+    if (!raw.isValid()) return px;
+    double x = 0;
+    const QList<quint32> glyphs = raw.glyphIndexesForString(text);
+    const QList<QPointF> adv = raw.advancesForGlyphIndexes(glyphs);
+    for (int i = 0; i < glyphs.size(); ++i) {
+        const QRectF g = raw.pathForGlyph(glyphs[i]).boundingRect();
+        if (!g.isEmpty()) px |= g.translated(x, raw.ascent());
+        x += adv[i].x();
+    }
+    return px;
+}
+
 QRectF Surface::inkBounds(const QString& text) {
     QRectF px;
     if (musicFont()) {
-        const QRawFont raw = rawFont();
-        if (!raw.isValid()) return {};
-        double x = 0;
-        const QList<quint32> glyphs = raw.glyphIndexesForString(text);
-        const QList<QPointF> adv = raw.advancesForGlyphIndexes(glyphs);
-        for (int i = 0; i < glyphs.size(); ++i) {
-            const QRectF g = raw.pathForGlyph(glyphs[i]).boundingRect();
-            if (!g.isEmpty()) px |= g.translated(x, raw.ascent());
-            x += adv[i].x();
+        // The outlines of the music fonts never change while the program
+        // runs (their raw fonts are kept for good): each text's ink is
+        // worked out from its outlines once.
+        using InkKey = std::tuple<QString, int, bool, QString>;
+        static std::map<InkKey, QRectF> known;
+        InkKey key{FontName.toLower(), static_cast<int>(FontSize * dpiY() / 72.0 * 64), isPrinter(), text};
+        auto it = known.find(key);
+        if (it == known.end()) {
+            if (known.size() >= 4096) known.clear();
+            it = known.emplace(std::move(key), musicInk(text)).first;
         }
+        px = it->second;
     } else {
-        const QFont f = textFont();
-        const QFontMetricsF fm(f, device_);
+        const QFontMetricsF& fm = textMetrics();
         const QRectF g = fm.tightBoundingRect(text);
         if (!g.isEmpty()) px = g.translated(0, fm.ascent());
     }

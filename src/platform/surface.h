@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QRawFont>
@@ -87,13 +88,27 @@ protected:
     double dpiY() const;
     QPointF toDevice(double x, double y) const { return {x / twipsPerPixelX(), y / twipsPerPixelY()}; }
     // The current font as a text font or, for the music fonts, the raw glyph font.
-    QFont textFont() const;
+    const QFont& textFont() const;
+    const QFontMetricsF& textMetrics() const;
     QRawFont rawFont() const;
+    // The ink of a text in the current music font, pixels, its top-left at (0, 0).
+    QRectF musicInk(const QString& text) const;
     bool musicFont() const;
     QPen pen() const;
 
     QPaintDevice* device_ = nullptr;
     std::unique_ptr<QPainter> painter_;
+
+private:
+    struct CurrentFont {
+        QString family;
+        int pixels;
+        bool bold, italic;
+        const QPaintDevice* device;
+        QFont font;
+        QFontMetricsF metrics;
+    };
+    mutable std::unique_ptr<CurrentFont> font_;
 };
 
 // The window's backing picture (and the glyph atlas): 15 twips per logical pixel.
