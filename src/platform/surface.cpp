@@ -3,6 +3,8 @@
 #include "fonts.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPointer>
 #include <QGlyphRun>
 #include <QPagedPaintDevice>
 #include <QPainterPath>
@@ -30,26 +32,57 @@ double Surface::dpiY() const { return 1440.0 / twipsPerPixelY(); }
 
 bool Surface::musicFont() const { return Fonts::isMusicFont(FontName); }
 
-const QFont& Surface::textFont() const {
+namespace {
+
+// Counts the changes of the installed fonts, after which a text may be drawn
+// in another font than before.
+int fontsChanged = 0;
+
+int fontGeneration() {
+    static QPointer<QGuiApplication> watched;
+    if (!watched && qGuiApp) {
+        QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, [] { ++fontsChanged; });
+        watched = qGuiApp;
+        ++fontsChanged;
+    }
+    return fontsChanged;
+}
+
+}  // namespace
+
+const QFont& Surface::textFont() const { return currentFont().font; }
+
+const QFontMetricsF& Surface::textMetrics() const { return currentFont().metrics; }
+
+Surface::TextFont& Surface::currentFont() const {
     // Point sizes follow the device: 96 dots per inch on the window picture.
     const int pixels = std::max(1, static_cast<int>(std::lround(FontSize * dpiY() / 72.0)));
     const QString family = Fonts::resolveFamily(FontName);
-    // A repaint prints text after text in a few fonts: the font and its metrics
-    // are made again only when the font asked for changes.
-    if (!font_ || font_->device != device_ || font_->pixels != pixels || font_->bold != FontBold ||
-        font_->italic != FontItalic || font_->family != family) {
+    const auto same = [&](const TextFont& f) {
+        return f.pixels == pixels && f.bold == FontBold && f.italic == FontItalic && f.family == family;
+    };
+    // A repaint prints text after text in a few fonts: each font, its metrics
+    // and the widths of its texts are made once for the device drawn on.
+    const int generation = fontGeneration();
+    if (fontsDevice_ != device_ || fontsGeneration_ != generation || fonts_.size() >= 32) {
+        fonts_.clear();
+        current_ = nullptr;
+        fontsDevice_ = device_;
+        fontsGeneration_ = generation;
+    }
+    if (current_ && same(*current_)) return *current_;
+    current_ = nullptr;
+    for (const auto& f : fonts_)
+        if (same(*f)) current_ = f.get();
+    if (!current_) {
         QFont f(family);
         f.setPixelSize(pixels);
         f.setBold(FontBold);
         f.setItalic(FontItalic);
-        font_.reset(new CurrentFont{family, pixels, FontBold, FontItalic, device_, f, QFontMetricsF(f, device_)});
+        fonts_.push_back(std::make_unique<TextFont>(TextFont{family, pixels, FontBold, FontItalic, f, QFontMetricsF(f, device_), {}}));
+        current_ = fonts_.back().get();
     }
-    return font_->font;
-}
-
-const QFontMetricsF& Surface::textMetrics() const {
-    textFont();
-    return font_->metrics;
+    return *current_;
 }
 
 QRawFont Surface::rawFont() const { return Fonts::musicRawFont(FontName, FontSize * dpiY() / 72.0, isPrinter()); }
@@ -139,7 +172,13 @@ double Surface::textWidth(const QString& text) {
         if (raw.isValid())
             for (const QPointF& a : raw.advancesForGlyphIndexes(raw.glyphIndexesForString(text))) px += a.x();
     } else {
-        px = textMetrics().horizontalAdvance(text);
+        TextFont& f = currentFont();
+        auto it = f.widths.find(text);
+        if (it == f.widths.end()) {
+            if (f.widths.size() >= 1024) f.widths.clear();
+            it = f.widths.insert(text, f.metrics.horizontalAdvance(text));
+        }
+        px = *it;
     }
     return px * twipsPerPixelX();
 }

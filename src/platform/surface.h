@@ -10,6 +10,7 @@
 
 #include <QColor>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QRawFont>
@@ -17,6 +18,7 @@
 #include <QStringList>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 class QPagedPaintDevice;
 
@@ -100,15 +102,21 @@ protected:
     std::unique_ptr<QPainter> painter_;
 
 private:
-    struct CurrentFont {
+    struct TextFont {
         QString family;
         int pixels;
         bool bold, italic;
-        const QPaintDevice* device;
         QFont font;
         QFontMetricsF metrics;
+        QHash<QString, qreal> widths;  // pixels
     };
-    mutable std::unique_ptr<CurrentFont> font_;
+    // The text font asked for by FontName, FontSize, FontBold and FontItalic.
+    TextFont& currentFont() const;
+    // The fonts made for device_ while the installed fonts stayed the same.
+    mutable std::vector<std::unique_ptr<TextFont>> fonts_;
+    mutable TextFont* current_ = nullptr;
+    mutable const QPaintDevice* fontsDevice_ = nullptr;
+    mutable int fontsGeneration_ = -1;
 };
 
 // The window's backing picture (and the glyph atlas): 15 twips per logical pixel.
