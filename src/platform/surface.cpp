@@ -3,10 +3,14 @@
 #include "fonts.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPointer>
 #include <QGlyphRun>
 #include <QPagedPaintDevice>
 #include <QPainterPath>
 #include <cmath>
+#include <map>
+#include <tuple>
 #include <numbers>
 
 namespace lumi {
@@ -28,13 +32,57 @@ double Surface::dpiY() const { return 1440.0 / twipsPerPixelY(); }
 
 bool Surface::musicFont() const { return Fonts::isMusicFont(FontName); }
 
-QFont Surface::textFont() const {
-    QFont f(Fonts::resolveFamily(FontName));
+namespace {
+
+// Counts the changes of the installed fonts, after which a text may be drawn
+// in another font than before.
+int fontsChanged = 0;
+
+int fontGeneration() {
+    static QPointer<QGuiApplication> watched;
+    if (!watched && qGuiApp) {
+        QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, [] { ++fontsChanged; });
+        watched = qGuiApp;
+        ++fontsChanged;
+    }
+    return fontsChanged;
+}
+
+}  // namespace
+
+const QFont& Surface::textFont() const { return currentFont().font; }
+
+const QFontMetricsF& Surface::textMetrics() const { return currentFont().metrics; }
+
+Surface::TextFont& Surface::currentFont() const {
     // Point sizes follow the device: 96 dots per inch on the window picture.
-    f.setPixelSize(std::max(1, static_cast<int>(std::lround(FontSize * dpiY() / 72.0))));
-    f.setBold(FontBold);
-    f.setItalic(FontItalic);
-    return f;
+    const int pixels = std::max(1, static_cast<int>(std::lround(FontSize * dpiY() / 72.0)));
+    const QString family = Fonts::resolveFamily(FontName);
+    const auto same = [&](const TextFont& f) {
+        return f.pixels == pixels && f.bold == FontBold && f.italic == FontItalic && f.family == family;
+    };
+    // A repaint prints text after text in a few fonts: each font, its metrics
+    // and the widths of its texts are made once for the device drawn on.
+    const int generation = fontGeneration();
+    if (fontsDevice_ != device_ || fontsGeneration_ != generation || fonts_.size() >= 32) {
+        fonts_.clear();
+        current_ = nullptr;
+        fontsDevice_ = device_;
+        fontsGeneration_ = generation;
+    }
+    if (current_ && same(*current_)) return *current_;
+    current_ = nullptr;
+    for (const auto& f : fonts_)
+        if (same(*f)) current_ = f.get();
+    if (!current_) {
+        QFont f(family);
+        f.setPixelSize(pixels);
+        f.setBold(FontBold);
+        f.setItalic(FontItalic);
+        fonts_.push_back(std::make_unique<TextFont>(TextFont{family, pixels, FontBold, FontItalic, f, QFontMetricsF(f, device_), {}}));
+        current_ = fonts_.back().get();
+    }
+    return *current_;
 }
 
 QRawFont Surface::rawFont() const { return Fonts::musicRawFont(FontName, FontSize * dpiY() / 72.0, isPrinter()); }
@@ -110,9 +158,8 @@ void Surface::print(const QString& text) {
             painter_->drawGlyphRun(QPointF(0, 0), run);
         }
     } else {
-        const QFont f = textFont();
-        painter_->setFont(f);
-        const QFontMetricsF fm(f, device_);
+        painter_->setFont(textFont());
+        const QFontMetricsF& fm = textMetrics();
         painter_->drawText(QPointF(p.x(), p.y() + fm.ascent()), text);
     }
     CurrentX += textWidth(text);
@@ -125,7 +172,13 @@ double Surface::textWidth(const QString& text) {
         if (raw.isValid())
             for (const QPointF& a : raw.advancesForGlyphIndexes(raw.glyphIndexesForString(text))) px += a.x();
     } else {
-        px = QFontMetricsF(textFont(), device_).horizontalAdvance(text);
+        TextFont& f = currentFont();
+        auto it = f.widths.find(text);
+        if (it == f.widths.end()) {
+            if (f.widths.size() >= 1024) f.widths.clear();
+            it = f.widths.insert(text, f.metrics.horizontalAdvance(text));
+        }
+        px = *it;
     }
     return px * twipsPerPixelX();
 }
@@ -136,28 +189,44 @@ double Surface::textHeight(const QString&) {
         const QRawFont raw = rawFont();
         if (raw.isValid()) px = raw.ascent() + raw.descent();
     } else {
-        const QFontMetricsF fm(textFont(), device_);
+        const QFontMetricsF& fm = textMetrics();
         px = fm.ascent() + fm.descent();
     }
     return px * twipsPerPixelY();
 }
 
+QRectF Surface::musicInk(const QString& text) const {
+    const QRawFont raw = rawFont();
+    QRectF px;
+    if (!raw.isValid()) return px;
+    double x = 0;
+    const QList<quint32> glyphs = raw.glyphIndexesForString(text);
+    const QList<QPointF> adv = raw.advancesForGlyphIndexes(glyphs);
+    for (int i = 0; i < glyphs.size(); ++i) {
+        const QRectF g = raw.pathForGlyph(glyphs[i]).boundingRect();
+        if (!g.isEmpty()) px |= g.translated(x, raw.ascent());
+        x += adv[i].x();
+    }
+    return px;
+}
+
 QRectF Surface::inkBounds(const QString& text) {
     QRectF px;
     if (musicFont()) {
-        const QRawFont raw = rawFont();
-        if (!raw.isValid()) return {};
-        double x = 0;
-        const QList<quint32> glyphs = raw.glyphIndexesForString(text);
-        const QList<QPointF> adv = raw.advancesForGlyphIndexes(glyphs);
-        for (int i = 0; i < glyphs.size(); ++i) {
-            const QRectF g = raw.pathForGlyph(glyphs[i]).boundingRect();
-            if (!g.isEmpty()) px |= g.translated(x, raw.ascent());
-            x += adv[i].x();
+        // The outlines of the music fonts never change while the program
+        // runs (their raw fonts are kept for good): each text's ink is
+        // worked out from its outlines once.
+        using InkKey = std::tuple<QString, int, bool, QString>;
+        static std::map<InkKey, QRectF> known;
+        InkKey key{FontName.toLower(), static_cast<int>(FontSize * dpiY() / 72.0 * 64), isPrinter(), text};
+        auto it = known.find(key);
+        if (it == known.end()) {
+            if (known.size() >= 4096) known.clear();
+            it = known.emplace(std::move(key), musicInk(text)).first;
         }
+        px = it->second;
     } else {
-        const QFont f = textFont();
-        const QFontMetricsF fm(f, device_);
+        const QFontMetricsF& fm = textMetrics();
         const QRectF g = fm.tightBoundingRect(text);
         if (!g.isEmpty()) px = g.translated(0, fm.ascent());
     }
@@ -254,6 +323,110 @@ void ImageSurface::finishAsGrey() {
     grey.setDotsPerMeterX(image_.dotsPerMeterX());
     grey.setDotsPerMeterY(image_.dotsPerMeterY());
     image_ = std::move(grey);
+}
+
+bool ImageSurface::plainPixels() const {
+    if (!painter_ || image_.format() != QImage::Format_RGB32 || image_.devicePixelRatio() != 1.0) return false;
+    const QPainter& p = *painter_;
+    return p.transform().isIdentity() && !p.hasClipping() && p.opacity() == 1.0 &&
+           p.compositionMode() == QPainter::CompositionMode_SourceOver;
+}
+
+// The box of a grey picture's rectangle that holds anything but white: the
+// rest of a copy by AND leaves the page as it is.
+static QRect nonWhiteBox(const QImage& grey, const QRect& r) {
+    int left = r.right() + 1, right = r.left() - 1, top = r.bottom() + 1, bottom = r.top() - 1;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const uchar* line = grey.constScanLine(y);
+        for (int x = r.left(); x <= r.right(); ++x) {
+            if (line[x] == 0xff) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    return left > right ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+QRect ImageSurface::inkOf(const QImage& grey, const QRect& r) {
+    // A picture someone paints on may change under the same key: not kept.
+    if (grey.paintingActive()) return nonWhiteBox(grey, r);
+    const InkKey key{grey.cacheKey(), r.x(), r.y(), r.width(), r.height()};
+    if (auto it = inkBoxes_.find(key); it != inkBoxes_.end()) return it->second;
+    // The atlas has a few hundred glyphs; anything past that is not worth keeping.
+    if (inkBoxes_.size() >= 4096) inkBoxes_.clear();
+    return inkBoxes_.emplace(key, nonWhiteBox(grey, r)).first->second;
+}
+
+void ImageSurface::blitAnd(const QImage& source, const QRect& sourceRect, const QPoint& target) {
+    if (sourceRect.isEmpty()) return;
+    const bool grey = source.format() == QImage::Format_Grayscale8;
+    if (!plainPixels() || source.devicePixelRatio() != 1.0 || (!grey && source.format() != QImage::Format_RGB32) ||
+        !source.rect().contains(sourceRect)) {
+        Surface::blitAnd(source, sourceRect, target);
+        return;
+    }
+    // White leaves the page as it is, and a glyph's box is mostly white.
+    const QRect from = grey ? inkOf(source, sourceRect) : sourceRect;
+    if (from.isEmpty()) return;
+    const QPoint to = target + (from.topLeft() - sourceRect.topLeft());
+    // The part of the copy that lands on the picture.
+    const QRect onPage = QRect(to, from.size()) & image_.rect();
+    if (onPage.isEmpty()) return;
+    const int sx = from.x() + onPage.x() - to.x();
+    const int sy = from.y() + onPage.y() - to.y();
+    // The painter writes these very pixels: no detach, no copy of the page.
+    uchar* page = const_cast<uchar*>(image_.constBits());
+    const qsizetype pageStride = image_.bytesPerLine();
+    const uchar* bits = source.constBits();
+    const qsizetype sourceStride = source.bytesPerLine();
+    const int w = onPage.width();
+    for (int y = 0; y < onPage.height(); ++y) {
+        auto* out = reinterpret_cast<QRgb*>(page + (onPage.y() + y) * pageStride) + onPage.x();
+        const uchar* in = bits + (sy + y) * sourceStride;
+        if (grey) {
+            const uchar* g = in + sx;
+            for (int x = 0; x < w; ++x) out[x] = (out[x] & (0xff000000u | g[x] * 0x010101u)) | 0xff000000u;
+        } else {
+            const auto* c = reinterpret_cast<const QRgb*>(in) + sx;
+            for (int x = 0; x < w; ++x) out[x] = (out[x] & c[x]) | 0xff000000u;
+        }
+    }
+}
+
+void ImageSurface::line(double x1, double y1, double x2, double y2) {
+    const QPointF a = toDevice(x1, y1), b = toDevice(x2, y2);
+    const bool across = a.y() == b.y() && a.x() != b.x();
+    const bool down = a.x() == b.x() && a.y() != b.y();
+    // Inside the picture the painter clips nothing; the negated tests also refuse NaN.
+    const auto inside = [this](const QPointF& p) {
+        return p.x() >= 0 && p.y() >= 0 && p.x() <= image_.width() - 1 && p.y() <= image_.height() - 1;
+    };
+    if (!(across || down) || DrawStyle != 0 || DrawWidth > 1 || ForeColor.alpha() != 255 || !inside(a) ||
+        !inside(b) || !plainPixels()) {
+        Surface::line(x1, y1, x2, y2);
+        return;
+    }
+    // The painter's one-pixel lines run in 26.6 fixed point, cut towards
+    // zero: along the line a pixel is filled when its centre lies between the
+    // ends, across it the pixel the line's position falls in.
+    const auto fixed = [](double v) { return static_cast<int>(v * 64.); };
+    const double from = across ? std::min(a.x(), b.x()) : std::min(a.y(), b.y());
+    const double to = across ? std::max(a.x(), b.x()) : std::max(a.y(), b.y());
+    const int first = (fixed(from) + 32) >> 6, end = (fixed(to) + 32) >> 6;
+    const int at = fixed(across ? a.y() : a.x()) >> 6;
+    const QRgb colour = ForeColor.rgba();
+    uchar* page = const_cast<uchar*>(image_.constBits());
+    const qsizetype stride = image_.bytesPerLine();
+    if (across) {
+        auto* out = reinterpret_cast<QRgb*>(page + at * stride);
+        for (int x = first; x < end; ++x) out[x] = colour;
+    } else {
+        for (int y = first; y < end; ++y) reinterpret_cast<QRgb*>(page + y * stride)[at] = colour;
+    }
+    CurrentX = x2;
+    CurrentY = y2;
 }
 
 PrinterSurface::PrinterSurface(QPagedPaintDevice* device) { begin(device); }

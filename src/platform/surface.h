@@ -9,12 +9,16 @@
 #pragma once
 
 #include <QColor>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QRawFont>
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 class QPagedPaintDevice;
 
@@ -86,13 +90,33 @@ protected:
     double dpiY() const;
     QPointF toDevice(double x, double y) const { return {x / twipsPerPixelX(), y / twipsPerPixelY()}; }
     // The current font as a text font or, for the music fonts, the raw glyph font.
-    QFont textFont() const;
+    const QFont& textFont() const;
+    const QFontMetricsF& textMetrics() const;
     QRawFont rawFont() const;
+    // The ink of a text in the current music font, pixels, its top-left at (0, 0).
+    QRectF musicInk(const QString& text) const;
     bool musicFont() const;
     QPen pen() const;
 
     QPaintDevice* device_ = nullptr;
     std::unique_ptr<QPainter> painter_;
+
+private:
+    struct TextFont {
+        QString family;
+        int pixels;
+        bool bold, italic;
+        QFont font;
+        QFontMetricsF metrics;
+        QHash<QString, qreal> widths;  // pixels
+    };
+    // The text font asked for by FontName, FontSize, FontBold and FontItalic.
+    TextFont& currentFont() const;
+    // The fonts made for device_ while the installed fonts stayed the same.
+    mutable std::vector<std::unique_ptr<TextFont>> fonts_;
+    mutable TextFont* current_ = nullptr;
+    mutable const QPaintDevice* fontsDevice_ = nullptr;
+    mutable int fontsGeneration_ = -1;
 };
 
 // The window's backing picture (and the glyph atlas): 15 twips per logical pixel.
@@ -112,8 +136,36 @@ public:
     // (read back, it gives the same pixels).  Painting on it again brings
     // back the full format first, so what is drawn does not change either.
     void finishAsGrey();
+    // Copies a picture's rectangle by AND straight into the pixels when the
+    // painter would only do that itself: a plain pixel grid, no transform,
+    // clip or opacity.  Anything else goes through the painter.
+    void blitAnd(const QImage& source, const QRect& sourceRect, const QPoint& target) override;
+    // A solid one-pixel line along a pixel row or column is written as the
+    // span the painter would fill; any other line goes through the painter.
+    void line(double x1, double y1, double x2, double y2) override;
+
+protected:
+    // True while the painter draws one logical pixel on one pixel of a plain
+    // RGB32 picture without transform, clip, opacity or a composition mode
+    // of its own, so writing the pixels directly gives what it would draw.
+    bool plainPixels() const;
 
 private:
+    // Where a grey picture's rectangle is not white, by the picture's cache
+    // key (which changes with its pixels) and the rectangle.
+    QRect inkOf(const QImage& grey, const QRect& r);
+    struct InkKey {
+        qint64 image;
+        int x, y, w, h;
+        bool operator==(const InkKey&) const = default;
+    };
+    struct InkKeyHash {
+        size_t operator()(const InkKey& k) const {
+            return std::hash<qint64>()(k.image) ^ (static_cast<size_t>(k.x) * 73856093u) ^
+                   (static_cast<size_t>(k.y) * 19349663u) ^ (static_cast<size_t>(k.w) << 40) ^ (static_cast<size_t>(k.h) << 52);
+        }
+    };
+    std::unordered_map<InkKey, QRect, InkKeyHash> inkBoxes_;
     QImage image_;
 };
 
