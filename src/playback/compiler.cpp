@@ -443,8 +443,9 @@ void Compiler::compileLine(int part, int line) {
 
 // Asks for the cells of column k of a line that the pass reads: the fill
 // counter and the rows written, of which the lowest and the highest stand for
-// the rest (a note's three rows lie within them).
-void prefetchColumn(const ScoreCell* cells, const uint64_t* written, size_t k) {
+// the rest (a note's three rows lie within them).  Always inlined: on its own,
+// a function of loads and prefetches counts as pure and its calls are dropped.
+[[gnu::always_inline]] inline void prefetchColumn(const ScoreCell* cells, const uint64_t* written, size_t k) {
     const uint64_t rows = written[k];
     if (!(rows & kFillCounterBit)) return;
     const ScoreCell* col = cells + k * Row::Count;
