@@ -157,6 +157,14 @@ public:
         const LineBlock& block = lines_[static_cast<size_t>(line - l0_)];
         return block.cells ? block.rows[static_cast<size_t>(column - c0_)] : 0;
     }
+    // rowsWritten of every column of a line, the first column's first, for a
+    // pass over the whole line; nullptr when the line lies outside the grid or
+    // is not allocated.
+    const uint64_t* lineRowsWritten(int line) const {
+        if (line < l0_ || line > l1_) return nullptr;
+        const LineBlock& block = lines_[static_cast<size_t>(line - l0_)];
+        return block.cells ? block.rows.get() : nullptr;
+    }
     // The writable cells of a column of an allocated line for a pass that
     // writes its results (keys, lengths, velocities, sign numbers) but never a
     // Code nor a Text: it leaves rowsWritten as it is.  nullptr outside the

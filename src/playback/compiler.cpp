@@ -36,6 +36,9 @@ inline int rowSlot(int row) {
     return row - kRowLo;
 }
 
+// Rows lo..hi as bits of row slots.
+constexpr uint64_t slotBits(int lo, int hi) { return ((uint64_t{1} << (hi - lo + 1)) - 1) << (lo - kRowLo); }
+
 struct TieRecord {
     int32_t column = 0, row = 0, line = 0;
     int64_t duration = 0;
@@ -70,25 +73,40 @@ struct CompilerState {
     std::array<int64_t, kMaxParts + 1> FirstBarTicks{};
     std::vector<EmptyFirstBar> EmptyFirstBars;
 
+    // One bit a row slot: set while the row may hold a line-head sharp, double
+    // sharp, flat or double flat (headRows), or an in-bar accidental
+    // (barRows).  A clear bit says the row has none, so a note's pitch and the
+    // clearing at every bar line need not look at the tables.
+    uint64_t headRows = 0, barRows = 0;
+
     void eraseRowTables() {
         for (RowInts* a : {&HeadSharp, &HeadDoubleSharp, &HeadFlat, &HeadDoubleFlat, &HeadNatural, &BarSharp,
                            &BarDoubleSharp, &BarFlat, &BarDoubleFlat, &BarNatural, &TieState})
             a->fill(0);
+        headRows = barRows = 0;
         TieSum.fill(TieRecord{});
         for (auto& k : SignCounter) k.fill(0);
     }
     void clearRowFlags() {
-        for (int r = 0; r <= 39; ++r) {
-            const int i = rowSlot(r);
-            HeadSharp[i] = HeadDoubleSharp[i] = HeadFlat[i] = HeadDoubleFlat[i] = 0;
+        constexpr uint64_t rows = slotBits(0, 39);
+        if (headRows & rows) {
+            for (int r = 0; r <= 39; ++r) {
+                const int i = rowSlot(r);
+                HeadSharp[i] = HeadDoubleSharp[i] = HeadFlat[i] = HeadDoubleFlat[i] = 0;
+            }
         }
+        headRows &= ~rows;
     }
     void clearRowMark(int row) {
         const int i = rowSlot(row);
         BarDoubleSharp[i] = BarSharp[i] = BarFlat[i] = BarDoubleFlat[i] = BarNatural[i] = 0;
+        barRows &= ~(uint64_t{1} << i);
     }
     void clearRowMarks() {
-        for (int r = -3; r <= 34; ++r) clearRowMark(r);
+        constexpr uint64_t rows = slotBits(-3, 34);
+        if (barRows & rows)
+            for (int r = -3; r <= 34; ++r) clearRowMark(r);
+        barRows &= ~rows;
     }
 };
 
@@ -112,24 +130,23 @@ const QString& slurTail() { static const QString s = QStringLiteral("圆滑尾")
 const QString& tieHead() { static const QString s = QStringLiteral("延音头"); return s; }
 const QString& tieTail() { static const QString s = QStringLiteral("延音尾"); return s; }
 
+// Notes and rests: -6, -5, -3, -2, -1, 1, 2, 3 and 20, one bit each from -6 on.
 constexpr bool isNoteCode(int code) {
-    return code == -6 || code == -5 || code == -3 || code == -2 || code == -1 || code == 1 || code == 2 ||
-           code == 3 || code == 20;
+    constexpr uint32_t notes = 0b100'0000'0000'0000'0011'1011'1011u;
+    return static_cast<unsigned>(code + 6) < 32 && (notes >> (code + 6) & 1) != 0;
 }
-constexpr bool isBandRow(int row) { return row == 23 || row == 17 || row == 11 || row == 5 || row == -1; }
+// The note bands: rows 23, 17, 11, 5 and -1, one bit each from -1 on.
+constexpr bool isBandRow(int row) {
+    constexpr uint32_t bands = (1u << 0) | (1u << 6) | (1u << 12) | (1u << 18) | (1u << 24);
+    return static_cast<unsigned>(row + 1) < 32 && (bands >> (row + 1) & 1) != 0;
+}
 
+// The duration marks 64..69 in their order, then every other code (a plain quarter).
+constexpr int markClass(int code) { return code >= 64 && code <= 69 ? code - 64 : 6; }
+constexpr int kMarkClasses = 7;
 // A duration mark as eighths of a quarter note's value: N = eighths / 8.
-constexpr int markEighths(int code) {
-    switch (code) {
-        case 64: return 4;
-        case 65: return 2;
-        case 66: return 1;
-        case 67: return 16;
-        case 68: return 24;
-        case 69: return 32;
-        default: return 8;
-    }
-}
+constexpr std::array<int, kMarkClasses> kMarkEighths{4, 2, 1, 16, 24, 32, 8};
+constexpr int markEighths(int code) { return kMarkEighths[static_cast<size_t>(markClass(code))]; }
 
 struct Tuplet {
     float factor = 1.0f;
@@ -157,6 +174,16 @@ int64_t clampSum(double v) {
     return static_cast<int64_t>(std::clamp(roundHalfEven(v), -2147483648.0, 2147483647.0));
 }
 uint8_t clampKey(int key) { return static_cast<uint8_t>(std::clamp(key, 0, 127)); }
+
+// A result is written only when it changed, so that compiling a score again
+// leaves the memory of its cells clean (a float by its bits: 0 and -0 differ).
+template <class T>
+void store(T& field, T value) {
+    if (field != value) field = value;
+}
+void store(float& field, float value) {
+    if (std::bit_cast<uint32_t>(field) != std::bit_cast<uint32_t>(value)) field = value;
+}
 
 class Compiler {
 public:
@@ -192,20 +219,86 @@ private:
     }
     float tempo() const { return std::max(1.0f, s_[S::Tempo]); }
     void setRegister() {
-        st_.CurrentRegister = clampToInt32(static_cast<double>(s_[S::OctaveRegister]) + st_.RegisterOffset);
+        const uint32_t bits = std::bit_cast<uint32_t>(s_[S::OctaveRegister]);
+        if (!registerKnown_ || bits != registerBits_ || st_.RegisterOffset != registerOffset_) {
+            registerValue_ = clampToInt32(static_cast<double>(s_[S::OctaveRegister]) + st_.RegisterOffset);
+            registerBits_ = bits;
+            registerOffset_ = st_.RegisterOffset;
+            registerKnown_ = true;
+        }
+        st_.CurrentRegister = registerValue_;
     }
+
+    // What the notes work out from settings is kept with the bits of the
+    // settings it came from and worked out again only when they changed: a
+    // change is always seen, and a setting that stays costs a compare.
+    struct WholeMemo {
+        int index = -1;
+        uint32_t bits = 0;
+        int32_t value = 0;
+    };
+    // The setting as a whole number; it throws where the plain read would.
+    int32_t whole(int index, WholeMemo& memo) const {
+        if (index != memo.index || std::bit_cast<uint32_t>(s_[index]) != memo.bits) readWhole(index, memo);
+        return memo.value;
+    }
+    [[gnu::noinline]] void readWhole(int index, WholeMemo& memo) const {
+        memo.value = s_.whole(index);
+        memo.index = index;
+        memo.bits = std::bit_cast<uint32_t>(s_[index]);
+    }
+    int32_t pickupState() const { return whole(S::PickupState, pickupMemo_); }
+    // The lengths of a note of a duration mark without tuplet, fermata, slur,
+    // legato, staccato, dot or tie: for the tempo, gate and beat unit in force.
+    struct PlainLengths {
+        float duration = 0;
+        int16_t sound = 0;
+        int64_t unit = 0, advance = 0;
+    };
+    const PlainLengths& plainLengths(int markCode) {
+        const uint64_t key[2] = {settingBits(S::Tempo, S::GateFactor), settingBits(S::GateAdjust, S::BeatUnit)};
+        if (key[0] != lengthsKey_[0] || key[1] != lengthsKey_[1]) {
+            lengthsKey_[0] = key[0];
+            lengthsKey_[1] = key[1];
+            lengthsKnown_ = 0;
+        }
+        const int k = markClass(markCode);
+        if (!(lengthsKnown_ >> k & 1)) workOutLengths(k);
+        return lengths_[static_cast<size_t>(k)];
+    }
+    [[gnu::noinline]] void workOutLengths(int markClass);
+    // The bits of two settings side by side.
+    uint64_t settingBits(int a, int b) const {
+        return std::bit_cast<uint32_t>(s_[a]) | uint64_t{std::bit_cast<uint32_t>(s_[b])} << 32;
+    }
+    // The velocity of a note starting in beat k (0..16) of the bar.
+    uint8_t beatVelocity(int k, int part) {
+        VelocityMemo& memo = velocities_[static_cast<size_t>(k)];
+        const uint64_t key = settingBits(S::BeatAccent(k), S::PartLevel(part - 1));
+        const uint32_t factor = std::bit_cast<uint32_t>(s_[S::VelocityFactor]);
+        if (!memo.known || key != memo.key || factor != memo.factor) workOutVelocity(k, part);
+        return memo.value;
+    }
+    [[gnu::noinline]] void workOutVelocity(int k, int part);
 
     bool scanLine(int part, int line);
     bool dispatch(ScoreCell& cell, int code, int c, int r, int l, int part);
     void noteRule(ScoreCell& cell, int c, int r, int l, int part);
-    int pitch(const ScoreCell& cell, int c, int r, int l, int part);
+    // A note of the kind that most notes are (see PlainLengths), in one pass
+    // that writes only the results that changed.
+    void plainNote(ScoreCell& cell, int c, int r, int l, int part);
+    int pitch(const ScoreCell& cell, int c, int r, int part);
+    // The key after the accidentals in force in the note's row slot i (t: its
+    // pitch before them, shifted: with the octave shift).
+    [[gnu::noinline]] int accidentalKey(const ScoreCell& cell, int c, int i, int t, int shifted);
     void velocity(ScoreCell& cell, int part);
     void accidentalCell(int code, int c, int r);
     void dotCell(int c, int r, int l);
     void tieStep(ScoreCell& cell, int c, int r, int l);
     void endTie(int r);
     bool barSign(ScoreCell& sign, int code, int c, int r, int l, int part);
-    void applyMarker(int c, int r, int l);
+    // The settings marker of a bar sign (the cell at c, r, l).
+    void applyMarker(const ScoreCell& sign, int c, int r, int l);
     void record(int kind, int number, int part, int c, int r, int l, bool clearDone);
     int nextNumber(int kind, int part, int c, int r, int l);
     // Pairs a repeat end with the latest unmatched repeat start of the part;
@@ -230,7 +323,23 @@ private:
     const bool export_;
     mutable float barTicksBeats_ = std::numeric_limits<float>::quiet_NaN();
     mutable int64_t barTicks_ = 0;
+    bool registerKnown_ = false;
+    uint32_t registerBits_ = 0;
+    int32_t registerOffset_ = 0, registerValue_ = 0;
+    mutable WholeMemo pickupMemo_, drumMemo_, octaveShiftMemo_;
+    std::array<PlainLengths, kMarkClasses> lengths_{};
+    std::array<uint64_t, 2> lengthsKey_{};  // Tempo, GateFactor, GateAdjust, BeatUnit
+    unsigned lengthsKnown_ = 0;             // one bit a mark class
+    struct VelocityMemo {
+        bool known = false;
+        uint8_t value = 0;
+        uint32_t factor = 0;
+        uint64_t key = 0;  // the beat's accent and the part's level
+    };
+    std::array<VelocityMemo, kVelocityBeats> velocities_{};
 
+    // The lines between a line of a part and its next in a whole compile (0: one line).
+    int nextLineStride_ = 0;
     // Line-pass variables: they start empty for every line.
     int prevColumn_ = 0, prevLine_ = 0;
     int64_t prevPosition_ = 0;
@@ -249,6 +358,10 @@ constexpr int kPrefetchAhead = 4;
 
 // Rows -3..35, as bits of ScoreGridArray::rowsWritten.
 constexpr uint64_t kScannedRows = ((uint64_t{1} << (35 - -3 + 1)) - 1) << (-3 - Row::Lowest);
+constexpr uint64_t kFillCounterBit = uint64_t{1} << (Row::FillCounter - Row::Lowest);
+
+// The octave and duration marks above and below a note: no rule of their own.
+constexpr bool isNoteMark(int code) { return code >= 58 && code <= 69; }
 
 constexpr bool endsBarCode(int code) { return code == 4 || code == 241 || code == 242 || (code >= 244 && code <= 251); }
 
@@ -278,6 +391,7 @@ void Compiler::compileAll() {
 
     const int parts = voices();
     const int lastLine = s_.whole(S::LastLine);
+    nextLineStride_ = parts;
     for (int part = 1; part <= parts; ++part) {
         m_.KeyOffsets[0] = 0;
         st_.CurrentRegister = st_.SavedRegister;
@@ -313,7 +427,7 @@ void Compiler::compileLine(int part, int line) {
     unit_ = 0;
     continuation_.fill(-1);
     for (;;) {
-        if (s_.whole(S::PickupState) == 2) {
+        if (pickupState() == 2) {
             st_.eraseRowTables();
             st_.RegisterOffset = 0;
             st_.CurrentRegister = st_.SavedRegister;
@@ -327,46 +441,79 @@ void Compiler::compileLine(int part, int line) {
     }
 }
 
+// Asks for the cells of column k of a line that the pass reads: the fill
+// counter and the rows written, of which the lowest and the highest stand for
+// the rest (a note's three rows lie within them).  Always inlined: on its own,
+// a function of loads and prefetches counts as pure and its calls are dropped.
+[[gnu::always_inline]] inline void prefetchColumn(const ScoreCell* cells, const uint64_t* written, size_t k) {
+    const uint64_t rows = written[k];
+    if (!(rows & kFillCounterBit)) return;
+    const ScoreCell* col = cells + k * Row::Count;
+    __builtin_prefetch(&col[Row::FillCounter - Row::Lowest]);
+    if (const uint64_t scanned = rows & kScannedRows) {
+        __builtin_prefetch(&col[std::countr_zero(scanned)]);
+        __builtin_prefetch(&col[63 - std::countl_zero(scanned)]);
+    }
+}
+
 // Returns true when a pickup restart asks for the line to be compiled again.
 bool Compiler::scanLine(int part, int line) {
-    if (!g_.lineAllocated(line)) return false;
+    const uint64_t* written = g_.lineRowsWritten(line);
+    if (!written) return false;
     barStartColumn_ = m_.FirstColumn - 1;
     barHasNote_ = false;
-    const int limit = m_.ColumnLimit;
-    for (int c = m_.FirstColumn; c < limit; ++c) {
-        // The rows of a column lie side by side in the grid: one look-up per
-        // column, and only the rows that can hold a code are read.
-        const ScoreCell* stored = g_.column(c, line);
-        // A long score's cells are far apart in memory: ask for the cells of a
-        // column a few ahead now, so that they are in the cache when it comes.
-        if (c + kPrefetchAhead < limit && stored) {
-            const ScoreCell* ahead = stored + kPrefetchAhead * Row::Count;
-            __builtin_prefetch(&ahead[Row::FillCounter - Row::Lowest]);
-            for (uint64_t rows = g_.rowsWritten(c + kPrefetchAhead, line) & kScannedRows; rows != 0; rows &= rows - 1)
-                __builtin_prefetch(&ahead[std::countr_zero(rows)], 1);
-        }
-        if (!stored || stored[Row::FillCounter - Row::Lowest].Code == 0) continue;
-        ScoreCell* column = g_.columnForResults(c, line);
-        for (uint64_t rows = g_.rowsWritten(c, line) & kScannedRows; rows != 0; rows &= rows - 1) {
-            const int r = std::countr_zero(rows) + Row::Lowest;
+    // Only the columns inside the grid hold anything.
+    const int first = std::max(m_.FirstColumn, g_.firstColumn());
+    const int limit = std::min<int64_t>(m_.ColumnLimit, int64_t{g_.lastColumn()} + 1);
+    if (first >= limit) return false;
+    written += first - g_.firstColumn();
+    // The columns of a line lie one after another, their rows side by side.
+    const ScoreCell* const stored = g_.column(first, line);
+    const size_t width = static_cast<size_t>(limit - first);
+    // A long score's cells are far apart in memory: the cells of a column a
+    // few ahead are asked for now, so that they are in the cache when it
+    // comes; at the end of the line, those of the line the pass goes on with.
+    const uint64_t* nextWritten = nextLineStride_ > 0 ? g_.lineRowsWritten(line + nextLineStride_) : nullptr;
+    const ScoreCell* nextStored = nullptr;
+    if (nextWritten) {
+        nextWritten += first - g_.firstColumn();
+        nextStored = g_.column(first, line + nextLineStride_);
+        __builtin_prefetch(nextWritten);
+    }
+    ScoreCell* cells = nullptr;  // taken writable at the first column with something to compile
+    for (int c = first; c < limit; ++c) {
+        const size_t k = static_cast<size_t>(c - first);
+        if (k + kPrefetchAhead < width) prefetchColumn(stored, written, k + kPrefetchAhead);
+        else if (nextWritten) prefetchColumn(nextStored, nextWritten, k + kPrefetchAhead - width);
+        // A row never handed out writable holds no code: without a fill
+        // counter ever written the column counts as empty, and without codes
+        // in the rows compiled it has nothing to compile.
+        const uint64_t rows = written[k];
+        if (!(rows & kFillCounterBit) || !(rows & kScannedRows)) continue;
+        if (stored[k * Row::Count + (Row::FillCounter - Row::Lowest)].Code == 0) continue;
+        if (!cells) cells = g_.columnForResults(first, line);
+        ScoreCell* const column = cells + k * Row::Count;
+        for (uint64_t scan = rows & kScannedRows; scan != 0; scan &= scan - 1) {
+            const int r = std::countr_zero(scan) + Row::Lowest;
             ScoreCell& cell = column[r - Row::Lowest];
             const int code = cell.Code;
             if (code == 0) continue;
-            if (dispatch(cell, code, c, r, line, part)) return true;
-            if (!isNoteCode(code) && r != Row::BarRow) {
-                cell.Key = 0;
-                cell.Duration = 0;
+            if (isNoteCode(code)) {
+                if (isBandRow(r)) noteRule(cell, c, r, line, part);
+                continue;
+            }
+            if (!isNoteMark(code) && dispatch(cell, code, c, r, line, part)) return true;
+            if (r != Row::BarRow) {
+                store(cell.Key, uint8_t{0});
+                store(cell.Duration, 0.0f);
             }
         }
     }
     return false;
 }
 
+// The rules of every code but a note's and its octave and duration marks'.
 bool Compiler::dispatch(ScoreCell& cell, int code, int c, int r, int l, int part) {
-    if (isNoteCode(code)) {
-        if (isBandRow(r)) noteRule(cell, c, r, l, part);
-        return false;
-    }
     switch (code) {
         case 4:
         case 241: case 242: case 243: case 244: case 245: case 246: case 247:
@@ -447,7 +594,11 @@ void Compiler::accidentalCell(int code, int c, int r) {
                         : code == 12 ? &st_.HeadNatural
                                      : &st_.HeadDoubleSharp;
         for (int k = r - 21; k <= r + 21; k += 7)
-            if (k >= -3 && k <= 34) (*head)[rowSlot(k)] = 1;
+            if (k >= -3 && k <= 34) {
+                (*head)[rowSlot(k)] = 1;
+                // A line-head natural is kept but never read by a note.
+                if (code != 12) st_.headRows |= uint64_t{1} << rowSlot(k);
+            }
     } else {
         RowInts* bar = code == 8    ? &st_.BarSharp
                        : code == 9  ? &st_.BarFlat
@@ -455,42 +606,52 @@ void Compiler::accidentalCell(int code, int c, int r) {
                        : code == 12 ? &st_.BarNatural
                                     : &st_.BarDoubleSharp;
         (*bar)[rowSlot(r)] = 1;
+        st_.barRows |= uint64_t{1} << rowSlot(r);
     }
 }
 
-int Compiler::pitch(const ScoreCell& cell, int c, int r, int l, int part) {
+// The semitones of a scale degree (Degree 1..64) above the register's do, and
+// the rest (128); -1 for every other value, whose step follows from its row.
+constexpr std::array<int8_t, 256> kDegreeSteps = [] {
+    std::array<int8_t, 256> steps{};
+    steps.fill(-1);
+    steps[1] = 1;
+    steps[2] = 3;
+    steps[4] = 5;
+    steps[8] = 6;
+    steps[16] = 8;
+    steps[32] = 10;
+    steps[64] = 12;
+    steps[128] = 0;
+    return steps;
+}();
+// The octave marks 58..63: three up to three down.
+constexpr std::array<int, 6> kOctaveSteps{36, 24, 12, -12, -24, -36};
+constexpr int octaveSteps(int code) {
+    return code >= 58 && code <= 63 ? kOctaveSteps[static_cast<size_t>(code - 58)] : 0;
+}
+
+inline int Compiler::pitch(const ScoreCell& cell, int c, int r, int part) {
     const int keyOffset = m_.KeyOffsets[0];
     // Registers come from files and settings: kept within a range whose sums cannot overflow.
     auto bounded = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -1000000, 1000000)); };
     const int base = bounded(12LL * st_.CurrentRegister + 59);
-    int s;
-    switch (cell.Degree) {
-        case 1: s = 1; break;
-        case 2: s = 3; break;
-        case 4: s = 5; break;
-        case 8: s = 6; break;
-        case 16: s = 8; break;
-        case 32: s = 10; break;
-        case 64: s = 12; break;
-        case 128: s = 0; break;
-        default: {
-            const int d = (r + keyOffset) % 7;
-            s = 2 * d - (d >= 3 ? 1 : 0);
-        }
+    int s = kDegreeSteps[cell.Degree];
+    if (s < 0) {
+        const int d = (r + keyOffset) % 7;
+        s = 2 * d - (d >= 3 ? 1 : 0);
     }
-    switch (besideInColumn(cell, -1).Code) {
-        case 58: s += 36; break;
-        case 59: s += 24; break;
-        case 60: s += 12; break;
-        case 61: s -= 12; break;
-        case 62: s -= 24; break;
-        case 63: s -= 36; break;
-        default: break;
-    }
-    const bool drum = s_.whole(S::DrumFlag(part - 1)) == 1;
+    s += octaveSteps(besideInColumn(cell, -1).Code);
+    const bool drum = whole(S::DrumFlag(part - 1), drumMemo_) == 1;
     const int t = drum ? base + s : base + keyOffset + s;
-    const int shifted = bounded(static_cast<int64_t>(t) + 12LL * s_.whole(S::OctaveShift));
+    const int shifted = bounded(static_cast<int64_t>(t) + 12LL * whole(S::OctaveShift, octaveShiftMemo_));
     const int i = rowSlot(r);
+    const int key = ((st_.headRows | st_.barRows) >> i & 1) != 0 ? accidentalKey(cell, c, i, t, shifted) : shifted;
+    s_[S::OctaveShift] = 0;
+    return key;
+}
+
+int Compiler::accidentalKey(const ScoreCell& cell, int c, int i, int t, int shifted) {
     // The cell left of it, in the same line's storage when that column is in the grid.
     const int left = c - 1 >= g_.firstColumn() ? (&cell)[-Row::Count].Code : 0;
     int key = shifted;
@@ -515,17 +676,38 @@ int Compiler::pitch(const ScoreCell& cell, int c, int r, int l, int part) {
         if (left == 12) st_.NaturalPitch[i] = t;
         if (st_.NaturalPitch[i] == t) key = shifted;
     }
-    s_[S::OctaveShift] = 0;
     return key;
+}
+
+void Compiler::workOutVelocity(int k, int part) {
+    const float accent = s_[S::BeatAccent(k)], level = s_[S::PartLevel(part - 1)], factor = s_[S::VelocityFactor];
+    const float v = accent * level / 120.0f * factor;
+    const double r = std::isnan(v) ? 0.0 : roundHalfEven(v);
+    velocities_[static_cast<size_t>(k)] = {true, static_cast<uint8_t>(std::clamp(r, 0.0, 127.0)),
+                                           std::bit_cast<uint32_t>(factor),
+                                           settingBits(S::BeatAccent(k), S::PartLevel(part - 1))};
 }
 
 void Compiler::velocity(ScoreCell& cell, int part) {
     const int64_t pos = st_.BeatPosition;
     if (pos < 0 || pos >= kVelocityBeats * kTicksPerBeat) return;
-    const int k = static_cast<int>(pos / kTicksPerBeat);
-    const float v = s_[S::BeatAccent(k)] * s_[S::PartLevel(part - 1)] / 120.0f * s_[S::VelocityFactor];
-    const double r = std::isnan(v) ? 0.0 : roundHalfEven(v);
-    cell.Velocity = static_cast<uint8_t>(std::clamp(r, 0.0, 127.0));
+    cell.Velocity = beatVelocity(static_cast<int>(pos / kTicksPerBeat), part);
+}
+
+void Compiler::workOutLengths(int k) {
+    PlainLengths& len = lengths_[static_cast<size_t>(k)];
+    const int eighths = kMarkEighths[static_cast<size_t>(k)];
+    const float n = static_cast<float>(eighths) / 8.0f;
+    len.unit = kTicksPerEighthUnit * eighths;
+    if (!export_) {
+        len.duration = n / 4.0f * 240000.0f / tempo();
+        len.sound = clamp16(s_[S::GateFactor] * len.duration);
+    } else {
+        len.duration = 1000.0f;
+        len.sound = clamp16(s_[S::GateAdjust]);
+    }
+    len.advance = advance(len.unit, 1.0);
+    lengthsKnown_ |= 1u << k;
 }
 
 double Compiler::dotShare(const ScoreCell& cell, int c, int r, int l, bool withOwnDot) const {
@@ -535,8 +717,41 @@ double Compiler::dotShare(const ScoreCell& cell, int c, int r, int l, bool withO
     return share;
 }
 
+inline void Compiler::plainNote(ScoreCell& cell, int c, int r, int l, int part) {
+    barHasNote_ = true;
+    const uint8_t key = clampKey(pitch(cell, c, r, part));
+    const PlainLengths& len = plainLengths(besideInColumn(cell, 1).Code);
+    unit_ = len.unit;
+    // The notes of a chord all start where the column starts.
+    if (c == prevColumn_ && l == prevLine_) st_.BeatPosition = prevPosition_;
+    prevColumn_ = c;
+    prevLine_ = l;
+    prevPosition_ = st_.BeatPosition;
+    const int64_t pos = st_.BeatPosition;
+    uint8_t velocity = cell.Velocity;
+    if (pos >= 0 && pos < kVelocityBeats * kTicksPerBeat)
+        velocity = beatVelocity(static_cast<int>(pos / kTicksPerBeat), part);
+    if (cell.Degree == 128) velocity = 0;
+    st_.BeatPosition += len.advance;
+    st_.BarEndPosition = st_.BeatPosition;
+    wrapPosition();
+    s_[S::VelocityFactor] = 1;
+    store(cell.Key, key);
+    store(cell.Duration, len.duration);
+    store(cell.SoundLength, len.sound);
+    store(cell.Velocity, velocity);
+}
+
 void Compiler::noteRule(ScoreCell& cell, int c, int r, int l, int part) {
     const int i = rowSlot(r);
+    // The spans, one-note marks and tie states are set to 0 and 1 (2) only.
+    const bool spans = (st_.TupletOn | st_.FermataOnce | st_.SlurOn | st_.LegatoOnce | st_.StaccatoOnce) != 0;
+    if (!spans && cell.Text.isEmpty() && st_.TieState[i] == 0 && cell.Dot != 1 && cell.Dot != 2 &&
+        cell.Accidental != 2) {
+        plainNote(cell, c, r, l, part);
+        return;
+    }
+    // The steps below in full: spans, ties, dots and accidentals.
     barHasNote_ = true;
     const QString& text = cell.Text.str();
     const bool hasText = !cell.Text.isEmpty();
@@ -552,23 +767,17 @@ void Compiler::noteRule(ScoreCell& cell, int c, int r, int l, int part) {
         }
     }
     // 2. Pitch.
-    int key = pitch(cell, c, r, l, part);
+    int key = pitch(cell, c, r, part);
     cell.Key = clampKey(key);
 
     // 3..8. Written length and sounding length.
+    const PlainLengths& plain = plainLengths(besideInColumn(cell, 1).Code);
     const int eighths = markEighths(besideInColumn(cell, 1).Code);
     const float n = static_cast<float>(eighths) / 8.0f;
-    const int64_t plainUnit = kTicksPerEighthUnit * eighths;
+    const int64_t plainUnit = plain.unit;
     int64_t unit = plainUnit;
-    float duration;
-    int16_t sound;
-    if (!export_) {
-        duration = n / 4.0f * 240000.0f / tempo();
-        sound = clamp16(s_[S::GateFactor] * duration);
-    } else {
-        duration = 1000.0f;
-        sound = clamp16(s_[S::GateAdjust]);
-    }
+    float duration = plain.duration;
+    int16_t sound = plain.sound;
     if (st_.TupletOn == 1) {
         // A tuplet number the table does not know plays its notes plainly.
         const Tuplet tp = tupletOf(st_.TupletNumber);
@@ -732,11 +941,13 @@ void Compiler::dotCell(int c, int r, int l) {
     st_.BarEndPosition = st_.BeatPosition;
 }
 
-void Compiler::applyMarker(int c, int r, int l) {
-    // Numbers past the last settings record name no record.
+void Compiler::applyMarker(const ScoreCell& sign, int c, int r, int l) {
     if (!(c == m_.FirstColumn && r == Row::BarRow && l == 0)) {
-        const double n = roundHalfEven(at(c, r, l).Duration);
+        // Numbers past the last settings record name no record, and a record
+        // without settings of its own changes nothing.
+        const double n = roundHalfEven(sign.Duration);
         if (!(n >= 0 && n <= kMarkerLast)) return;
+        if (m_.SettingsMarkers[static_cast<int>(n)].OwnSettings() != 1) return;
     }
     ApplySettingsMarker(c, r, l, 1);
 }
@@ -803,7 +1014,7 @@ float Compiler::emptyBarLength() const {
 bool Compiler::barSign(ScoreCell& sign, int code, int c, int r, int l, int part) {
     const bool restartCode = code == 4 || code == 241 || code == 244 || code == 247 || code == 248 ||
                              code == 250 || code == 251 || (code == 249 && !export_);
-    if (restartCode && s_.whole(S::PickupState) == 1) {
+    if (restartCode && pickupState() == 1) {
         const int64_t bar = barTicks();
         int64_t start = bar - st_.BeatPosition;
         if (start >= bar) start -= bar;
@@ -814,10 +1025,10 @@ bool Compiler::barSign(ScoreCell& sign, int code, int c, int r, int l, int part)
     }
     const bool endsBar = endsBarCode(code);
     if (endsBar) {
-        if (!export_) sign.Velocity = st_.BarEndPosition == barTicks() ? 0 : 1;
+        if (!export_) store(sign.Velocity, static_cast<uint8_t>(st_.BarEndPosition == barTicks() ? 0 : 1));
         const bool first = st_.FirstBarPending;
         st_.FirstBarPending = false;
-        sign.EmptyBarLength = 0;
+        store(sign.EmptyBarLength, 0.0f);
         if (!barHasNote_ && otherPartSoundsInBar(part, l, barStartColumn_ + 1, c - 1)) {
             sign.EmptyBarLength = emptyBarLength();
             if (first && barTicks() > 0)
@@ -832,7 +1043,7 @@ bool Compiler::barSign(ScoreCell& sign, int code, int c, int r, int l, int part)
         st_.BeatPosition = 0;
         st_.clearRowMarks();
     }
-    const bool pickupDone = s_.whole(S::PickupState) == 0;
+    const bool pickupDone = pickupState() == 0;
     switch (code) {
         case 4: {
             RepeatEntry& last = m_.repeatEntry(12, 1, 1, part);
@@ -881,7 +1092,7 @@ bool Compiler::barSign(ScoreCell& sign, int code, int c, int r, int l, int part)
             break;
         default: break;
     }
-    applyMarker(c, r, l);
+    applyMarker(sign, c, r, l);
     if (code == 249) {
         sign.RepeatEndNumber = 0;
         sign.MatchedStart = 0;
