@@ -163,7 +163,7 @@ public:
     const uint64_t* lineRowsWritten(int line) const {
         if (line < l0_ || line > l1_) return nullptr;
         const LineBlock& block = lines_[static_cast<size_t>(line - l0_)];
-        return block.cells ? block.rows.get() : nullptr;
+        return block.cells ? block.rows : nullptr;
     }
     // The writable cells of a column of an allocated line for a pass that
     // writes its results (keys, lengths, velocities, sign numbers) but never a
