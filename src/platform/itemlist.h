@@ -46,18 +46,22 @@ public:
             const char* const digits = q;
             uint32_t whole = 0;
             for (unsigned v; q < e && (v = static_cast<unsigned>(*q) - '0') <= 9; ++q) whole = whole * 10 + v;
-            if (q == digits || q - digits > 9) return false;
-            if (q < e) {
-                if (*q == ',' || *q == '\n')
-                    ++q;
-                else if (*q == '\r')
-                    q += (q + 1 < e && q[1] == '\n') ? 2 : 1;
-                else
-                    return false;
-            }
+            if (q == digits || q - digits > 9 || !skipItemEnd(q, e)) return false;
             out[i] = neg ? -static_cast<int32_t>(whole) : static_cast<int32_t>(whole);
         }
         pos_ = q - d;
+        return true;
+    }
+    // Steps over the comma or line end after a number at q (nothing at the
+    // end of the data); false when something else follows it.
+    static bool skipItemEnd(const char*& q, const char* e) {
+        if (q == e) return true;
+        if (*q == ',' || *q == '\n') {
+            ++q;
+            return true;
+        }
+        if (*q != '\r') return false;
+        q += (q + 1 < e && q[1] == '\n') ? 2 : 1;
         return true;
     }
     // Takes an empty quoted item ended by a comma, or returns false.
@@ -99,15 +103,7 @@ public:
         const char* const digits = q;
         uint64_t whole = 0;
         for (unsigned v; q < e && (v = static_cast<unsigned>(*q) - '0') <= 9; ++q) whole = whole * 10 + v;
-        if (q == digits || q - digits > 15) return readNumberSlow();
-        if (q < e) {
-            if (*q == ',' || *q == '\n')
-                ++q;
-            else if (*q == '\r')
-                q += (q + 1 < e && q[1] == '\n') ? 2 : 1;
-            else
-                return readNumberSlow();
-        }
+        if (q == digits || q - digits > 15 || !skipItemEnd(q, e)) return readNumberSlow();
         pos_ = q - d;
         return neg ? -static_cast<double>(whole) : static_cast<double>(whole);
     }
