@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <type_traits>
 
@@ -35,6 +36,23 @@ constexpr size_t kReleasePrefetchAhead = 4;
 static_assert(std::is_standard_layout_v<ScoreCell>);
 static_assert(sizeof(CellText) == sizeof(void*));
 
+// Chunks a grid gave back, emptied again, for the next long score: opening
+// one after another, or reverting, then takes memory the process already has
+// instead of faulting 150 MB in afresh, which on a virtual machine costs far
+// more than emptying it (the heap the grid once used kept its freed blocks
+// the same way).  Each goes to the kernel as reclaimable (MADV_FREE): under
+// memory pressure it takes the pages, and what it gives back then reads as
+// zeros too.
+constexpr size_t kSpareChunks = 6;
+struct SpareChunks {
+    std::mutex lock;
+    std::vector<void*> chunks;
+};
+SpareChunks& spares() {
+    static SpareChunks* const s = new SpareChunks;  // never destroyed: grids let go at exit use it
+    return *s;
+}
+
 // A zeroed mapping of bytes (a multiple of kHugePage) at a huge-page
 // boundary, or nullptr.
 void* mapChunk(size_t bytes) {
@@ -51,6 +69,35 @@ void* mapChunk(size_t bytes) {
     ::madvise(chunk, bytes, MADV_HUGEPAGE);
 #endif
     return chunk;
+}
+
+void* takeChunk() {
+    {
+        SpareChunks& s = spares();
+        const std::lock_guard hold(s.lock);
+        if (!s.chunks.empty()) {
+            void* c = s.chunks.back();
+            s.chunks.pop_back();
+            return c;
+        }
+    }
+    return mapChunk(kChunkBytes);
+}
+
+// The chunk must hold only zero bytes.
+void giveBackChunk(void* chunk) {
+    SpareChunks& s = spares();
+    {
+        const std::lock_guard hold(s.lock);
+        if (s.chunks.size() < kSpareChunks) {
+#ifdef MADV_FREE
+            ::madvise(chunk, kChunkBytes, MADV_FREE);
+#endif
+            s.chunks.push_back(chunk);
+            return;
+        }
+    }
+    ::munmap(chunk, kChunkBytes);
 }
 
 }  // namespace
@@ -89,23 +136,35 @@ void ScoreGridArray::emptyBlock(const LineBlock& block, bool zero) const {
             for (uint64_t rows = block.rows[c + kReleasePrefetchAhead]; rows != 0; rows &= rows - 1)
                 __builtin_prefetch(&cells[kReleasePrefetchAhead * Row::Count + std::countr_zero(rows)], 1);
         // Only a row handed out writable can hold a text.
-        for (uint64_t rows = block.rows[c]; rows != 0; rows &= rows - 1) cells[std::countr_zero(rows)].Text.clear();
+        for (uint64_t rows = block.rows[c]; rows != 0; rows &= rows - 1) {
+            ScoreCell& cell = cells[std::countr_zero(rows)];
+            cell.Text.clear();
+            if (zero && !block.results) std::memset(static_cast<void*>(&cell), 0, sizeof cell);
+        }
     }
-    // A block kept for another line is zeroed whole, results of the compilers
-    // in rows never written included: the next line finds empty cells.
-    if (zero) std::memset(static_cast<void*>(block.cells), 0, blockBytes());
+    if (!zero) return;
+    // Only the rows handed out writable can hold anything, unless a pass
+    // wrote its results into the block: that may have been any row.
+    if (block.results)
+        std::memset(static_cast<void*>(block.cells), 0, blockBytes());
+    else
+        std::memset(block.rows, 0, static_cast<size_t>(std::max(0, width())) * sizeof(uint64_t));
+#ifndef NDEBUG
+    const auto* bytes = reinterpret_cast<const unsigned char*>(block.cells);
+    assert(std::all_of(bytes, bytes + blockBytes(), [](unsigned char b) { return b == 0; }) &&
+           "a score cell kept bytes the block's emptying did not reach");
+#endif
 }
 
 void ScoreGridArray::release() noexcept {
     for (LineBlock& b : lines_) {
         if (!b.cells) continue;
-        emptyBlock(b, false);
+        // A pooled block goes back to zero bytes with its chunk.
+        emptyBlock(b, b.pooled);
         if (!b.pooled) std::free(b.cells);
         b = LineBlock{};
     }
-    // A closed long score's storage goes back to the system at once: the
-    // editor's memory falls back to what the next score needs.
-    for (const Chunk& ch : chunks_) ::munmap(ch.base, ch.bytes);
+    for (const Chunk& ch : chunks_) giveBackChunk(ch.base);
     chunks_.clear();
     chunkUsed_ = 0;
     freeBlocks_.clear();
@@ -148,7 +207,7 @@ void ScoreGridArray::allocate(LineBlock& block) {
     }
     if (allocated_ >= kHeapLines && bytes <= kChunkBytes) {
         if (chunks_.empty() || chunkUsed_ + bytes > chunks_.back().bytes) {
-            if (void* chunk = mapChunk(kChunkBytes)) {
+            if (void* chunk = takeChunk()) {
                 chunks_.push_back({chunk, kChunkBytes});
                 chunkUsed_ = 0;
             }
@@ -183,6 +242,7 @@ void ScoreGridArray::clearLine(int line) {
         emptyBlock(b, b.pooled);
         if (b.pooled) {
             // Back to empty cells for the next line that needs a block.
+            b.results = false;
             freeBlocks_.push_back(b);
         } else {
             std::free(b.cells);

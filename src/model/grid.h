@@ -174,6 +174,7 @@ public:
         LineBlock& block = lines_[static_cast<size_t>(line - l0_)];
         if (!block.cells) return nullptr;
         ++revision_;
+        block.results = true;
         return &block.cells[static_cast<size_t>(column - c0_) * Row::Count];
     }
 
@@ -199,6 +200,7 @@ private:
         ScoreCell* cells = nullptr;
         uint64_t* rows = nullptr;
         bool pooled = false;  // inside one of chunks_, else its own heap block
+        bool results = false;  // handed out by columnForResults: any row may hold bytes
     };
     // Large zeroed mappings the blocks of a long score are cut from.
     struct Chunk {

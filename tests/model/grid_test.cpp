@@ -252,6 +252,14 @@ TEST(ScoreGrid, LongGridsKeepTheirLinesThroughClearingGrowingRecreatingAndMoving
              return range(500, 599, QStringLiteral("r"), range(0, 499, QStringLiteral("a")));
          },
          599},
+        {"the next long grid reads nothing of the results the last one held in rows never handed out",
+         [&](ScoreGridArray& g) {
+             for (int l = 0; l < 600; ++l) g.columnForResults(30, l)[Row::BarRow - 2 - Row::Lowest].Duration = 3.5f;
+             { ScoreGridArray gone = std::move(g); }
+             g = longGrid(QStringLiteral("e"));
+             return range(0, 599, QStringLiteral("e"));
+         },
+         599},
         {"the next long grid reads nothing of the one let go before it",
          [&](ScoreGridArray& g) {
              { ScoreGridArray gone = std::move(g); }
