@@ -34,14 +34,22 @@ bool sendable(int32_t msg) {
 // Records a log can hold at most: far beyond any performance, and a bound
 // on what a damaged file can make us allocate.
 constexpr int kMaxRecords = 2000000;
-// The largest file such logs make: a melody line "-32768,-32768,2147483647"
-// and an event line "2147483647,16777215", each with its line end, for every
+// The largest file such logs make: a melody line "-32768,-32768,-2147483648"
+// and an event line "-2147483648,16777215", each with its line end, for every
 // record, and room for the header.
-constexpr qint64 kMaxPanFileBytes = qint64(kMaxRecords) * (26 + 21) + 4096;
+constexpr qint64 kMaxPanFileBytes = qint64(kMaxRecords) * (27 + 22) + 4096;
 // The recent list: six paths.
 constexpr qint64 kMaxRecentListBytes = 1 << 20;
 
 const char* const kPanFilter = "Piano Files (*.pan)|*.pan";
+
+// The milliseconds from one record's time to a later one's.  The times are
+// the multimedia clock's count taken as a signed 32-bit number: negative on a
+// machine up for more than 24.9 days, and wrapping round while a recording
+// runs; the difference counted round the 32-bit circle is the time between.
+int64_t clockGap(int32_t from, int32_t to) {
+    return static_cast<int32_t>(static_cast<uint32_t>(to) - static_cast<uint32_t>(from));
+}
 
 }  // namespace
 
@@ -72,22 +80,24 @@ void PLAYGQ() {
     KeyboardView& v = keyboardView();
     const Clock& clock = systemClock();
     int n = 1;
-    int shortened = 0;
-    int64_t base = E.at(1).time;
+    // When event n is played, in ms from the first event, long pauses shortened.
+    int64_t at = 0;
+    auto dueOfNext = [&E, &n, &at] {
+        const int32_t next = E.at(n + 1).time;
+        if (next == 0) return at;  // the end of the log
+        int64_t gap = clockGap(E.at(n).time, next);
+        // A pause of more than five seconds is played as three.
+        if (gap > 5000) gap = 3000;
+        return at + gap;
+    };
+    int64_t due = dueOfNext();
     const int64_t start = clock.ms();
     if (E.at(1).time != 0 && sendable(E.at(1).message)) midiOut().shortMsg(static_cast<uint32_t>(E.at(1).message));
     while (whole(K::KeyboardReplaying) != 0) {
         const int64_t elapsed = clock.ms() - start;
-        if (n + 1 != shortened) {
-            const int64_t gap = int64_t(E.at(n + 1).time) - E.at(n).time;
-            // A pause of more than five seconds is played as three.
-            if (gap > 5000) {
-                base += gap - 3000;
-                shortened = n + 1;
-            }
-        }
-        if (elapsed >= E.at(n + 1).time - base) {
+        if (elapsed >= due) {
             ++n;
+            at = due;
             if (E.at(n).time == 0) {
                 if (E.at(n - 1).time > 65535) v.wait(3000);
                 set(K::KeyboardReplaying, 0);
@@ -96,6 +106,7 @@ void PLAYGQ() {
                 return;
             }
             if (sendable(E.at(n).message)) midiOut().shortMsg(static_cast<uint32_t>(E.at(n).message));
+            due = dueOfNext();
         }
         v.yield();
     }
@@ -178,15 +189,19 @@ std::optional<PanRecording> parsePanFile(const QByteArray& bytes, QString* why) 
             KeyRecord m;
             m.note = static_cast<int16_t>(r.number(-32768, 32767));
             m.keyCode = static_cast<int16_t>(r.number(-32768, 32767));
-            m.time = static_cast<int32_t>(r.number(0, 2147483647.0));
+            // Every time the clock gives: 0 alone ends the melody records.
+            m.time = static_cast<int32_t>(r.number(-2147483648.0, 2147483647.0));
             if (m.time == 0) break;
             if (static_cast<int>(rec.melody.size()) >= kMaxRecords) throw BadFile{u("音符記錄太多。")};
             rec.melody.push_back(m);
         }
         while (!r.atEnd()) {
             KeyRecord e;
-            e.time = static_cast<int32_t>(r.number(1, 2147483647.0));
+            e.time = static_cast<int32_t>(r.number(-2147483648.0, 2147483647.0));
             e.message = static_cast<int32_t>(r.number(0, 0xFFFFFF));
+            // A time of 0 ends the log: a replay stops there and a save
+            // writes no further, so what follows it is not part of the recording.
+            if (e.time == 0) break;
             if (static_cast<int>(rec.events.size()) >= kMaxRecords) throw BadFile{u("事件記錄太多。")};
             rec.events.push_back(e);
         }

@@ -169,6 +169,45 @@ TEST_F(RecordingTest, FileLayoutOfARecording) {
     EXPECT_EQ(keyboardLogs().events.at(2).message, 13969);
 }
 
+// The clock's count was taken as a signed number, so a machine up for more
+// than 24.9 days recorded negative times, and a recording could run across
+// the count's turn from 2147483647 to -2147483648.  Such files open, and
+// replay by the time between their events.
+TEST_F(RecordingTest, OldRecordingsWithNegativeTimesOpenAndReplayAcrossTheTurn) {
+    const QString path = inFolder(QStringLiteral("uptime.pan"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("0,0,0,0,0,0,0,0,0,0,0,0\r\n"
+            "60,0,2147470000\r\n62,0,2147482647\r\n64,0,-2147483149\r\n0,0,0\r\n"
+            "2147470000,4209808\r\n2147471000,144\r\n"  // 1 s
+            "2147482647,4210320\r\n"                      // a long pause: 3 s
+            "-2147483149,4210832\r\n"                     // across the turn: 1.5 s
+            "-2147482149,144\r\n");                       // 1 s
+    f.close();
+    ASSERT_TRUE(loadpiano(path)) << (boxes->shown().empty() ? "" : boxes->shown().back().text.toStdString());
+    EXPECT_EQ(melodyCount(), 3);
+    EXPECT_EQ(eventCount(), 5);
+    EXPECT_EQ(keyboardLogs().melody.at(3).time, -2147483149);
+
+    view->onYield = [this] { clock->advance(1); };
+    out->clear();
+    const int64_t start = clock->ms() + 1;
+    FORMDZQ_Command6_Click();
+    std::vector<int64_t> at;
+    for (const auto& m : out->messages()) at.push_back(m.ms - start);
+    EXPECT_EQ(at, (std::vector<int64_t>{0, 1000, 4000, 5500, 6500}));
+    EXPECT_EQ(S(K::KeyboardReplaying), 0);
+
+    // Saved and opened again, the times are the same.
+    const QString again = inFolder(QStringLiteral("again.pan"));
+    ASSERT_TRUE(SAVEPIANO(again));
+    const PanRecording saved = currentRecording();
+    CXJL_Click();
+    ASSERT_TRUE(loadpiano(again));
+    EXPECT_TRUE(currentRecording().events == saved.events);
+    EXPECT_TRUE(currentRecording().melody == saved.melody);
+}
+
 // Damaged files: a clear message, the recording in memory and its file name untouched.
 TEST_F(RecordingTest, DamagedFilesLeaveTheRecordingAsItWas) {
     click(10);
@@ -189,7 +228,8 @@ TEST_F(RecordingTest, DamagedFilesLeaveTheRecordingAsItWas) {
         {"huge blocks", "1e30,0,0,0,0,0,0,0,0,0,0,0\r\n0,0,0\r\n"},
         {"not a number", "0,0,0,0,0,0,0,0,0,0,0,0\r\n6O,0,100\r\n0,0,0\r\n"},
         {"a text item", "0,0,0,0,0,0,0,0,0,0,0,0\r\n\"x\",0,100\r\n0,0,0\r\n"},
-        {"negative time", "0,0,0,0,0,0,0,0,0,0,0,0\r\n60,0,-5\r\n0,0,0\r\n"},
+        {"a time past 32 bits", "0,0,0,0,0,0,0,0,0,0,0,0\r\n60,0,-2147483649\r\n0,0,0\r\n"},
+        {"an event time past 32 bits", "0,0,0,0,0,0,0,0,0,0,0,0\r\n0,0,0\r\n2147483648,144\r\n"},
         {"a message that is no MIDI message", "0,0,0,0,0,0,0,0,0,0,0,0\r\n0,0,0\r\n100,-7\r\n"},
         {"UTF-16 text", QByteArray("0\0,\0""0\0,\0", 8)},
         {"empty", ""},
