@@ -33,7 +33,7 @@ QString playlistPath(int n) { return ProgramFolder() + QStringLiteral("midi") + 
 }  // namespace
 
 QString songName(const QString& fileName) {
-    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const int dot = fileName.indexOf(QLatin1Char('.'), 1);
     return dot > 0 ? fileName.left(dot) : fileName;
 }
 
@@ -100,7 +100,7 @@ std::vector<SongEntry> Jukebox::folderEntries() const {
         QDir(folder).entryList(QStringList{QStringLiteral("*.mid")}, QDir::Files | QDir::Readable,
                                QDir::Name | QDir::IgnoreCase);
     out.reserve(static_cast<size_t>(files.size()));
-    for (const QString& f : files) out.push_back({folder, f});
+    for (const QString& f : files) out.push_back({folder, f, {}});
     return out;
 }
 
@@ -253,7 +253,8 @@ void Jukebox::mnuSounds_Click(int index) {
         return;
     }
     setting(S::JukeboxSongIndex) = static_cast<float>(index);
-    title_ = QStringLiteral("快乐点歌台");
+    // The window keeps its own title's script while a song plays.
+    title_ = QStringLiteral("快樂點歌台");
     control_.close();
     const QString path = songPath(entry(b.tag));
     int rc = control_.open(path);
@@ -269,7 +270,7 @@ void Jukebox::mnuSounds_Click(int index) {
     setting(S::JukeboxSongIndex) = static_cast<float>(index);
     setting(S::JukeboxIndexSet) = 1;
     SSCommand3_Click();
-    title_ = QStringLiteral("快乐点歌台 - ") + control_.fileName();
+    title_ = QStringLiteral("快樂點歌台 - ") + control_.fileName();
     notify();
 }
 
@@ -380,12 +381,16 @@ void Jukebox::progmidi() {
     for (int i = 0; !in.atEnd(); ++i) {
         SongEntry e;
         try {
-            e.folder = fromWindowsPath(in.readString());
+            e.listed = in.readString();
             e.file = in.readString();
         } catch (const VbError&) {
             // A line cut short ends the list; what came before stays.
-            if (e.folder.isEmpty() && e.file.isEmpty()) break;
+            if (e.listed.isEmpty() && e.file.isEmpty()) break;
         }
+        // The line's text stays as it was read, so a rewrite of the list
+        // leaves the other songs' lines alone; only opening the file needs
+        // the folder as this system names it.
+        e.folder = fromWindowsPath(e.listed);
         if (e.folder.size() > 1 && e.folder.endsWith(QLatin1Char('/'))) e.folder.chop(1);
         if (i < kListingEntries) songs_[static_cast<size_t>(i)] = e;
         setting(S::JukeboxPage) = 0;
@@ -403,7 +408,10 @@ bool Jukebox::startDrag(int index, bool leftButton) {
     if (leftButton || index < 0 || index >= kSongButtons) return false;
     const Button& b = buttons_[static_cast<size_t>(index)];
     if (b.caption.isEmpty() || b.tag < 0 || b.tag >= kListingEntries) return false;
+    // The song goes into a list as its folder and its caption with ".mid",
+    // the way every list line reads.
     dragged_ = songs_[static_cast<size_t>(b.tag)];
+    dragged_.file = b.caption + QStringLiteral(".mid");
     draggedEntry_ = b.tag;
     draggedFrom_ = shownPlaylist_;
     return true;
@@ -412,7 +420,7 @@ bool Jukebox::startDrag(int index, bool leftButton) {
 bool Jukebox::writePlaylist(const QString& file, const std::vector<SongEntry>& entries) {
     ItemWriter w;
     for (const SongEntry& e : entries)
-        if (!e.empty()) w.str(e.folder).str(e.file).endLine();
+        if (!e.empty()) w.str(e.folderText()).str(e.file).endLine();
     QString error;
     if (writeFileAtomic(file, w.bytes(), &error)) return true;
     prompts().ok(QStringLiteral("歌單「%1」無法寫入：%2").arg(file, error), QString(), PromptIcon::Warning);
@@ -428,7 +436,7 @@ bool Jukebox::appendToPlaylist(const QString& file, const SongEntry& e) {
         return false;
     }
     ItemWriter w;
-    w.str(e.folder).str(e.file).endLine();
+    w.str(e.folderText()).str(e.file).endLine();
     QString error;
     if (writeFileAtomic(file, old + w.bytes(), &error)) return true;
     prompts().ok(QStringLiteral("歌單「%1」無法寫入：%2").arg(file, error), QString(), PromptIcon::Warning);

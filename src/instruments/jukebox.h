@@ -23,12 +23,17 @@ constexpr int kPlaylists = 10;
 
 struct SongEntry {
     QString folder;  // no trailing "/"; the root is "/"
-    QString file;    // the file name as it stands on disk, extension included
+    QString file;    // the file name as it stands on disk (or in the list), extension included
+    // The folder as a playlist line has it ("C:\音乐\民歌"): written back
+    // unchanged when the list is rewritten; empty for a folder listing's song.
+    QString listed;
     bool empty() const { return file.isEmpty(); }
+    // The folder text a playlist line takes.
+    QString folderText() const { return listed.isEmpty() ? folder : listed; }
 };
 
-// What a song button shows for a file: its name without the extension
-// (only the last one, so "a.b.mid" shows "a.b").
+// What a song button shows for a file: its name up to its first dot, so
+// "a.b.mid" shows "a" (a leading dot belongs to the name).
 QString songName(const QString& fileName);
 // folder + "/" + file, finding the file whatever the letter case of its name
 // when the exact name is not there (playlists of old write ".mid" for every file).

@@ -198,6 +198,10 @@ void Form2::build() {
     dir1_ = new QListWidget(this);
     dir1_->setObjectName(QStringLiteral("Dir1"));
     dir1_->setGeometry(twips(-15, 5775, 1590, 930));
+    // A long folder name is cut short rather than given a scroll bar that
+    // would cover the list's lower rows.
+    dir1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    dir1_->setTextElideMode(Qt::ElideRight);
     connect(dir1_, &QListWidget::itemClicked, this, [this] { jukebox_.Dir1_Click(); });
     connect(dir1_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         jukebox_.Dir1_Change(item->data(Qt::UserRole).toString());
@@ -227,6 +231,12 @@ void Form2::build() {
     ssPanel1_->setGeometry(twips(6285, 6330, 630, 255));
     ssPanel1_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     ssPanel1_->setAutoFillBackground(true);
+    ssPanel1_->setAlignment(Qt::AlignCenter);
+    // The window's white text would vanish on the panel's light face.
+    QPalette face = ssPanel1_->palette();
+    face.setColor(QPalette::Window, QColor(212, 208, 200));
+    face.setColor(QPalette::WindowText, Qt::black);
+    ssPanel1_->setPalette(face);
     ssPanel1_->hide();
 
     const QRect corners[2] = {twips(0, 15, 630, 210), twips(6645, 0, 630, 210)};
@@ -369,9 +379,9 @@ bool Form2::eventFilter(QObject* watched, QEvent* e) {
     if (watched->isWindowType()) {
         if (watched != windowHandle()) return false;
         if (e->type() == QEvent::KeyPress) {
-            auto* k = static_cast<QKeyEvent*>(e);
-            // The keypad's digits are other keys.
-            Form_KeyDown(k->modifiers() & Qt::KeypadModifier ? 0 : k->key());
+            const int code = keyCodeOf(*static_cast<QKeyEvent*>(e));
+            // Shift, Ctrl and the like held for a key are no key of their own.
+            if (code != 0) Form_KeyDown(code);
         } else if (e->type() == QEvent::MouseMove) {
             const QPointF at = static_cast<QMouseEvent*>(e)->position();
             Form_MouseMove(qRound(at.x() * 15), qRound(at.y() * 15));
@@ -425,14 +435,42 @@ void Form2::startSongDrag(int index) {
     drag->exec(Qt::CopyAction | Qt::MoveAction);
 }
 
+int Form2::keyCodeOf(const QKeyEvent& k) {
+    switch (k.key()) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Meta:
+        case Qt::Key_Super_L:
+        case Qt::Key_Super_R:
+        case Qt::Key_CapsLock: return 0;
+        default: break;
+    }
+    // The digits of the main key block by their place on the keyboard: with
+    // Shift the 9 key reads "(" and Qt names it so.  Every Linux window
+    // system numbers the keys as X does, 10 to 19 for 1 to 9 and 0.
+    const quint32 scan = k.nativeScanCode();
+    if (scan >= 10 && scan <= 19) return scan == 19 ? Qt::Key_0 : Qt::Key_1 + static_cast<int>(scan - 10);
+    // The keypad's digits are other keys.
+    if (k.modifiers() & Qt::KeypadModifier) return -1;
+    return k.key();
+}
+
 void Form2::Form_MouseMove(int x, int y) {
-    const bool lists = 10 < x && x < 1200 && 5200 < y && y < 6400;
+    // A zone shows its controls; a control once shown stays while the
+    // pointer is over it, for it reaches beyond its zone (the folder list's
+    // lower rows and its scroll bar, the selector's lower arrow).
+    const QPoint at(x / 15, y / 15);
+    auto over = [&at](const QWidget* w) { return w->isVisible() && w->geometry().contains(at); };
+    const bool lists = (10 < x && x < 1200 && 5200 < y && y < 6400) || over(dir1_) || over(drive1_);
     dir1_->setVisible(lists);
     drive1_->setVisible(lists);
-    const bool selector = 7020 < x && x < 7200 && 5300 < y && y < 6400;
+    const bool zone = 7020 < x && x < 7200 && 5300 < y && y < 6400;
+    const bool selector = zone || over(vscroll1_) || over(ssPanel1_);
     vscroll1_->setVisible(selector);
     ssPanel1_->setVisible(selector);
-    if (selector) jukebox_.VScroll1_Change(vscroll1_->value());
+    if (zone) jukebox_.VScroll1_Change(vscroll1_->value());
     const bool corners = 0 < y && y < 200 && ((10 < x && x < 600) || (6700 < x && x < 7200));
     for (QLabel* l : label1_) l->setVisible(corners);
 }

@@ -14,6 +14,7 @@
 
 class QComboBox;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -46,6 +47,9 @@ public:
     void Label1_Click(int index);
     void Form_MouseMove(int xTwips, int yTwips);
     void Form_KeyDown(int keyCode);
+    // The key code Form_KeyDown takes for a delivered key; 0 for a modifier
+    // key pressed alone, which takes no part in key sequences.
+    static int keyCodeOf(const QKeyEvent& k);
     void indicatorStep();
     int skinCount() const { return skinCount_; }
     const QString& skinFile(int i) const { return skinFiles_[static_cast<size_t>(i)]; }

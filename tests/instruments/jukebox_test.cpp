@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -85,7 +86,7 @@ protected:
     }
     std::vector<SongEntry> numbered(int n, const QString& folder) {
         std::vector<SongEntry> v;
-        for (int i = 0; i < n; ++i) v.push_back({folder, QStringLiteral("s%1.mid").arg(i, 3, 10, QLatin1Char('0'))});
+        for (int i = 0; i < n; ++i) v.push_back({folder, QStringLiteral("s%1.mid").arg(i, 3, 10, QLatin1Char('0')), {}});
         return v;
     }
     int page() const { return model().Settings.whole(S::JukeboxPage); }
@@ -144,7 +145,8 @@ TEST_F(JukeboxTest, FileNamesAreKeptAsTheyStand) {
     QStringList captions;
     for (int i = 0; i < kSongButtons; ++i)
         if (!box->button(i).caption.isEmpty()) captions << box->button(i).caption;
-    EXPECT_EQ(captions, (QStringList{QStringLiteral("a.b"), QStringLiteral("lower"), QStringLiteral("Song")}));
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("a"), QStringLiteral("lower"), QStringLiteral("Song")}))
+        << "a song is named up to the first dot of its file";
 
     // Single play opens the very file, on a case-sensitive file system too.
     box->mnuSounds_Click(2);
@@ -153,7 +155,7 @@ TEST_F(JukeboxTest, FileNamesAreKeptAsTheyStand) {
     EXPECT_EQ(control->log()[1], QStringLiteral("play"));
     EXPECT_EQ(control->mode(), kMciModePlaying);
     EXPECT_EQ(box->markedButton(), 2);
-    EXPECT_EQ(box->title(), QStringLiteral("快乐点歌台 - ") + songs.filePath(QStringLiteral("Song.MID")));
+    EXPECT_EQ(box->title(), QStringLiteral("快樂點歌台 - ") + songs.filePath(QStringLiteral("Song.MID")));
     box->mnuSounds_Click(0);
     EXPECT_EQ(control->fileName(), songs.filePath(QStringLiteral("a.b.mid")));
     EXPECT_EQ(boxes->shown().size(), 0u);
@@ -285,6 +287,57 @@ TEST_F(JukeboxTest, PlaylistsSelectPageAddAndRemove) {
     // ... and on the title, with the folder shown, changes nothing.
     box->dropOnTitle();
     EXPECT_EQ(readPlaylist(3).size(), 2u);
+}
+
+// A playlist line keeps its text as it was read (a Windows folder with its
+// backslashes, a trailing slash, an upper-case name): adding a song appends
+// one line, removing one rewrites the others as they stood.
+TEST_F(JukeboxTest, RewritingAPlaylistKeepsTheOtherLinesAsTheyWere) {
+    const QString folder = folderOf(1);
+    writeSong(songs.filePath(QStringLiteral("a.b.mid")));
+    ItemWriter w;
+    w.str(QStringLiteral("C:\\音乐\\民歌")).str(QStringLiteral("山歌.mid")).endLine();
+    w.str(QStringLiteral("D:\\")).str(QStringLiteral("Old.MID")).endLine();
+    w.str(folder + QStringLiteral("/")).str(QStringLiteral("s000.mid")).endLine();
+    w.str(QStringLiteral("C:\\音乐")).str(QStringLiteral("x.y.mid")).endLine();
+    const QByteArray original = w.bytes();
+    ASSERT_TRUE(writeFileAtomic(ProgramFolder() + QStringLiteral("midi5"), original));
+    QByteArray now;
+
+    // A song of the folder goes in as its folder and its caption with ".mid".
+    box->Dir1_Change(folder);
+    ASSERT_EQ(box->button(0).caption, QStringLiteral("a"));
+    box->VScroll1_Change(5);
+    EXPECT_EQ(box->button(3).caption, QStringLiteral("x"));
+    EXPECT_TRUE(box->buttonPlayable(2)) << "the folder with its slash still finds the song";
+    box->Dir1_Click();
+    ASSERT_TRUE(box->startDrag(0, false));
+    box->dropOnIndicator();
+    ItemWriter added;
+    added.str(folder).str(QStringLiteral("a.mid")).endLine();
+    ASSERT_TRUE(readWholeFile(ProgramFolder() + QStringLiteral("midi5"), &now));
+    EXPECT_EQ(now, original + added.bytes());
+
+    // Removing the second song rewrites the rest byte for byte.
+    box->VScroll1_Change(5);
+    ASSERT_TRUE(box->startDrag(1, false));
+    box->dropOnTitle();
+    ItemWriter rest;
+    rest.str(QStringLiteral("C:\\音乐\\民歌")).str(QStringLiteral("山歌.mid")).endLine();
+    rest.str(folder + QStringLiteral("/")).str(QStringLiteral("s000.mid")).endLine();
+    rest.str(QStringLiteral("C:\\音乐")).str(QStringLiteral("x.y.mid")).endLine();
+    rest.str(folder).str(QStringLiteral("a.mid")).endLine();
+    ASSERT_TRUE(readWholeFile(ProgramFolder() + QStringLiteral("midi5"), &now));
+    EXPECT_EQ(QString::fromUtf8(now), QString::fromUtf8(rest.bytes()));
+
+    // A song of a playlist dragged to another list keeps its folder's text.
+    ASSERT_TRUE(box->startDrag(0, false));
+    box->VScroll1_Change(6);
+    box->dropOnIndicator();
+    ItemWriter moved;
+    moved.str(QStringLiteral("C:\\音乐\\民歌")).str(QStringLiteral("山歌.mid")).endLine();
+    ASSERT_TRUE(readWholeFile(ProgramFolder() + QStringLiteral("midi6"), &now));
+    EXPECT_EQ(now, moved.bytes());
 }
 
 TEST_F(JukeboxTest, AReopenedJukeboxNeverRewritesAListItDoesNotShow) {
@@ -477,6 +530,116 @@ TEST_F(JukeboxWindowTest, TheHoverZonesAnswerOverAPictureAsLargeAsTheWindow) {
         QTest::mouseMove(w, z.at);
         EXPECT_TRUE(window->control(z.shown)->isVisible()) << z.zone << " over " << under->objectName().toStdString();
     }
+}
+
+// The folder list and the playlist selector reach beyond their zones: once
+// shown they stay while the pointer is over them, so the list's lower rows,
+// its scroll bar and the selector's lower arrow can be used.
+TEST_F(JukeboxWindowTest, AShownListStaysWhileThePointerIsOverIt) {
+    for (const char* d : {"d1", "d2", "d3", "d4", "d5", "d6"}) ASSERT_TRUE(QDir(songs.path()).mkdir(QString::fromLatin1(d)));
+    writePlaylist(1, numbered(2, songs.path()));
+    window->Form_Load();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QWindow* w = window->windowHandle();
+    auto* dir = qobject_cast<QListWidget*>(window->control("Dir1"));
+    ASSERT_NE(dir, nullptr);
+    auto away = [&] {
+        QTest::mouseMove(w, QPoint(200, 200));
+        EXPECT_FALSE(dir->isVisible());
+        EXPECT_FALSE(window->control("VScroll1")->isVisible());
+    };
+    auto twipsBelowZone = [](QPoint p) { return p.y() * 15 >= 6400; };
+    away();
+
+    // The fourth row: the second subfolder, below the zone.
+    QTest::mouseMove(w, QPoint(500 / 15, 6000 / 15));
+    ASSERT_TRUE(dir->isVisible());
+    QListWidgetItem* fourth = dir->item(3);
+    ASSERT_NE(fourth, nullptr);
+    const QPoint inRow(8, dir->visualItemRect(fourth).center().y());
+    const QPoint rowAt = dir->viewport()->mapTo(window.get(), inRow);
+    ASSERT_TRUE(twipsBelowZone(rowAt)) << rowAt.y();
+    ASSERT_TRUE(window->rect().contains(rowAt));
+    QTest::mouseMove(w, rowAt);
+    EXPECT_TRUE(dir->isVisible()) << "the list stays under the pointer";
+    const QString target = fourth->data(Qt::UserRole).toString();
+    ASSERT_EQ(window->childAt(rowAt), dir->viewport()) << "the row is in sight";
+    QTest::mouseDClick(w, Qt::LeftButton, Qt::NoModifier, rowAt);
+    EXPECT_EQ(jukeboxPlace().path, target);
+    EXPECT_EQ(QFileInfo(target).fileName(), QStringLiteral("d2"));
+
+    // Its scroll bar, down to the lower arrow.
+    jukeboxPlace().path = songs.path();
+    window->Form_Load();  // back to the songs' folder: eight rows
+    QCoreApplication::processEvents();
+    QTest::mouseMove(w, QPoint(400 / 15, 6000 / 15));
+    QScrollBar* bar = dir->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    const QPoint arrow(bar->width() / 2, bar->height() - 4);
+    const QPoint arrowAt = bar->mapTo(window.get(), arrow);
+    ASSERT_TRUE(twipsBelowZone(arrowAt));
+    QTest::mouseMove(w, arrowAt);
+    EXPECT_TRUE(dir->isVisible());
+    const int top = bar->value();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, arrow);
+    EXPECT_GT(bar->value(), top);
+    away();
+
+    // The playlist selector's lower arrow.
+    QTest::mouseMove(w, QPoint(7100 / 15, 6000 / 15));
+    auto* selector = qobject_cast<QScrollBar*>(window->control("VScroll1"));
+    ASSERT_TRUE(selector->isVisible());
+    const QPoint down(selector->width() / 2, selector->height() - 4);
+    const QPoint downAt = selector->mapTo(window.get(), down);
+    ASSERT_TRUE(twipsBelowZone(downAt));
+    QTest::mouseMove(w, downAt);
+    ASSERT_TRUE(selector->isVisible());
+    QTest::mouseClick(selector, Qt::LeftButton, Qt::NoModifier, down);
+    EXPECT_EQ(selector->value(), 1);
+    auto* panel = static_cast<QLabel*>(window->control("SSPanel1"));
+    EXPECT_EQ(panel->text(), QStringLiteral("Disc 1"));
+    EXPECT_EQ(window->jukebox().button(1).caption, QStringLiteral("s001"));
+    // Dark text on the panel's light face.
+    EXPECT_LT(qGray(panel->palette().color(QPalette::WindowText).rgb()) + 128,
+              qGray(panel->palette().color(QPalette::Window).rgb()));
+    away();
+}
+
+// Keys as X delivers them: with Shift the 9 key is "(" and the 8 key "*";
+// the key's place on the keyboard (its X key number) makes it a 9 all the same.
+TEST_F(JukeboxWindowTest, ShiftedNinesAndEightSwitchTheFullScreenView) {
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    SettingsArray& s = model().Settings;
+    auto press = [this](Qt::Key key, Qt::KeyboardModifiers mods, quint32 scan, quint32 sym, const char* text) {
+        QKeyEvent e(QEvent::KeyPress, key, mods, scan, sym, mods & Qt::ShiftModifier ? 1 : 0,
+                    QString::fromLatin1(text));
+        QCoreApplication::sendEvent(window->windowHandle(), &e);
+    };
+    auto shift = [&] { press(Qt::Key_Shift, Qt::ShiftModifier, 50, 0xffe1, ""); };
+    auto nine = [&] { press(Qt::Key_ParenLeft, Qt::ShiftModifier, 18, 0x28, "("); };
+    auto eight = [&] { press(Qt::Key_Asterisk, Qt::ShiftModifier, 17, 0x2a, "*"); };
+    shift();
+    nine();
+    shift();
+    nine();
+    shift();
+    eight();
+    EXPECT_EQ(s.whole(S::JukeboxFullScreen), 1);
+    EXPECT_FALSE(window->songButton(0)->isVisibleTo(window.get()));
+    shift();
+    nine();
+    nine();
+    eight();
+    EXPECT_EQ(s.whole(S::JukeboxFullScreen), 0);
+    // The keypad's 9 (X key 81) is another key, and spoils the sequence.
+    nine();
+    press(Qt::Key_9, Qt::KeypadModifier, 81, 0xffb9, "9");
+    nine();
+    eight();
+    EXPECT_EQ(s.whole(S::JukeboxFullScreen), 0);
 }
 
 TEST_F(JukeboxWindowTest, TheIndicatorBlinksWhileASongPlays) {
