@@ -64,6 +64,15 @@ void reportOpen(LoadResult r, const QString& path) {
     if (!text.isEmpty()) prompts().ask(text, QString(), PromptButtons::Ok, PromptIcon::Warning);
 }
 
+// A file that cannot be read, or is no score, is refused before the open
+// score is cleared: the user keeps the score, its name and its changes.
+bool openableScore(const QString& path) {
+    const LoadResult probe = probeScoreFile(path);
+    if (probe == LoadResult::Loaded) return true;
+    reportOpen(probe, path);
+    return false;
+}
+
 }  // namespace
 
 QString openProblemMessage(LoadResult result, const QString& path) {
@@ -111,6 +120,7 @@ void M12_Click() {
     const auto chosen = dialogs().openFile(m.MessageTable[Msg::OpenDialogTitle], kScoreFilter, QStringLiteral("*.mjp"));
     if (!chosen || chosen->isEmpty()) return;
     const QString path = *chosen;
+    if (!openableScore(path)) return;
     // Each statement from here on is done even when one before it failed.
     LoadResult r = LoadResult::Failed;
     step([] { Newclear(); });
@@ -127,6 +137,7 @@ void KSLQM_Click(int index) {
     if (index < 0 || index > 4) return;
     const QString path = m.RecentMenuCaptions[index];
     if (path.isEmpty() || path == QString::fromUtf8(kEmptySlot)) return;
+    if (!openableScore(path)) return;
     LoadResult r = LoadResult::Failed;
     // A failing statement here skips to the closing three.
     try {

@@ -1,5 +1,7 @@
 #include "scorefile.h"
 
+#include <optional>
+
 #include "geometry.h"
 #include "linemaps.h"
 #include "messages.h"
@@ -32,6 +34,15 @@ constexpr qsizetype kCellRecordBytes = 40;
 constexpr qsizetype kCellLineRoom = 8 * 21 + 3 + 2;
 
 enum class Version { V20, V30, V31, V40 };
+
+// The version a score file's first item names; nothing for any other text.
+std::optional<Version> versionNamed(const QString& first) {
+    if (first == QLatin1String("jianpu#4.0")) return Version::V40;
+    if (first == QLatin1String("jianpu#3.1")) return Version::V31;
+    if (first == QLatin1String("jianpu#3.0")) return Version::V30;
+    if (first == QLatin1String("jianpu#2.0")) return Version::V20;
+    return std::nullopt;
+}
 
 // The tail of an old text cell gains the bold and italic words of the current form.
 const QString kOldTextTail = QStringLiteral("~false~false~");
@@ -371,17 +382,9 @@ LoadResult loadScoreBytes(const QByteArray& bytes) {
     ItemReader r(bytes);
     Version ver;
     try {
-        const QString first = r.readString();
-        if (first == QLatin1String("jianpu#4.0"))
-            ver = Version::V40;
-        else if (first == QLatin1String("jianpu#3.1"))
-            ver = Version::V31;
-        else if (first == QLatin1String("jianpu#3.0"))
-            ver = Version::V30;
-        else if (first == QLatin1String("jianpu#2.0"))
-            ver = Version::V20;
-        else
-            return LoadResult::UnknownVersion;
+        const std::optional<Version> named = versionNamed(r.readString());
+        if (!named) return LoadResult::UnknownVersion;
+        ver = *named;
     } catch (const VbError&) {
         return LoadResult::Failed;
     }
@@ -439,6 +442,17 @@ LoadResult LoadMus(const QString& path) {
         return LoadResult::Failed;
     }
     return loadScoreBytes(bytes);
+}
+
+LoadResult probeScoreFile(const QString& path) {
+    QByteArray bytes;
+    if (!readRegularFile(path, kMaxScoreFileBytes, &bytes)) return LoadResult::Failed;
+    try {
+        ItemReader r(bytes);
+        return versionNamed(r.readString()) ? LoadResult::Loaded : LoadResult::UnknownVersion;
+    } catch (const VbError&) {
+        return LoadResult::Failed;
+    }
 }
 
 QByteArray scoreFileBytes(int* lost) {

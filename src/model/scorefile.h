@@ -18,6 +18,10 @@ enum class LoadResult {
 // Reads a score into the model without clearing it first (callers run Newclear).
 LoadResult LoadMus(const QString& path);
 LoadResult loadScoreBytes(const QByteArray& bytes);
+// Whether a file can be opened as a score, without reading it into the
+// model: Failed when it cannot be read, UnknownVersion when it is no score,
+// Loaded when its first item names a version this program reads.
+LoadResult probeScoreFile(const QString& path);
 
 // Writes the score; false (after telling the user) when it could not be written.
 // *why, when given, receives the reason of a failure.

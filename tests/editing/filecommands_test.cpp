@@ -343,9 +343,10 @@ TEST_F(FileCommands, RecentItems) {
     expectNoSurprises();
 }
 
-// A file that was not read whole never becomes the score's name, so no plain
-// save can write the empty or cut-short score over it.
-TEST_F(FileCommands, AnOpenThatFailsLeavesTheScoreUnnamed) {
+// A file that cannot be read, or is no score, is refused and the open score
+// stays as it was; what was read of a cut-short score is kept but never
+// takes the file's name, so no plain save can write it over the file.
+TEST_F(FileCommands, AnOpenThatFailsLeavesTheOpenScoreOrAnUnnamedPart) {
     const QString good = scoreFile("good.mjp", QStringLiteral("good"));
     QByteArray whole;
     ASSERT_TRUE(readWholeFile(good, &whole));
@@ -372,7 +373,7 @@ TEST_F(FileCommands, AnOpenThatFailsLeavesTheScoreUnnamed) {
     for (bool fromMenu : {false, true}) {
         for (const auto& c : cases) {
             model().ScoreFileName = good;
-            model().WorkTitle.clear();
+            model().WorkTitle = QStringLiteral("mine");
             model().Settings[S::Modified] = 0;
             const size_t before = box->shown().size();
             if (fromMenu) {
@@ -383,10 +384,10 @@ TEST_F(FileCommands, AnOpenThatFailsLeavesTheScoreUnnamed) {
                 M12_Click();
             }
             const bool partial = c.result == LoadResult::Partial;
-            EXPECT_TRUE(model().ScoreFileName.isEmpty()) << c.file.toStdString();
+            EXPECT_EQ(model().ScoreFileName, partial ? QString() : good) << c.file.toStdString();
             EXPECT_EQ(model().Settings.whole(S::Modified), partial ? 1 : 0) << c.file.toStdString();
-            // What was read of a cut-short file is kept.
-            EXPECT_EQ(model().WorkTitle, partial ? QStringLiteral("good") : QString()) << c.file.toStdString();
+            // What was read of a cut-short file is kept; otherwise the open score stays.
+            EXPECT_EQ(model().WorkTitle, partial ? QStringLiteral("good") : QStringLiteral("mine")) << c.file.toStdString();
             ASSERT_EQ(box->shown().size(), before + 1) << c.file.toStdString();
             EXPECT_EQ(box->shown().back().text, openProblemMessage(c.result, c.file));
             EXPECT_TRUE(box->shown().back().text.contains(c.file));
