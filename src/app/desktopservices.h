@@ -1,5 +1,5 @@
 // The services of the running editor that reach the desktop: message boxes,
-// the network and the browser.  Installed once at start; tests install
+// the network, the browser and the help page.  Installed once at start; tests install
 // their doubles instead.
 #pragma once
 

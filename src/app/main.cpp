@@ -28,7 +28,6 @@ int main(int argc, char** argv) {
     GuardedApplication app(argc, argv);
     installQtTranslations();
     installDesktopServices();
-    setHelp(std::make_shared<DesktopHelp>());
     // The splash: shown before the defaults are set, gone once the window
     // shows; a click closes it sooner.
     auto splash = std::make_unique<frmAbout>();

@@ -7,6 +7,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 
 namespace lumi {
 
@@ -19,6 +21,37 @@ std::shared_ptr<Help>& store() {
 
 Help& help() { return *store(); }
 void setHelp(std::shared_ptr<Help> h) { store() = h ? std::move(h) : std::make_shared<RecordingHelp>(); }
+
+bool openOnDesktop(const QUrl& url, std::function<void()> failed) {
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    // Without xdg-open Qt tries the browsers it knows of; it can only say
+    // whether one was started.
+    if (opener.isEmpty()) return QDesktopServices::openUrl(url);
+    // xdg-open says by its exit code whether anything showed the page, which
+    // Qt's own call, starting it detached, never learns.
+    auto* p = new QProcess(QCoreApplication::instance());
+    p->setProgram(opener);
+    p->setArguments({url.toString(QUrl::FullyEncoded)});
+    p->setStandardOutputFile(QProcess::nullDevice());
+    p->setStandardErrorFile(QProcess::nullDevice());
+    auto told = std::make_shared<bool>(false);
+    auto fail = [failed, told] {
+        if (*told) return;
+        *told = true;
+        if (failed) failed();
+    };
+    QObject::connect(p, &QProcess::finished, p, [p, fail](int code, QProcess::ExitStatus status) {
+        if (status != QProcess::NormalExit || code != 0) fail();
+        p->deleteLater();
+    });
+    QObject::connect(p, &QProcess::errorOccurred, p, [p, fail](QProcess::ProcessError e) {
+        if (e != QProcess::FailedToStart) return;
+        fail();
+        p->deleteLater();
+    });
+    p->start();
+    return true;
+}
 
 QString helpPagePath() {
     QStringList dirs{ProgramFolder()};
@@ -36,8 +69,19 @@ QString helpPagePath() {
 
 QString helpAnchor(int context) { return QStringLiteral("context-%1").arg(context); }
 
+namespace {
+QString noBrowserText(const QString& page) {
+    return QString::fromUtf8("無法打開說明文件：桌面沒有可以顯示網頁的瀏覽器。\n說明文件在 %1，可以用任何瀏覽器打開它。")
+        .arg(page);
+}
+}  // namespace
+
 DesktopHelp::DesktopHelp(Opener opener) : opener_(std::move(opener)) {
-    if (!opener_) opener_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    if (!opener_)
+        opener_ = [](const QUrl& url) {
+            const QString page = url.toLocalFile();
+            return openOnDesktop(url, [page] { prompts().ok(noBrowserText(page), QString(), PromptIcon::Warning); });
+        };
 }
 
 bool DesktopHelp::showContext(int context) { return open(helpAnchor(context)); }
@@ -54,8 +98,7 @@ bool DesktopHelp::open(const QString& fragment) {
     if (!fragment.isEmpty()) url.setFragment(fragment);
     last_ = url;
     if (!opener_(url)) {
-        prompts().ok(QString::fromUtf8("無法打開說明文件 %1：桌面沒有可以顯示網頁的瀏覽器。").arg(page), QString(),
-                     PromptIcon::Warning);
+        prompts().ok(noBrowserText(page), QString(), PromptIcon::Warning);
         return false;
     }
     return true;

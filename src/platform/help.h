@@ -40,6 +40,12 @@ public:
     std::vector<int> shown;
 };
 
+// Hands a URL to the desktop's opener (xdg-open), which starts the browser
+// or the program for a file, and returns at once.  False when the desktop
+// has no opener at all; when the opener runs but ends in failure (no
+// browser, no program for the page), `failed` runs later on the UI thread.
+bool openOnDesktop(const QUrl& url, std::function<void()> failed);
+
 // The page's file name, found in the program folder first, then where the
 // program is installed or built.
 constexpr const char* kHelpPageName = "Lumiscore.html";

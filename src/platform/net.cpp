@@ -1,5 +1,8 @@
 #include "net.h"
 
+#include "help.h"
+#include "prompts.h"
+
 #include <QDesktopServices>
 #include <QNetworkAccessManager>
 #include <QNetworkInterface>
@@ -94,10 +97,17 @@ void CannedNet::fetchText(const QString& url, std::function<void(std::optional<Q
     QTimer::singleShot(0, [done, body] { done(body); });
 }
 
+QString webPageFailureText(const QString& url) {
+    return QString::fromUtf8("無法打開網頁 %1：桌面沒有可以顯示網頁的瀏覽器。請把網址複製到瀏覽器中打開。").arg(url);
+}
+
 bool DesktopShell::openWebAddress(const QString& url) {
     const QUrl u(url);
     if (url.isEmpty() || !u.isValid()) return false;
-    return QDesktopServices::openUrl(u);
+    const bool started = openOnDesktop(
+        u, [url] { prompts().ok(webPageFailureText(url), QString(), PromptIcon::Warning); });
+    if (!started) prompts().ok(webPageFailureText(url), QString(), PromptIcon::Warning);
+    return started;
 }
 
 }  // namespace lumi

@@ -68,10 +68,13 @@ public:
 Shell& shell();
 void setShell(std::shared_ptr<Shell> s);
 
+// The desktop's browser; a page it cannot show is said in a message box.
 class DesktopShell : public Shell {
 public:
     bool openWebAddress(const QString& url) override;
 };
+// What the user is told when a page could not be shown.
+QString webPageFailureText(const QString& url);
 
 class RecordingShell : public Shell {
 public:

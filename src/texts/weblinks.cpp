@@ -3,6 +3,7 @@
 #include "platform/files.h"
 #include "platform/itemlist.h"
 #include "platform/net.h"
+#include "platform/prompts.h"
 
 namespace lumi {
 
@@ -42,7 +43,13 @@ void LoadWebLinks() {
 }
 
 void OpenWebPage(const QString& address) {
-    if (address.isEmpty()) return;
+    if (address.isEmpty()) {
+        // Also a line that was no web address: the file names no page to show.
+        prompts().ok(QString::fromUtf8("沒有設定此網頁的網址。網址寫在 %1 中。")
+                         .arg(ProgramFolder() + QStringLiteral("weblinks.ini")),
+                     QString(), PromptIcon::Information);
+        return;
+    }
     shell().openWebAddress(address);
 }
 

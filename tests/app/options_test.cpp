@@ -10,6 +10,8 @@
 #include "platform/dialogs.h"
 #include "platform/midiout.h"
 #include "platform/net.h"
+#include "platform/help.h"
+#include <QtTest/QTest>
 #include "editing/input.h"
 
 #include <QAction>
@@ -280,22 +282,90 @@ TEST_F(OptionsTest, TempoStepsAndTheToolsMenuCaptions) {
     EXPECT_EQ(window->menuItem(QStringLiteral("JIANWGYF"))->text(), QStringLiteral("15 减五个音符"));
 }
 
-TEST_F(OptionsTest, WebPageItemsOpenTheirAddressesAndEmptyOnesNothing) {
+TEST_F(OptionsTest, WebPageItemsOpenTheirAddressesAndEmptyOnesSaySo) {
     auto browser = std::make_shared<RecordingShell>();
     setShell(browser);
     click("fwzyy");
     EXPECT_TRUE(browser->opened.isEmpty()) << "the shipped addresses are empty";
+    ASSERT_EQ(boxes->shown().size(), 1u);
+    EXPECT_TRUE(boxes->shown().back().text.contains(QStringLiteral("weblinks.ini")));
     ItemWriter w;
     w.str(QStringLiteral("https://example.org/")).str(QString()).str(QString()).str(QString());
     w.str(QStringLiteral("file:///etc/passwd")).str(QString()).endLine();
     ASSERT_TRUE(writeFileAtomic(ProgramFolder() + QStringLiteral("weblinks.ini"), w.bytes()));
     LoadWebLinks();
     click("fwzyy");
-    click("cxzlt");  // not a web address: nothing is run
+    click("cxzlt");  // not a web address: nothing is run, and that is said
     EXPECT_EQ(browser->opened, QStringList{QStringLiteral("https://example.org/")});
+    EXPECT_EQ(boxes->shown().size(), 2u);
     QFile::remove(ProgramFolder() + QStringLiteral("weblinks.ini"));
     LoadWebLinks();
     setShell(nullptr);
+}
+
+// The desktop's opener (xdg-open) says by its exit code whether anything
+// showed the page; when nothing did, the user is told, with the help file's
+// place.  A stand-in opener on the PATH plays the desktop.
+TEST_F(OptionsTest, HelpAndWebPagesThatNothingShowsAreSaid) {
+    QTemporaryDir bin;
+    const QString log = bin.filePath(QStringLiteral("opened"));
+    auto opener = [&](int exitCode) {
+        QFile f(bin.filePath(QStringLiteral("xdg-open")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\nexit %2\n").arg(log).arg(exitCode).toUtf8());
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ":" + path);
+    installDesktopServices();  // the editor's own help and browser
+    setPrompts(boxes);
+    ItemWriter w;
+    w.str(QStringLiteral("https://example.org/")).endLine();
+    ASSERT_TRUE(writeFileAtomic(ProgramFolder() + QStringLiteral("weblinks.ini"), w.bytes()));
+    LoadWebLinks();
+    auto waitForBoxes = [&](size_t n) {
+        for (int i = 0; i < 500 && boxes->shown().size() < n; ++i) QTest::qWait(10);
+        return boxes->shown().size();
+    };
+
+    // No browser: the opener fails, and the box says so and where the page is.
+    opener(3);
+    click("ZQXTBZ");
+    ASSERT_EQ(waitForBoxes(1), 1u);
+    EXPECT_TRUE(boxes->shown()[0].text.contains(helpPagePath())) << boxes->shown()[0].text.toStdString();
+    EXPECT_TRUE(boxes->shown()[0].text.contains(QStringLiteral("瀏覽器")));
+    click("fwzyy");
+    ASSERT_EQ(waitForBoxes(2), 2u);
+    EXPECT_EQ(boxes->shown()[1].text, webPageFailureText(QStringLiteral("https://example.org/")));
+
+    // A browser that shows them: no box.
+    opener(0);
+    click("ZQXTBZ");
+    click("fwzyy");
+    QFile opened(log);
+    for (int i = 0; i < 500; ++i) {
+        QTest::qWait(10);
+        if (opened.open(QIODevice::ReadOnly)) {
+            if (opened.readAll().count('\n') >= 4) break;
+            opened.close();
+        }
+    }
+    opened.close();
+    QTest::qWait(50);
+    EXPECT_EQ(boxes->shown().size(), 2u);
+    ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
+    const QList<QByteArray> urls = opened.readAll().split('\n');
+    ASSERT_GE(urls.size(), 4);
+    EXPECT_EQ(QUrl(QString::fromUtf8(urls[2])).toLocalFile(), helpPagePath());
+    EXPECT_EQ(urls[3], "https://example.org/");
+
+    qputenv("PATH", path);
+    QFile::remove(ProgramFolder() + QStringLiteral("weblinks.ini"));
+    LoadWebLinks();
+    setShell(nullptr);
+    setNet(nullptr);
+    setHelp(nullptr);
 }
 
 TEST_F(OptionsTest, TheHelpMenuShowsTheAboutBoxUntilItIsClicked) {
@@ -318,6 +388,7 @@ TEST(DesktopServices, TheEditorInstallsTheRealNetworkBrowserAndBoxes) {
     EXPECT_NE(dynamic_cast<QtNet*>(&net()), nullptr);
     EXPECT_NE(dynamic_cast<DesktopShell*>(&shell()), nullptr);
     EXPECT_NE(dynamic_cast<QtPrompts*>(&prompts()), nullptr);
+    EXPECT_NE(dynamic_cast<DesktopHelp*>(&help()), nullptr);
     // An empty address asks nothing of the network and opens nothing.
     bool called = false;
     net().fetchText(QString(), [&called](std::optional<QByteArray> body) { called = !body; });
@@ -326,5 +397,6 @@ TEST(DesktopServices, TheEditorInstallsTheRealNetworkBrowserAndBoxes) {
     EXPECT_FALSE(shell().openWebAddress(QString()));
     setNet(nullptr);
     setShell(nullptr);
+    setHelp(nullptr);
     setPrompts(std::make_shared<ScriptedPrompts>());
 }
