@@ -3,6 +3,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
@@ -26,6 +27,13 @@ DeviceChooserDialog::DeviceChooserDialog(QWidget* parent)
     lstIn_ = new QListWidget(this);
     lstIn_->setObjectName(QStringLiteral("lstIn"));
     lstIn_->setGeometry(twips(90, 330, 2835, 645));
+    // Said where the list would be when the system has no MIDI input device.
+    lblNone_ = new QLabel(QStringLiteral("没有找到MIDI输入设备。请接上设备后再选择。"), this);
+    lblNone_->setObjectName(QStringLiteral("lblNone"));
+    lblNone_->setGeometry(twips(90, 330, 2835, 645).adjusted(6, 4, -6, -4));
+    lblNone_->setWordWrap(true);
+    lblNone_->setAlignment(Qt::AlignCenter);
+    lblNone_->hide();
     cmdOK_ = new QPushButton(QStringLiteral("確定"), this);
     cmdOK_->setObjectName(QStringLiteral("cmdOK"));
     cmdOK_->setGeometry(twips(990, 1440, 885, 465));
@@ -43,6 +51,8 @@ void DeviceChooserDialog::load() {
     chooser_.load();
     lstIn_->clear();
     lstIn_->addItems(chooser_.entries());
+    lblNone_->setVisible(chooser_.entries().isEmpty());
+    lblNone_->raise();
     if (chooser_.selected() >= 0) lstIn_->setCurrentRow(chooser_.selected());
 }
 

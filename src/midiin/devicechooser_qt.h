@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+class QLabel;
 class QListWidget;
 class QPushButton;
 
@@ -18,6 +19,8 @@ public:
     void load();
     QListWidget* list() const { return lstIn_; }
     QPushButton* okButton() const { return cmdOK_; }
+    // The notice in the list's place when there is no device.
+    QLabel* noDeviceLabel() const { return lblNone_; }
     const DeviceChooser& chooser() const { return chooser_; }
 
     // Escape and the window manager cannot close it.
@@ -29,6 +32,7 @@ protected:
 private:
     DeviceChooser chooser_;
     QListWidget* lstIn_;
+    QLabel* lblNone_;
     QPushButton* cmdOK_;
 };
 

@@ -10,8 +10,11 @@
 #include "platform/clock.h"
 #include "platform/midiin.h"
 #include "platform/midiout.h"
+#include "platform/files.h"
 
 #include <QAction>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
@@ -170,3 +173,39 @@ TEST_F(MidiInWiringTest, TheApplicationsInputIsTheSequencerOne) {
 }
 
 }  // namespace
+
+// With no MIDI input device the chooser of the menu item says so where the
+// list would be; Enter (its default button) closes it and stores no device.
+TEST_F(MidiInWiringTest, TheChooserSaysWhenThereIsNoInputDevice) {
+    start(true);
+    input->setDeviceNames({});
+    bool seen = false;
+    QTimer::singleShot(0, [&seen] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* d = dynamic_cast<DeviceChooserDialog*>(w);
+            if (!d || !d->isVisible()) continue;
+            seen = true;
+            EXPECT_EQ(d->list()->count(), 0);
+            EXPECT_TRUE(d->noDeviceLabel()->isVisible());
+            EXPECT_EQ(d->noDeviceLabel()->text(), QStringLiteral("沒有找到MIDI輸入設備。請接上設備後再選擇。"));
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : d, &enter);
+        }
+    });
+    window->menuItem(QStringLiteral("xzmdsrsb"))->trigger();
+    EXPECT_TRUE(seen);
+    QByteArray ini;
+    ASSERT_TRUE(readWholeFile(inFolder(QStringLiteral("MidiPort.ini")), &ini));
+    EXPECT_EQ(ini, QByteArray("256,\"\"\r\n"));
+
+    // With a device the notice stays away.
+    input->setDeviceNames({QStringLiteral("Piano 20:0")});
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = dynamic_cast<DeviceChooserDialog*>(w); d && d->isVisible()) {
+                EXPECT_FALSE(d->noDeviceLabel()->isVisible());
+                d->okButton()->click();
+            }
+    });
+    window->menuItem(QStringLiteral("xzmdsrsb"))->trigger();
+}
