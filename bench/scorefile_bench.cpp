@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <cstdio>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "model/defaults.h"
@@ -133,6 +134,46 @@ void BM_DropLargestScore(benchmark::State& state) {
     }
 }
 
+// The first load of the largest score in a process that never held one: a
+// child forked after the file was written loads it once, so the time includes
+// taking its storage fresh from the kernel, as opening a long score after the
+// editor starts does.  Reported as the child measured it (wall time).
+void BM_FirstLoadFreshProcess(benchmark::State& state) {
+    resetModel();
+    double sum = 0;
+    for (auto _ : state) {
+        int fds[2];
+        if (pipe(fds) != 0) {
+            state.SkipWithError("no pipe");
+            return;
+        }
+        QElapsedTimer whole;
+        whole.start();
+        const pid_t child = fork();
+        if (child == 0) {
+            close(fds[0]);
+            InitMessageTable();
+            InitGlobals();
+            Newclear();
+            QElapsedTimer t;
+            t.start();
+            LoadMus(bigPath);
+            const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
+            if (write(fds[1], &ms, sizeof ms) != sizeof ms) _exit(1);
+            _exit(0);
+        }
+        close(fds[1]);
+        double ms = 0;
+        if (read(fds[0], &ms, sizeof ms) != sizeof ms) state.SkipWithError("the child did not report");
+        close(fds[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        state.SetIterationTime(ms / 1000.0);
+        sum += ms;
+    }
+    state.counters["load_ms"] = sum / static_cast<double>(state.iterations());
+}
+
 }  // namespace
 
 BENCHMARK(BM_NewScore)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -142,6 +183,7 @@ BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WriteAgain)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_WriteBytes)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_DropLargestScore)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_FirstLoadFreshProcess)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -149,8 +191,15 @@ int main(int argc, char** argv) {
     tmp = &dir;
     setProgramFolderForTesting(dir.path());
     bigPath = dir.path() + QStringLiteral("/largest.mjp");
+    // LUMI_BENCH_KEEP_LARGEST=PATH keeps a copy of the largest score written,
+    // for whole-process figures (bench/long_score.py).
+    const QString keep = qEnvironmentVariable("LUMI_BENCH_KEEP_LARGEST");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    if (!keep.isEmpty()) {
+        QFile::remove(keep);
+        QFile::copy(bigPath, keep);
+    }
     benchmark::Shutdown();
     return 0;
 }

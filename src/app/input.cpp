@@ -71,6 +71,7 @@ private:
         if (it != cache_.end()) return *it;
         QImage out;
         DrawingState& d = drawing();
+        EnsureGlyphAtlas();
         const QRect r = g >= 0 && g <= kGlyphLast ? d.GlyphAtlas[static_cast<size_t>(g)] : QRect();
         if (d.pic5 && r.width() > 0 && r.height() > 0) {
             const QImage src = AtlasGlyphImage(r).convertToFormat(QImage::Format_ARGB32);
@@ -108,6 +109,7 @@ public:
         if (page_) QCursor::setPos(page_->mapToGlobal(QPoint(x, y)));
     }
     QRect glyphRect(int glyph) const override {
+        EnsureGlyphAtlas();
         return glyph >= 0 && glyph <= kGlyphLast ? drawing().GlyphAtlas[static_cast<size_t>(glyph)] : QRect();
     }
     void showSprite(int glyph, int x, int y) override {

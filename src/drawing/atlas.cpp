@@ -54,10 +54,22 @@ void placeGlyph(ImageSurface& pic, int code, int character, int cellColumn, int 
 
 }  // namespace
 
+void InvalidateGlyphAtlas() {
+    MeasureDigitFonts();
+    drawing().atlasStale = true;
+}
+
 void BuildGlyphAtlas() {
     MeasureDigitFonts();
+    DrawAtlasPicture();
+}
+
+// Only the atlas's own picture is drawn on: a use in the middle of a repaint
+// leaves the window's fonts as they are.
+void DrawAtlasPicture() {
     Model& m = model();
     DrawingState& d = drawing();
+    d.atlasStale = false;
     // The atlas is drawn at the page's pixel ratio: copies out of a 1x atlas
     // onto a 2x page would be blurred beside the text drawn on it directly.
     const qreal dpr = mainWindowSurface().devicePixelRatio();
@@ -85,6 +97,7 @@ void BuildGlyphAtlas() {
 }
 
 QImage AtlasGlyphImage(const QRect& r) {
+    EnsureGlyphAtlas();
     DrawingState& d = drawing();
     if (!d.pic5 || r.isEmpty()) return {};
     const qreal dpr = d.pic5->devicePixelRatio();

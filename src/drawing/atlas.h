@@ -31,6 +31,10 @@ struct DrawingState {
     std::array<QRect, kGlyphLast + 1> GlyphAtlas{};
     // The atlas picture (the hidden picture box of the main window).
     std::unique_ptr<ImageSurface> pic5;
+    // The fonts changed since the atlas was drawn: it is drawn again before
+    // its next use (EnsureGlyphAtlas), so a score read or made by a tool that
+    // draws nothing never draws it.
+    bool atlasStale = false;
     // Moves of the next glyph, screen pixels (glyph 81: twips right, layers down).
     double GlyphShiftX = 0;
     double GlyphShiftY = 0;
@@ -57,6 +61,15 @@ QImage AtlasGlyphImage(const QRect& rect);
 
 void MeasureDigitFonts();
 void BuildGlyphAtlas();
+// The digit metrics now, the atlas before it is next used.
+void InvalidateGlyphAtlas();
+// The atlas picture and boxes alone, from the fonts of the model.
+void DrawAtlasPicture();
+// Draws the atlas if the fonts changed since it was last drawn; every reader
+// of GlyphAtlas or pic5 calls it first.
+inline void EnsureGlyphAtlas() {
+    if (drawing().atlasStale) DrawAtlasPicture();
+}
 // Checks the user's text fonts of a loaded score against the installed ones
 // and resets the fixed entries.
 void CheckScoreFonts();
@@ -64,7 +77,7 @@ void CheckScoreFonts();
 // The model services the drawing provides (atlas, font check).
 class DrawingServices : public ModelServices {
 public:
-    void BuildGlyphAtlas() override { lumi::BuildGlyphAtlas(); }
+    void BuildGlyphAtlas() override { lumi::InvalidateGlyphAtlas(); }
     void CheckScoreFonts() override { lumi::CheckScoreFonts(); }
     void Drawwn(int column) override;
 };

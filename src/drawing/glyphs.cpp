@@ -38,6 +38,7 @@ static void windowGlyph(Surface& win, int code, double x, double y) {
     const Model& m = model();
     DrawingState& d = drawing();
     if (code >= 34 && code <= 43) {
+        EnsureGlyphAtlas();
         const QRect r = d.GlyphAtlas[static_cast<size_t>(code)];
         if (d.pic5) win.blitAnd(d.pic5->image(), r, QPoint(toInt32(x / 15 - r.width() / 2.0), toInt32(y / 15 - r.height() / 2.0)));
     } else if (code == 81) {
@@ -56,6 +57,7 @@ static void windowGlyph(Surface& win, int code, double x, double y) {
         win.print(X);
     } else if (code < 1021) {
         if (code < 0 || code > kGlyphLast) throw VbError(VbErr::Subscript, "glyph code outside the atlas");
+        EnsureGlyphAtlas();
         const QRect r = d.GlyphAtlas[static_cast<size_t>(code)];
         if (d.pic5)
             win.blitAnd(d.pic5->image(), r,

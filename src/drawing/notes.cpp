@@ -118,6 +118,7 @@ void drawOctaveDots(const CellPoint& p, int code) {
 
 // The ink of an atlas glyph inside its rectangle, in logical pixels.
 QRectF atlasInk(int glyph) {
+    EnsureGlyphAtlas();
     const QRect r = drawing().GlyphAtlas[static_cast<size_t>(glyph)];
     const QImage img = AtlasGlyphImage(r);
     if (img.isNull()) return {};
@@ -171,6 +172,7 @@ double flatShift(const CellPoint& p, int digitGlyph) {
     const QRectF digit = atlasInk(digitGlyph), flat = atlasInk(kGlyphFlat);
     if (digit.isEmpty() || flat.isEmpty()) return kFlatShiftPx;
     // The window copies glyphs to whole pixels: the digit's left edge is where its copy lands.
+    EnsureGlyphAtlas();
     const QRect dr = d.GlyphAtlas[static_cast<size_t>(digitGlyph)], fr = d.GlyphAtlas[kGlyphFlat];
     const double digitInkLeft = toInt32(p.x / 15.0 - dr.width() / 2.0) + digit.left();
     const double flatLeft = std::floor(digitInkLeft - kFlatGapPx - flat.right());

@@ -249,6 +249,7 @@ void DrawScoreMarks(int displayRow, int line) {
             return QPointF(noteX - ink.center().x(), baseline - ink.bottom());
         };
         DrawingState& ds = drawing();
+        EnsureGlyphAtlas();
         const QRect note = ds.GlyphAtlas[91];
         if (ds.pic5) {
             // The atlas holds the sign's text box as printed at its rectangle's top-left.

@@ -454,7 +454,10 @@ int graceDigit(uint8_t degree) {
     return 235;
 }
 
-int atlasWidth187() { return drawing().GlyphAtlas[187].width(); }
+int atlasWidth187() {
+    EnsureGlyphAtlas();
+    return drawing().GlyphAtlas[187].width();
+}
 
 constexpr double kGraceClearance = 30;  // twips of white between the pieces of a grace group
 

@@ -112,6 +112,7 @@ QImage InkFittedPicture(const QImage& sign) {
 
 QImage AtlasSignPicture(int glyph) {
     const DrawingState& d = drawing();
+    EnsureGlyphAtlas();
     if (!d.pic5 || glyph <= 0 || glyph > kGlyphLast) return {};
     const QRect r = d.GlyphAtlas[static_cast<size_t>(glyph)].adjusted(-2, -2, 2, 2);
     if (r.width() <= 4 || r.height() <= 4) return {};

@@ -7,7 +7,6 @@
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <type_traits>
 
@@ -22,36 +21,17 @@ const ScoreCell& ScoreGridArray::emptyCell() {
 
 namespace {
 
-// The first lines of a grid take blocks of the ordinary heap, as a new or
-// short score always did; a grid that holds more lines than this takes its
-// further blocks out of large chunks, which the kernel may back with huge
-// pages: a long score then costs a few faults per chunk instead of one per
-// 4 KB, and its storage goes back in a few calls when the grid goes.
-constexpr size_t kHeapLines = 128;
+// The rows of a grid are cut from mappings of this size, at a huge-page
+// boundary, which the kernel may back with huge pages: a long score then
+// costs a few faults per chunk instead of one per 4 KB, and its storage goes
+// back in a few calls when the grid goes.
 constexpr size_t kHugePage = size_t{2} << 20;
-constexpr size_t kChunkBytes = size_t{32} << 20;
-constexpr size_t kReleasePrefetchAhead = 4;
+constexpr size_t kChunkBytes = kHugePage;
+constexpr size_t kFirstChunkBytes = size_t{256} << 10;
 
 // An empty cell is all zero bytes, so zeroed storage holds empty cells.
 static_assert(std::is_standard_layout_v<ScoreCell>);
 static_assert(sizeof(CellText) == sizeof(void*));
-
-// Chunks a grid gave back, emptied again, for the next long score: opening
-// one after another, or reverting, then takes memory the process already has
-// instead of faulting 150 MB in afresh, which on a virtual machine costs far
-// more than emptying it (the heap the grid once used kept its freed blocks
-// the same way).  Each goes to the kernel as reclaimable (MADV_FREE): under
-// memory pressure it takes the pages, and what it gives back then reads as
-// zeros too.
-constexpr size_t kSpareChunks = 6;
-struct SpareChunks {
-    std::mutex lock;
-    std::vector<void*> chunks;
-};
-SpareChunks& spares() {
-    static SpareChunks* const s = new SpareChunks;  // never destroyed: grids let go at exit use it
-    return *s;
-}
 
 // A zeroed mapping of bytes (a multiple of kHugePage) at a huge-page
 // boundary, or nullptr.
@@ -71,33 +51,9 @@ void* mapChunk(size_t bytes) {
     return chunk;
 }
 
-void* takeChunk() {
-    {
-        SpareChunks& s = spares();
-        const std::lock_guard hold(s.lock);
-        if (!s.chunks.empty()) {
-            void* c = s.chunks.back();
-            s.chunks.pop_back();
-            return c;
-        }
-    }
-    return mapChunk(kChunkBytes);
-}
-
-// The chunk must hold only zero bytes.
-void giveBackChunk(void* chunk) {
-    SpareChunks& s = spares();
-    {
-        const std::lock_guard hold(s.lock);
-        if (s.chunks.size() < kSpareChunks) {
-#ifdef MADV_FREE
-            ::madvise(chunk, kChunkBytes, MADV_FREE);
-#endif
-            s.chunks.push_back(chunk);
-            return;
-        }
-    }
-    ::munmap(chunk, kChunkBytes);
+void* mapPlain(size_t bytes) {
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
 }
 
 }  // namespace
@@ -112,63 +68,61 @@ ScoreGridArray& ScoreGridArray::operator=(ScoreGridArray&& o) noexcept {
         lines_ = std::exchange(o.lines_, {});
         chunks_ = std::exchange(o.chunks_, {});
         chunkUsed_ = std::exchange(o.chunkUsed_, 0);
-        freeBlocks_ = std::exchange(o.freeBlocks_, {});
+        freeRows_ = std::exchange(o.freeRows_, {});
         allocated_ = std::exchange(o.allocated_, 0);
+        storedRows_ = std::exchange(o.storedRows_, 0);
     }
     revision_ = std::max(revision_, o.revision_) + 1;
     o.revision_ = revision_;
     return *this;
 }
 
-size_t ScoreGridArray::blockBytes() const {
+size_t ScoreGridArray::rowBytes() const {
     const size_t w = static_cast<size_t>(std::max(0, width()));
-    // Whole cache lines, so that the blocks cut from a chunk share none.
-    return (w * Row::Count * sizeof(ScoreCell) + w * sizeof(uint64_t) + 63) & ~size_t{63};
+    // Whole cache lines, so that two rows share none.
+    return (w * sizeof(ScoreCell) + 63) & ~size_t{63};
 }
 
-void ScoreGridArray::emptyBlock(const LineBlock& block, bool zero) const {
+void ScoreGridArray::emptyLine(LineStore& s) {
     const size_t w = static_cast<size_t>(std::max(0, width()));
-    for (size_t c = 0; c < w; ++c) {
-        ScoreCell* const cells = block.cells + c * Row::Count;
-        // The rows of a column lie far apart from the next column's: ask for
-        // those a few columns ahead now.
-        if (c + kReleasePrefetchAhead < w)
-            for (uint64_t rows = block.rows[c + kReleasePrefetchAhead]; rows != 0; rows &= rows - 1)
-                __builtin_prefetch(&cells[kReleasePrefetchAhead * Row::Count + std::countr_zero(rows)], 1);
-        // Only a row handed out writable can hold a text.
-        for (uint64_t rows = block.rows[c]; rows != 0; rows &= rows - 1) {
-            ScoreCell& cell = cells[std::countr_zero(rows)];
-            cell.Text.clear();
-            if (zero && !block.results) std::memset(static_cast<void*>(&cell), 0, sizeof cell);
-        }
+    const uint64_t* written = s.written();
+    uint64_t anyWritten = 0;
+    for (size_t c = 0; c < w; ++c) anyWritten |= written[c];
+    for (int r = 0; r < Row::Count; ++r) {
+        ScoreCell* const cells = s.rows[r];
+        if (!cells) continue;
+        // Only a cell handed out writable can hold a text.
+        if (anyWritten & (uint64_t{1} << r))
+            for (size_t c = 0; c < w; ++c)
+                if (written[c] & (uint64_t{1} << r)) cells[c].Text.clear();
+        // Results may have gone into any cell of a stored row.
+        std::memset(static_cast<void*>(cells), 0, rowBytes());
+        freeRows_.push_back(cells);
+        s.rows[r] = nullptr;
+        --storedRows_;
     }
-    if (!zero) return;
-    // Only the rows handed out writable can hold anything, unless a pass
-    // wrote its results into the block: that may have been any row.
-    if (block.results)
-        std::memset(static_cast<void*>(block.cells), 0, blockBytes());
-    else
-        std::memset(block.rows, 0, static_cast<size_t>(std::max(0, width())) * sizeof(uint64_t));
-#ifndef NDEBUG
-    const auto* bytes = reinterpret_cast<const unsigned char*>(block.cells);
-    assert(std::all_of(bytes, bytes + blockBytes(), [](unsigned char b) { return b == 0; }) &&
-           "a score cell kept bytes the block's emptying did not reach");
-#endif
 }
 
 void ScoreGridArray::release() noexcept {
-    for (LineBlock& b : lines_) {
-        if (!b.cells) continue;
-        // A pooled block goes back to zero bytes with its chunk.
-        emptyBlock(b, b.pooled);
-        if (!b.pooled) std::free(b.cells);
-        b = LineBlock{};
+    for (LineStore*& s : lines_) {
+        if (!s) continue;
+        const size_t w = static_cast<size_t>(std::max(0, width()));
+        // The rows go with their chunks; only the texts need freeing.
+        for (int r = 0; r < Row::Count; ++r) {
+            ScoreCell* const cells = s->rows[r];
+            if (!cells) continue;
+            for (size_t c = 0; c < w; ++c)
+                if (s->written()[c] & (uint64_t{1} << r)) cells[c].Text.clear();
+        }
+        std::free(s);
+        s = nullptr;
     }
-    for (const Chunk& ch : chunks_) giveBackChunk(ch.base);
+    for (const Chunk& ch : chunks_) ::munmap(ch.base, ch.bytes);
     chunks_.clear();
     chunkUsed_ = 0;
-    freeBlocks_.clear();
+    freeRows_.clear();
     allocated_ = 0;
+    storedRows_ = 0;
 }
 
 void ScoreGridArray::create(int firstColumn, int lastColumn, int firstLine, int lastLine) {
@@ -178,14 +132,14 @@ void ScoreGridArray::create(int firstColumn, int lastColumn, int firstLine, int 
     l0_ = firstLine;
     l1_ = lastLine;
     lines_.clear();
-    lines_.resize(static_cast<size_t>(std::max(0, l1_ - l0_ + 1)));
+    lines_.resize(static_cast<size_t>(std::max(0, l1_ - l0_ + 1)), nullptr);
     ++revision_;
 }
 
 void ScoreGridArray::growLines(int lastLine) {
     if (lastLine <= l1_) return;
     l1_ = lastLine;
-    lines_.resize(static_cast<size_t>(l1_ - l0_ + 1));
+    lines_.resize(static_cast<size_t>(l1_ - l0_ + 1), nullptr);
     ++revision_;
 }
 
@@ -194,60 +148,65 @@ void ScoreGridArray::outside(int column, int row, int line) const {
                                         std::to_string(line) + ") outside the grid");
 }
 
-void ScoreGridArray::allocate(LineBlock& block) {
-    const size_t bytes = blockBytes();
-    const size_t cellBytes = static_cast<size_t>(width()) * Row::Count * sizeof(ScoreCell);
-    char* at = nullptr;
-    bool pooled = false;
-    if (!freeBlocks_.empty()) {
-        block = freeBlocks_.back();
-        freeBlocks_.pop_back();
-        ++allocated_;
-        return;
-    }
-    if (allocated_ >= kHeapLines && bytes <= kChunkBytes) {
-        if (chunks_.empty() || chunkUsed_ + bytes > chunks_.back().bytes) {
-            if (void* chunk = takeChunk()) {
-                chunks_.push_back({chunk, kChunkBytes});
-                chunkUsed_ = 0;
-            }
-        }
-        if (!chunks_.empty() && chunkUsed_ + bytes <= chunks_.back().bytes) {
-            at = static_cast<char*>(chunks_.back().base) + chunkUsed_;
-            chunkUsed_ += bytes;
-            pooled = true;
-        }
-    }
-    if (!at) {
-        at = static_cast<char*>(std::calloc(1, bytes));
-        if (!at) throw std::bad_alloc();
-    }
-    block.cells = reinterpret_cast<ScoreCell*>(at);
-    block.rows = reinterpret_cast<uint64_t*>(at + cellBytes);
-    block.pooled = pooled;
+ScoreGridArray::LineStore& ScoreGridArray::allocateLine(LineStore*& slot) {
+    const size_t w = static_cast<size_t>(std::max(0, width()));
+    void* p = std::calloc(1, sizeof(LineStore) + w * sizeof(uint64_t));
+    if (!p) throw std::bad_alloc();
+    slot = static_cast<LineStore*>(p);
     ++allocated_;
+    return *slot;
+}
+
+ScoreCell* ScoreGridArray::allocateRow() {
+    ++storedRows_;
+    if (!freeRows_.empty()) {
+        ScoreCell* r = freeRows_.back();
+        freeRows_.pop_back();
+        return r;
+    }
+    const size_t bytes = rowBytes();
+    if (chunks_.empty() || chunkUsed_ + bytes > chunks_.back().bytes) {
+        // A new or short score fits in its first, small chunk.
+        const bool first = chunks_.empty();
+        const size_t chunkBytes =
+            first ? std::max(kFirstChunkBytes, bytes) : std::max(kChunkBytes, (bytes + kHugePage - 1) & ~(kHugePage - 1));
+        void* chunk = first ? mapPlain(chunkBytes) : mapChunk(chunkBytes);
+        if (!chunk) {
+            --storedRows_;
+            throw std::bad_alloc();
+        }
+        chunks_.push_back({chunk, chunkBytes});
+        chunkUsed_ = 0;
+    }
+    auto* at = reinterpret_cast<ScoreCell*>(static_cast<char*>(chunks_.back().base) + chunkUsed_);
+    chunkUsed_ += bytes;
+    return at;
+}
+
+ScoreCell* ScoreGridArray::rowForResults(int row, int line) {
+    if (row < Row::Lowest || row > Row::Highest || line < l0_ || line > l1_) return nullptr;
+    LineStore* s = lines_[static_cast<size_t>(line - l0_)];
+    if (!s) return nullptr;
+    ++revision_;
+    ScoreCell*& cells = s->rows[row - Row::Lowest];
+    if (!cells) cells = allocateRow();
+    return cells;
 }
 
 bool ScoreGridArray::lineAllocated(int line) const {
     if (line < l0_ || line > l1_) return false;
-    return lines_[static_cast<size_t>(line - l0_)].cells != nullptr;
+    return lines_[static_cast<size_t>(line - l0_)] != nullptr;
 }
 
 size_t ScoreGridArray::allocatedLines() const { return allocated_; }
 
 void ScoreGridArray::clearLine(int line) {
     if (line < l0_ || line > l1_) return;
-    LineBlock& b = lines_[static_cast<size_t>(line - l0_)];
-    if (b.cells) {
-        emptyBlock(b, b.pooled);
-        if (b.pooled) {
-            // Back to empty cells for the next line that needs a block.
-            b.results = false;
-            freeBlocks_.push_back(b);
-        } else {
-            std::free(b.cells);
-        }
-        b = LineBlock{};
+    LineStore*& s = lines_[static_cast<size_t>(line - l0_)];
+    if (s) {
+        emptyLine(*s);
+        std::free(s);
+        s = nullptr;
         --allocated_;
     }
     ++revision_;
@@ -267,6 +226,9 @@ void clearSelectionMarks() {
     const int last = std::min(m.Settings.whole(S::LastLine), g.lastLine());
     for (int l = std::max(0, g.firstLine()); l <= last; ++l) {
         if (!g.lineAllocated(l)) continue;
+        // A line whose selection row was never stored holds no marks.
+        const ScoreCell* const* rows = g.lineRows(l);
+        if (!rows || !rows[Row::Selection - Row::Lowest]) continue;
         for (int c = m.FirstColumn; c <= std::min(m.ColumnLimit, g.lastColumn()); ++c) g(c, Row::Selection, l).Code = 0;
     }
 }

@@ -1,8 +1,9 @@
 // The score grid: ScoreGrid(column, row, line) of ScoreCell.
 //
 // A score line is the line of one part in one system; line l belongs to
-// part l mod VoiceCount.  Lines are allocated on first write, so the many
-// empty lines a large line bound implies cost only a pointer each.
+// part l mod VoiceCount.  Lines, and the rows of a line, are allocated on
+// first write, so the many empty lines a large line bound implies cost only a
+// pointer each, and a line only the rows it uses.
 #pragma once
 
 #include "cellcodes.h"
@@ -118,68 +119,74 @@ public:
                line <= l1_;
     }
 
-    // Writable cell; allocates its line.  Outside the grid: the subscript error.
+    // Writable cell; allocates its line and row.  Outside the grid: the subscript error.
     ScoreCell& operator()(int column, int row, int line) {
         if (!contains(column, row, line)) outside(column, row, line);
         return writableCell(column, row, line);
     }
-    // Read-only view; an unallocated line reads as empty cells.
+    // Read-only view; a row or line never written reads as empty cells.
     const ScoreCell& get(int column, int row, int line) const {
         if (!contains(column, row, line)) outside(column, row, line);
-        const ScoreCell* col = columnIfStored(column, line);
-        return col ? col[row - Row::Lowest] : emptyCell();
+        return storedOrEmpty(column, row, line);
     }
     int16_t code(int column, int row, int line) const { return get(column, row, line).Code; }
     // The same view that also reads a cell outside the grid as empty, with one bounds check.
     const ScoreCell& getOrEmpty(int column, int row, int line) const {
         if (!contains(column, row, line)) return emptyCell();
-        const ScoreCell* col = columnIfStored(column, line);
-        return col ? col[row - Row::Lowest] : emptyCell();
+        return storedOrEmpty(column, row, line);
     }
     // The writable cell, or nullptr outside the grid.
     ScoreCell* find(int column, int row, int line) {
         return contains(column, row, line) ? &writableCell(column, row, line) : nullptr;
     }
 
-    // The cells of one column of a line, rows Lowest..Highest side by side, so
-    // that a pass over a column checks its bounds once: nullptr when the column
-    // lies outside the grid or its line is not allocated.
-    const ScoreCell* column(int column, int line) const {
-        if (column < c0_ || column > c1_ || line < l0_ || line > l1_) return nullptr;
-        return columnIfStored(column, line);
+    // The rows of a line, Lowest..Highest: each the cells of columns
+    // firstColumn()..lastColumn() side by side, or nullptr for a row that
+    // never held a cell handed out writable (it reads as empty cells).  A pass
+    // over a line thus checks its bounds once and reads along the columns.
+    // nullptr when the line lies outside the grid or is not allocated.
+    const ScoreCell* const* lineRows(int line) const {
+        if (line < l0_ || line > l1_) return nullptr;
+        const LineStore* s = lines_[static_cast<size_t>(line - l0_)];
+        return s ? s->rows : nullptr;
     }
     // The rows of a column that were ever handed out writable since its line
     // was allocated, one bit a row (bit 0 = row Lowest).  A row whose bit is
     // clear holds no code, so a pass looking for codes reads only the rows
-    // named here instead of the whole column.
+    // named here instead of the whole column.  A row named here is stored.
     uint64_t rowsWritten(int column, int line) const {
         if (column < c0_ || column > c1_ || line < l0_ || line > l1_) return 0;
-        const LineBlock& block = lines_[static_cast<size_t>(line - l0_)];
-        return block.cells ? block.rows[static_cast<size_t>(column - c0_)] : 0;
+        const LineStore* s = lines_[static_cast<size_t>(line - l0_)];
+        return s ? s->written()[column - c0_] : 0;
     }
     // rowsWritten of every column of a line, the first column's first, for a
     // pass over the whole line; nullptr when the line lies outside the grid or
     // is not allocated.
     const uint64_t* lineRowsWritten(int line) const {
         if (line < l0_ || line > l1_) return nullptr;
-        const LineBlock& block = lines_[static_cast<size_t>(line - l0_)];
-        return block.cells ? block.rows : nullptr;
+        const LineStore* s = lines_[static_cast<size_t>(line - l0_)];
+        return s ? s->written() : nullptr;
     }
-    // The writable cells of a column of an allocated line for a pass that
-    // writes its results (keys, lengths, velocities, sign numbers) but never a
-    // Code nor a Text: it leaves rowsWritten as it is.  nullptr outside the
-    // grid or when the line is not allocated.
-    ScoreCell* columnForResults(int column, int line) {
-        if (column < c0_ || column > c1_ || line < l0_ || line > l1_) return nullptr;
-        LineBlock& block = lines_[static_cast<size_t>(line - l0_)];
-        if (!block.cells) return nullptr;
+    // The writable cells of one row of an allocated line (columns
+    // firstColumn()..lastColumn()), for a pass that writes its results (keys,
+    // lengths, velocities, sign numbers) but never a Code nor a Text: it
+    // leaves rowsWritten as it is, and stores the row if it was not.  nullptr
+    // outside the grid or when the line is not allocated.
+    ScoreCell* rowForResults(int row, int line);
+    // The rows of an allocated line for such a pass; a row named in
+    // rowsWritten is never nullptr.  nullptr when the line is not allocated.
+    ScoreCell* const* lineRowsForResults(int line) {
+        if (line < l0_ || line > l1_) return nullptr;
+        LineStore* s = lines_[static_cast<size_t>(line - l0_)];
+        if (!s) return nullptr;
         ++revision_;
-        block.results = true;
-        return &block.cells[static_cast<size_t>(column - c0_) * Row::Count];
+        return s->rows;
     }
 
     bool lineAllocated(int line) const;
     size_t allocatedLines() const;
+    // The rows holding storage, over every line (for the memory a score takes).
+    size_t storedRows() const { return storedRows_; }
     // Drops the storage of a line (all its cells become empty).
     void clearLine(int line);
 
@@ -191,48 +198,54 @@ public:
     static const ScoreCell& emptyCell();
 
 private:
-    // A line's cells, column by column, rows Lowest..Highest, and per column
-    // its rowsWritten.  Storage that comes zeroed holds empty cells: an empty
-    // cell is all zero bytes, so a block is never constructed cell by cell,
-    // and only the rows handed out writable (the only ones that can hold a
-    // text) are visited when it goes.
-    struct LineBlock {
-        ScoreCell* cells = nullptr;
-        uint64_t* rows = nullptr;
-        bool pooled = false;  // inside one of chunks_, else its own heap block
-        bool results = false;  // handed out by columnForResults: any row may hold bytes
+    // What a line holds: the row pointers and, after them in the same block,
+    // the rowsWritten of every column.  A score writes few of the 42 rows of a
+    // line (the notes, their octave and duration marks, the fill counters, the
+    // bar row), so a row takes storage only when a cell of it is first handed
+    // out writable.  Storage that comes zeroed holds empty cells: an empty
+    // cell is all zero bytes, so a row is never constructed cell by cell.
+    struct LineStore {
+        ScoreCell* rows[Row::Count];
+        uint64_t* written() { return reinterpret_cast<uint64_t*>(this + 1); }
+        const uint64_t* written() const { return reinterpret_cast<const uint64_t*>(this + 1); }
     };
-    // Large zeroed mappings the blocks of a long score are cut from.
+    // Mappings the rows are cut from.
     struct Chunk {
         void* base = nullptr;
         size_t bytes = 0;
     };
     [[noreturn]] void outside(int column, int row, int line) const;
-    void allocate(LineBlock& block);
-    // Frees the texts of a block; with zero, also leaves it all zero bytes again.
-    void emptyBlock(const LineBlock& block, bool zero) const;
+    LineStore& allocateLine(LineStore*& slot);
+    ScoreCell* allocateRow();
+    // Frees the texts of a line's rows and gives the rows back, zeroed.
+    void emptyLine(LineStore& s);
     void release() noexcept;
-    size_t blockBytes() const;
+    size_t rowBytes() const;
+    const ScoreCell& storedOrEmpty(int column, int row, int line) const {
+        const LineStore* s = lines_[static_cast<size_t>(line - l0_)];
+        if (!s) return emptyCell();
+        const ScoreCell* cells = s->rows[row - Row::Lowest];
+        return cells ? cells[column - c0_] : emptyCell();
+    }
     // Inside the grid (the caller has checked).
     ScoreCell& writableCell(int column, int row, int line) {
         ++revision_;
-        LineBlock& block = lines_[static_cast<size_t>(line - l0_)];
-        if (!block.cells) allocate(block);
+        LineStore*& slot = lines_[static_cast<size_t>(line - l0_)];
+        LineStore& s = slot ? *slot : allocateLine(slot);
+        ScoreCell*& cells = s.rows[row - Row::Lowest];
+        if (!cells) cells = allocateRow();
         const size_t c = static_cast<size_t>(column - c0_);
-        block.rows[c] |= uint64_t{1} << (row - Row::Lowest);
-        return block.cells[c * Row::Count + static_cast<size_t>(row - Row::Lowest)];
-    }
-    const ScoreCell* columnIfStored(int column, int line) const {
-        const LineBlock& block = lines_[static_cast<size_t>(line - l0_)];
-        return block.cells ? &block.cells[static_cast<size_t>(column - c0_) * Row::Count] : nullptr;
+        s.written()[c] |= uint64_t{1} << (row - Row::Lowest);
+        return cells[c];
     }
     int width() const { return c1_ - c0_ + 1; }
     int c0_ = 0, c1_ = -1, l0_ = 0, l1_ = -1;
-    std::vector<LineBlock> lines_;
+    std::vector<LineStore*> lines_;
     std::vector<Chunk> chunks_;
-    size_t chunkUsed_ = 0;                // bytes handed out of the last chunk
-    std::vector<LineBlock> freeBlocks_;   // cleared pooled blocks, zeroed again
-    size_t allocated_ = 0;                // lines holding storage
+    size_t chunkUsed_ = 0;               // bytes handed out of the last chunk
+    std::vector<ScoreCell*> freeRows_;   // rows of cleared lines, zeroed again
+    size_t allocated_ = 0;               // lines holding storage
+    size_t storedRows_ = 0;              // rows handed to lines
     uint64_t revision_ = 0;
 };
 

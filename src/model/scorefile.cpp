@@ -24,10 +24,6 @@ namespace {
 // The rows a score file holds, FirstStored..BarRow, as bits of rowsWritten.
 constexpr uint64_t kStoredRows = ((uint64_t{1} << (Row::BarRow - Row::FirstStored + 1)) - 1)
                                  << (Row::FirstStored - Row::Lowest);
-// How many columns ahead the writer asks for the cells it will read.
-constexpr int kWritePrefetchAhead = 4;
-// How many columns ahead the reader asks for the cells it will likely write.
-constexpr int kReadPrefetchAhead = 4;
 // A cell record without its text: nine numbers, the quotes, commas and line end.
 constexpr qsizetype kCellRecordBytes = 40;
 // The most a cell line without a text can take: eight whole numbers and their commas, the quotes, the line end.
@@ -209,13 +205,6 @@ void readCells(ScoreReader& sr, Version ver, Extent& extent) {
         // An empty code is an empty cell whatever else the record says.
         if (cd == 0) continue;
 
-        // The records come column by column: ask now for the cells the
-        // record a few columns on will most likely write, so that a long
-        // score's cells, far apart in memory, are in the cache by then.
-        if (const ScoreCell* ahead = g.column(c + kReadPrefetchAhead, l)) {
-            __builtin_prefetch(&ahead[rw - Row::Lowest], 1);
-            __builtin_prefetch(&ahead[Row::FillCounter - Row::Lowest], 1);
-        }
         ScoreCell& cell = g(c, rw, l);
         cell.Aux = static_cast<uint8_t>(aux);
         cell.Degree = static_cast<uint8_t>(degree);
@@ -541,18 +530,13 @@ QByteArray scoreFileBytes(int* lost) {
     w.reserve(cellRows * kCellRecordBytes);
     for (int l = 0; l <= lastLine; ++l) {
         if (!g.lineAllocated(l)) continue;
+        const ScoreCell* const* const lineRows = g.lineRows(l);
         for (int c = m.FirstColumn; c < m.ColumnLimit; ++c) {
-            const ScoreCell* const cells = g.column(c, l);
-            // A long score's cells lie far apart: ask for those of a column a
-            // few ahead now, so that they are in the cache when it comes.
-            if (const ScoreCell* ahead = g.column(c + kWritePrefetchAhead, l))
-                for (uint64_t rows = g.rowsWritten(c + kWritePrefetchAhead, l) & kStoredRows; rows != 0; rows &= rows - 1)
-                    __builtin_prefetch(&ahead[std::countr_zero(rows)]);
             // Only a row once handed out writable can hold a code: the others
             // of the column are not read.
             for (uint64_t rows = g.rowsWritten(c, l) & kStoredRows; rows != 0; rows &= rows - 1) {
                 const int r = std::countr_zero(rows) + Row::Lowest;
-                const ScoreCell& cell = cells[r - Row::Lowest];
+                const ScoreCell& cell = lineRows[r - Row::Lowest][c - g.firstColumn()];
                 if (cell.Code == 0) continue;
                 if (!cell.Text.isEmpty()) {
                     w.integer(c).integer(r).integer(cell.Aux).integer(cell.Degree).integer(cell.Code).integer(l);

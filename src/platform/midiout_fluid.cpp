@@ -4,8 +4,10 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QStringList>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -109,9 +111,22 @@ public:
         file_.flush();
     }
 
+    // A note was started: a recording waiting in silence renders again now.
+    void wake() {
+        {
+            std::lock_guard<std::mutex> lock(wakeMutex_);
+            woken_ = true;
+        }
+        wake_.notify_one();
+    }
+
     void stop() {
         if (!thread_.joinable()) return;
-        stop_ = true;
+        {
+            std::lock_guard<std::mutex> lock(wakeMutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
         thread_.join();
         flush();
         file_.close();
@@ -120,19 +135,46 @@ public:
 
 private:
     static constexpr int kFrames = 256;  // about 6 ms a block at 44.1 kHz
+    static constexpr double kSilentTailSeconds = 5.0;
+    static constexpr int kQuietWaitBlocks = 16;  // about 90 ms
 
     void run(fluid_synth_t* synth) {
         using clock = std::chrono::steady_clock;
         const auto block = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(double(kFrames) / rate_));
         std::vector<int16_t> pcm(static_cast<size_t>(kFrames) * 2);
         auto due = clock::now();
+        // Once no voice has sounded for longer than the reverb and chorus
+        // take to die away, the synthesizer would only render its own
+        // silence: the recording then takes zeros without asking it, and
+        // waits for several blocks at a time unless a note wakes it, so an
+        // idle editor costs next to nothing.  On waking it writes the zeros of
+        // the blocks that passed, so a note lands where it would have.
+        const long tailBlocks = static_cast<long>(kSilentTailSeconds * rate_ / kFrames);
+        long quietBlocks = 0;
         while (!stop_) {
-            fluid_synth_write_s16(synth, kFrames, pcm.data(), 0, 2, pcm.data(), 1, 2);
-            {
-                std::lock_guard<std::mutex> lock(fileMutex_);
-                const qint64 n = static_cast<qint64>(pcm.size() * sizeof(int16_t));
-                if (file_.write(reinterpret_cast<const char*>(pcm.data()), n) == n) dataBytes_ += static_cast<uint64_t>(n);
+            if (fluid_synth_get_active_voice_count(synth) > 0) quietBlocks = 0;
+            else if (quietBlocks <= tailBlocks) ++quietBlocks;
+            if (quietBlocks > tailBlocks) {
+                std::fill(pcm.begin(), pcm.end(), int16_t{0});
+                std::unique_lock<std::mutex> lock(wakeMutex_);
+                wake_.wait_until(lock, due + kQuietWaitBlocks * block, [this] { return stop_ || woken_; });
+                woken_ = false;
+                lock.unlock();
+                const auto now = clock::now();
+                if (now - due > std::chrono::milliseconds(200)) due = now - block;
+                // Every whole block of time passed but the one the loop below writes.
+                while (clock::now() - due >= 2 * block && !stop_) {
+                    writeBlock(pcm);
+                    due += block;
+                }
+                if (fluid_synth_get_active_voice_count(synth) > 0) {
+                    quietBlocks = 0;
+                    fluid_synth_write_s16(synth, kFrames, pcm.data(), 0, 2, pcm.data(), 1, 2);
+                }
+            } else {
+                fluid_synth_write_s16(synth, kFrames, pcm.data(), 0, 2, pcm.data(), 1, 2);
             }
+            writeBlock(pcm);
             due += block;
             const auto now = clock::now();
             // After a stall (a suspended machine) the recording goes on from now
@@ -140,6 +182,12 @@ private:
             if (now - due > std::chrono::milliseconds(200)) due = now;
             std::this_thread::sleep_until(due);
         }
+    }
+
+    void writeBlock(const std::vector<int16_t>& pcm) {
+        std::lock_guard<std::mutex> lock(fileMutex_);
+        const qint64 n = static_cast<qint64>(pcm.size() * sizeof(int16_t));
+        if (file_.write(reinterpret_cast<const char*>(pcm.data()), n) == n) dataBytes_ += static_cast<uint64_t>(n);
     }
 
     // Under fileMutex_ or before the thread runs.
@@ -169,6 +217,9 @@ private:
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::mutex fileMutex_;
+    std::mutex wakeMutex_;
+    std::condition_variable wake_;
+    bool woken_ = false;  // under wakeMutex_
     QFile file_;
     QString path_;
     uint32_t rate_ = 44100;
@@ -447,6 +498,7 @@ void FluidSynthOut::shortMsg(uint32_t msg) {
         break;
     default: break;  // a data byte where a status belongs
     }
+    if ((status & 0xF0) == 0x90 && d2 != 0) e_->recorder.wake();
 }
 
 void FluidSynthOut::allNotesOff() {

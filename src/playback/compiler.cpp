@@ -201,7 +201,13 @@ private:
     // A cell some rows after (+) or before (-) a note cell of the column pass,
     // whose rows lie side by side: the octave row before a band row (-1..23)
     // and the duration row after it are in the same column.
-    static const ScoreCell& besideInColumn(const ScoreCell& note, int rows) { return (&note)[rows]; }
+    // The cell some rows above or below one of the line scanLine is compiling.
+    const ScoreCell& besideInColumn(int c, int r, int rows) const {
+        const int at = r + rows;
+        if (at < Row::Lowest || at > Row::Highest) return ScoreGridArray::emptyCell();
+        const ScoreCell* const row = lineRows_[at - Row::Lowest];
+        return row ? row[c - g_.firstColumn()] : ScoreGridArray::emptyCell();
+    }
 
     int voices() const { return std::clamp(s_.whole(S::VoiceCount), 1, kMaxParts); }
     // Asked for at every note: worked out again only when the metre changed.
@@ -340,6 +346,7 @@ private:
 
     // The lines between a line of a part and its next in a whole compile (0: one line).
     int nextLineStride_ = 0;
+    const ScoreCell* const* lineRows_ = nullptr;  // the rows of the line scanLine is compiling
     // Line-pass variables: they start empty for every line.
     int prevColumn_ = 0, prevLine_ = 0;
     int64_t prevPosition_ = 0;
@@ -445,14 +452,14 @@ void Compiler::compileLine(int part, int line) {
 // counter and the rows written, of which the lowest and the highest stand for
 // the rest (a note's three rows lie within them).  Always inlined: on its own,
 // a function of loads and prefetches counts as pure and its calls are dropped.
-[[gnu::always_inline]] inline void prefetchColumn(const ScoreCell* cells, const uint64_t* written, size_t k) {
-    const uint64_t rows = written[k];
-    if (!(rows & kFillCounterBit)) return;
-    const ScoreCell* col = cells + k * Row::Count;
-    __builtin_prefetch(&col[Row::FillCounter - Row::Lowest]);
-    if (const uint64_t scanned = rows & kScannedRows) {
-        __builtin_prefetch(&col[std::countr_zero(scanned)]);
-        __builtin_prefetch(&col[63 - std::countl_zero(scanned)]);
+[[gnu::always_inline]] inline void prefetchColumn(const ScoreCell* const* rows, const uint64_t* written, size_t k,
+                                                  size_t offset) {
+    const uint64_t bits = written[k];
+    if (!(bits & kFillCounterBit)) return;
+    __builtin_prefetch(&rows[Row::FillCounter - Row::Lowest][k + offset]);
+    if (const uint64_t scanned = bits & kScannedRows) {
+        __builtin_prefetch(&rows[std::countr_zero(scanned)][k + offset]);
+        __builtin_prefetch(&rows[63 - std::countl_zero(scanned)][k + offset]);
     }
 }
 
@@ -466,36 +473,38 @@ bool Compiler::scanLine(int part, int line) {
     const int first = std::max(m_.FirstColumn, g_.firstColumn());
     const int limit = std::min<int64_t>(m_.ColumnLimit, int64_t{g_.lastColumn()} + 1);
     if (first >= limit) return false;
-    written += first - g_.firstColumn();
-    // The columns of a line lie one after another, their rows side by side.
-    const ScoreCell* const stored = g_.column(first, line);
+    const size_t offset = static_cast<size_t>(first - g_.firstColumn());
+    written += offset;
+    // Each row of a line is its columns side by side; a row named in a
+    // column's written rows is always stored.
+    const ScoreCell* const* const stored = g_.lineRows(line);
+    lineRows_ = stored;
     const size_t width = static_cast<size_t>(limit - first);
-    // A long score's cells are far apart in memory: the cells of a column a
-    // few ahead are asked for now, so that they are in the cache when it
-    // comes; at the end of the line, those of the line the pass goes on with.
+    // A long score's lines are far apart in memory: at the end of the line,
+    // the cells of the line the pass goes on with are asked for.
     const uint64_t* nextWritten = nextLineStride_ > 0 ? g_.lineRowsWritten(line + nextLineStride_) : nullptr;
-    const ScoreCell* nextStored = nullptr;
+    const ScoreCell* const* nextStored = nullptr;
     if (nextWritten) {
-        nextWritten += first - g_.firstColumn();
-        nextStored = g_.column(first, line + nextLineStride_);
+        nextWritten += offset;
+        nextStored = g_.lineRows(line + nextLineStride_);
         __builtin_prefetch(nextWritten);
     }
-    ScoreCell* cells = nullptr;  // taken writable at the first column with something to compile
+    ScoreCell* const* cells = nullptr;  // taken writable at the first column with something to compile
     for (int c = first; c < limit; ++c) {
         const size_t k = static_cast<size_t>(c - first);
-        if (k + kPrefetchAhead < width) prefetchColumn(stored, written, k + kPrefetchAhead);
-        else if (nextWritten) prefetchColumn(nextStored, nextWritten, k + kPrefetchAhead - width);
+        if (k + kPrefetchAhead < width) prefetchColumn(stored, written, k + kPrefetchAhead, offset);
+        else if (nextWritten) prefetchColumn(nextStored, nextWritten, k + kPrefetchAhead - width, offset);
         // A row never handed out writable holds no code: without a fill
         // counter ever written the column counts as empty, and without codes
         // in the rows compiled it has nothing to compile.
         const uint64_t rows = written[k];
         if (!(rows & kFillCounterBit) || !(rows & kScannedRows)) continue;
-        if (stored[k * Row::Count + (Row::FillCounter - Row::Lowest)].Code == 0) continue;
-        if (!cells) cells = g_.columnForResults(first, line);
-        ScoreCell* const column = cells + k * Row::Count;
+        if (stored[Row::FillCounter - Row::Lowest][k + offset].Code == 0) continue;
+        if (!cells) cells = g_.lineRowsForResults(line);
         for (uint64_t scan = rows & kScannedRows; scan != 0; scan &= scan - 1) {
-            const int r = std::countr_zero(scan) + Row::Lowest;
-            ScoreCell& cell = column[r - Row::Lowest];
+            const int bit = std::countr_zero(scan);
+            const int r = bit + Row::Lowest;
+            ScoreCell& cell = cells[bit][k + offset];
             const int code = cell.Code;
             if (code == 0) continue;
             if (isNoteCode(code)) {
@@ -641,7 +650,7 @@ inline int Compiler::pitch(const ScoreCell& cell, int c, int r, int part) {
         const int d = (r + keyOffset) % 7;
         s = 2 * d - (d >= 3 ? 1 : 0);
     }
-    s += octaveSteps(besideInColumn(cell, -1).Code);
+    s += octaveSteps(besideInColumn(c, r, -1).Code);
     const bool drum = whole(S::DrumFlag(part - 1), drumMemo_) == 1;
     const int t = drum ? base + s : base + keyOffset + s;
     const int shifted = bounded(static_cast<int64_t>(t) + 12LL * whole(S::OctaveShift, octaveShiftMemo_));
@@ -652,8 +661,8 @@ inline int Compiler::pitch(const ScoreCell& cell, int c, int r, int part) {
 }
 
 int Compiler::accidentalKey(const ScoreCell& cell, int c, int i, int t, int shifted) {
-    // The cell left of it, in the same line's storage when that column is in the grid.
-    const int left = c - 1 >= g_.firstColumn() ? (&cell)[-Row::Count].Code : 0;
+    // The cell left of it, in the same row's storage when that column is in the grid.
+    const int left = c - 1 >= g_.firstColumn() ? (&cell)[-1].Code : 0;
     int key = shifted;
     if (st_.HeadDoubleSharp[i]) key = shifted + 2;
     if (st_.HeadSharp[i]) key = shifted + 1;
@@ -720,7 +729,7 @@ double Compiler::dotShare(const ScoreCell& cell, int c, int r, int l, bool withO
 inline void Compiler::plainNote(ScoreCell& cell, int c, int r, int l, int part) {
     barHasNote_ = true;
     const uint8_t key = clampKey(pitch(cell, c, r, part));
-    const PlainLengths& len = plainLengths(besideInColumn(cell, 1).Code);
+    const PlainLengths& len = plainLengths(besideInColumn(c, r, 1).Code);
     unit_ = len.unit;
     // The notes of a chord all start where the column starts.
     if (c == prevColumn_ && l == prevLine_) st_.BeatPosition = prevPosition_;
@@ -771,8 +780,8 @@ void Compiler::noteRule(ScoreCell& cell, int c, int r, int l, int part) {
     cell.Key = clampKey(key);
 
     // 3..8. Written length and sounding length.
-    const PlainLengths& plain = plainLengths(besideInColumn(cell, 1).Code);
-    const int eighths = markEighths(besideInColumn(cell, 1).Code);
+    const PlainLengths& plain = plainLengths(besideInColumn(c, r, 1).Code);
+    const int eighths = markEighths(besideInColumn(c, r, 1).Code);
     const float n = static_cast<float>(eighths) / 8.0f;
     const int64_t plainUnit = plain.unit;
     int64_t unit = plainUnit;

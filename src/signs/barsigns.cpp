@@ -211,6 +211,7 @@ void segno(const SignCall& c) {
     DrawingState& d = drawing();
     const double cx = c.x, cy = c.top - kSegnoAboveTop;
     m.CursorGlyph = 79;
+    EnsureGlyphAtlas();
     const QRect r = d.GlyphAtlas[79];
     if (d.pic5)
         windowSurface().blitAnd(d.pic5->image(), r,

@@ -69,25 +69,34 @@ TEST(ScoreGrid, EmptyLinesCostNoCells) {
     EXPECT_EQ(g.allocatedLines(), 1u);
 }
 
-TEST(ScoreGrid, AColumnViewIsTheCellsOfItsRows) {
+TEST(ScoreGrid, ARowViewIsTheCellsOfItsColumnsAndOnlyWrittenRowsAreStored) {
     startFresh();
     ScoreGridArray& g = model().ScoreGrid;
     const ScoreGridArray& view = g;
-    EXPECT_EQ(view.column(5, 7), nullptr);  // reading allocates nothing
+    EXPECT_EQ(view.lineRows(7), nullptr);  // reading allocates nothing
+    (void)view.get(5, Row::Melody, 7);
     EXPECT_FALSE(g.lineAllocated(7));
+    const size_t before = g.storedRows();
     g(5, Row::Melody, 7).Code = CellCode::Note;
     g(5, Row::Highest, 7).Code = 3;
-    const ScoreCell* cells = view.column(5, 7);
-    ASSERT_NE(cells, nullptr);
-    EXPECT_EQ(cells[Row::Melody - Row::Lowest].Code, CellCode::Note);
-    EXPECT_EQ(cells[Row::Highest - Row::Lowest].Code, 3);
+    EXPECT_EQ(g.storedRows(), before + 2);
+    const ScoreCell* const* rows = view.lineRows(7);
+    ASSERT_NE(rows, nullptr);
+    const int k = 5 - g.firstColumn();
+    EXPECT_EQ(rows[Row::Melody - Row::Lowest][k].Code, CellCode::Note);
+    EXPECT_EQ(rows[Row::Highest - Row::Lowest][k].Code, 3);
+    EXPECT_EQ(rows[Row::Melody - Row::Lowest + 1], nullptr);
     g(5, Row::Lowest, 7).Aux = 9;
     EXPECT_EQ(g.code(5, Row::Melody, 7), CellCode::Note);
     EXPECT_EQ(g.code(5, Row::Highest, 7), 3);
-    EXPECT_EQ(view.column(5, 7)[0].Aux, 9);
+    EXPECT_EQ(view.lineRows(7)[0][k].Aux, 9);
     EXPECT_TRUE(g.get(4, Row::Melody, 7).empty());
     EXPECT_TRUE(g.get(6, Row::Lowest, 7).empty());
-    for (auto [c, l] : {std::pair{60, 0}, {-1, 0}, {0, 33}, {0, -16}}) EXPECT_EQ(view.column(c, l), nullptr);
+    EXPECT_TRUE(g.get(5, Row::Melody + 1, 7).empty());
+    // A cleared line gives its rows back.
+    g.clearLine(7);
+    EXPECT_EQ(g.storedRows(), before);
+    for (int l : {33, -16}) EXPECT_EQ(view.lineRows(l), nullptr);
 }
 
 // A pass looking for codes reads only the rows rowsWritten names, so every way
@@ -109,12 +118,13 @@ TEST(ScoreGrid, EveryCellThatCanHoldACodeIsNamedInItsColumnsWrittenRows) {
 
     // The compilers' results leave the rows as they are; they need an allocated line.
     const uint64_t before = g.revision();
-    ScoreCell* column = g.columnForResults(10, 5);
-    ASSERT_NE(column, nullptr);
-    column[17 - Row::Lowest].Key = 60;
+    ScoreCell* row = g.rowForResults(17, 5);
+    ASSERT_NE(row, nullptr);
+    row[10 - g.firstColumn()].Key = 60;
     EXPECT_EQ(g.rowsWritten(10, 5), bit(23) | bit(Row::BarRow) | bit(Row::Highest));
     EXPECT_GT(g.revision(), before);
-    EXPECT_EQ(g.columnForResults(10, 6), nullptr);
+    EXPECT_EQ(g.get(10, 17, 5).Key, 60);
+    EXPECT_EQ(g.rowForResults(17, 6), nullptr);
     EXPECT_FALSE(g.lineAllocated(6));
 
     // Moved with the grid; forgotten with the line.
@@ -141,7 +151,7 @@ TEST(ScoreGrid, LongGridsKeepTheirLinesThroughClearingGrowingRecreatingAndMoving
             cell.Code = CellCode::Note;
             cell.Text = mark + QString::number(l);
             g(l % 50 + 2, Row::BarRow, l).Code = CellCode::BarLine;
-            g.columnForResults(l % 50 + 2, l)[Row::Melody - Row::Lowest].Key = 60;
+            g.rowForResults(Row::Melody, l)[l % 50 + 2 - g.firstColumn()].Key = 60;
         }
     };
     // Every cell of each line: the two written cells of a filled line, nothing else.
@@ -149,25 +159,21 @@ TEST(ScoreGrid, LongGridsKeepTheirLinesThroughClearingGrowingRecreatingAndMoving
         for (int l = g.firstLine(); l <= upTo; ++l) {
             const auto it = filled.find(l);
             EXPECT_EQ(g.lineAllocated(l), it != filled.end()) << l;
+            const ScoreCell* const* rows = g.lineRows(l);
             for (int c = g.firstColumn(); c <= g.lastColumn(); ++c) {
-                const ScoreCell* cells = g.column(c, l);
-                if (!cells) {
+                if (!rows) {
                     ASSERT_EQ(g.rowsWritten(c, l), 0u);
                     continue;
                 }
-                // Nothing left behind, not even a field no comparison looks at.
-                static const unsigned char zero[sizeof(ScoreCell) * Row::Count] = {};
                 const bool mineColumn = it != filled.end() && c == l % 50 + 2;
-                if (!mineColumn) {
-                    ASSERT_EQ(std::memcmp(static_cast<const void*>(cells), zero, sizeof zero), 0)
-                        << "column " << c << "," << l;
-                    ASSERT_EQ(g.rowsWritten(c, l), 0u);
-                    continue;
-                }
                 uint64_t want = 0;
                 for (int r = Row::Lowest; r <= Row::Highest; ++r) {
-                    const ScoreCell& cell = cells[r - Row::Lowest];
-                    if (r != Row::Melody && r != Row::BarRow) {
+                    const ScoreCell* stored = rows[r - Row::Lowest];
+                    // Nothing left behind, not even a field no comparison looks at.
+                    static const unsigned char zero[sizeof(ScoreCell)] = {};
+                    if (!stored) continue;
+                    const ScoreCell& cell = stored[c - g.firstColumn()];
+                    if (!mineColumn || (r != Row::Melody && r != Row::BarRow)) {
                         ASSERT_EQ(std::memcmp(static_cast<const void*>(&cell), zero, sizeof cell), 0)
                             << "cell " << c << "," << r << "," << l;
                         continue;
@@ -246,7 +252,7 @@ TEST(ScoreGrid, LongGridsKeepTheirLinesThroughClearingGrowingRecreatingAndMoving
          599},
         {"a result written into a row never handed out is gone when the block serves another line",
          [&](ScoreGridArray& g) {
-             for (int l = 500; l < 600; ++l) g.columnForResults(20, l)[Row::Melody + 5 - Row::Lowest].SoundLength = 7;
+             for (int l = 500; l < 600; ++l) g.rowForResults(Row::Melody + 5, l)[20 - g.firstColumn()].SoundLength = 7;
              for (int l = 500; l < 600; ++l) g.clearLine(l);
              fill(g, 500, 599, QStringLiteral("r"));
              return range(500, 599, QStringLiteral("r"), range(0, 499, QStringLiteral("a")));
@@ -254,7 +260,7 @@ TEST(ScoreGrid, LongGridsKeepTheirLinesThroughClearingGrowingRecreatingAndMoving
          599},
         {"the next long grid reads nothing of the results the last one held in rows never handed out",
          [&](ScoreGridArray& g) {
-             for (int l = 0; l < 600; ++l) g.columnForResults(30, l)[Row::BarRow - 2 - Row::Lowest].Duration = 3.5f;
+             for (int l = 0; l < 600; ++l) g.rowForResults(Row::BarRow - 2, l)[30 - g.firstColumn()].Duration = 3.5f;
              { ScoreGridArray gone = std::move(g); }
              g = longGrid(QStringLiteral("e"));
              return range(0, 599, QStringLiteral("e"));

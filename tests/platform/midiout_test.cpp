@@ -496,6 +496,28 @@ TEST_F(FluidSynthOutTest, TheFileDriverRecordsTheWholeSession) {
     EXPECT_EQ(out.soundFontLoads(), 1);
 }
 
+// Once everything has died away the recording stops asking the synthesizer
+// for its silence and waits for a note: the file still keeps the time that
+// passed, and the first note after the silence is recorded whole.
+TEST_F(FluidSynthOutTest, ALongSilenceIsRecordedAndTheNoteAfterItSounds) {
+    const QString path = wav("silence.wav");
+    FluidSynthOut out;
+    out.setAudioDriver(QStringLiteral("file"));
+    out.setAudioFile(path);
+    ASSERT_EQ(out.open(), kMidiOutOk) << qPrintable(out.lastError());
+    QThread::msleep(6500);
+    out.shortMsg(noteOn(0, 60, 110));
+    QThread::msleep(300);
+    out.shortMsg(noteOff(0, 60));
+    QThread::msleep(100);
+    out.close();
+    const std::vector<int16_t> all = samplesOfWav(path);
+    constexpr size_t kSamplesPerMs = 88;  // 44.1 kHz, two channels
+    ASSERT_GT(all.size(), 6500 * kSamplesPerMs) << "the silence keeps its length in the file";
+    EXPECT_LT(peakOf(all, 0, 6000 * kSamplesPerMs), 0.002) << "nothing sounded before the note";
+    EXPECT_GT(peakOf(all, 6000 * kSamplesPerMs, all.size()), 0.02) << "the note after the silence is recorded";
+}
+
 TEST_F(FluidSynthOutTest, AFailedAudioDriverKeepsTheSoundFontForTheNextTry) {
     FluidSynthOut out;
     out.setAudioDriver(QStringLiteral("no-such-driver"));
