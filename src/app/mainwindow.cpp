@@ -57,12 +57,17 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QTextDocument>
+
 #include <cmath>
 #include <functional>
 
 namespace lumi {
 
 namespace {
+
+// The height of a row's lyrics box where the page has room for it.
+constexpr int kRowTextBoxHeightPx = 60;
 
 // The score page: shows the backing picture the repaint draws on.
 class PageView : public QWidget {
@@ -526,6 +531,9 @@ void Form1::buildControls() {
     label1_->setObjectName(QStringLiteral("Label1"));
     label1_->setGeometry(twips(2760, 2340, 105, 315));
     label1_->setAttribute(Qt::WA_TranslucentBackground);
+    // The marker sits over the note row it points at: a click there is meant
+    // for the page, the first of a double click as well as the second.
+    label1_->setAttribute(Qt::WA_TransparentForMouseEvents);
     label1_->hide();
 
     picture1_ = new QLabel(client_);
@@ -537,7 +545,7 @@ void Form1::buildControls() {
     for (int k = 0; k < 4; ++k) {
         auto* t = new QPlainTextEdit(client_);
         t->setObjectName(QStringLiteral("Text1_%1").arg(k));
-        t->setGeometry(twips(360, tops[k], 10300, 900));
+        t->setGeometry(twips(360, tops[k], 10300, kRowTextBoxHeightPx * 15));
         t->setFrameStyle(QFrame::NoFrame);
         t->setStyleSheet(QStringLiteral("QPlainTextEdit { background: rgb(255, 224, 192); }"));
         t->setEnabled(false);
@@ -726,10 +734,16 @@ void Form1::Printye() { lumi::Printye(*this); }
 void Form1::placeRowControls() {
     const RowControls rc = rowControls();
     const bool shown = model().Settings[S::TextBoxesFixed] == 1;
+    // The boxes end above the status bar and the tabs beside it: the box of
+    // the bottom row is shortened to the room left there, and moved up when
+    // not even one line of text would fit.
+    const int pageBottom = std::min(statusBar1_->y(), tabStrip1_->y());
     for (int k = 0; k < 4; ++k) {
         const int top = static_cast<int>(rc.textTop[k] / 15);
         QPlainTextEdit* t = text1_[static_cast<size_t>(k)];
-        t->move(rc.textLeft / 15, top);
+        const int oneLine = t->fontMetrics().lineSpacing() + 2 * static_cast<int>(std::ceil(t->document()->documentMargin()));
+        const int height = std::max(oneLine, std::min(kRowTextBoxHeightPx, pageBottom - top));
+        t->setGeometry(rc.textLeft / 15, std::min(top, pageBottom - height), t->width(), height);
         t->setVisible(shown);
         command1_[static_cast<size_t>(k)]->move(0, top);
         line1_[static_cast<size_t>(k)]->setGeometry(rc.markX1 / 15, top, std::max(1, (rc.markX2 - rc.markX1) / 15), 2);

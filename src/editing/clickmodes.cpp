@@ -36,6 +36,7 @@ int parts() { return std::clamp(setting(S::VoiceCount), 1, 16); }
 }  // namespace
 
 QString insertRefusedMessage() { return QStringLiteral("系統信息：已到最多行數，沒有插入。"); }
+QString pasteRefusedMessage() { return QStringLiteral("系統信息：已到最多行數，沒有粘貼。"); }
 
 namespace {
 
@@ -156,9 +157,9 @@ bool pasteAllParts(int column, int row, int line) {
     } else if (setting(S::ClipKind) != 2 && header.Degree != 2) {
         setEditPoint(column, row, line);
         // A block copied with another number of parts would land in the wrong parts.
-        if (header.Aux == parts())
-            Kuaifz(0);
-        else
+        if (header.Aux == parts()) {
+            if (!Kuaifz(0)) clickModeHost().showStatus(pasteRefusedMessage());
+        } else
             clickModeHost().showStatus(kPasteRefusedParts);
     } else {
         clickModeHost().showStatus(kPasteRefusedKind);

@@ -48,6 +48,8 @@ bool pickJoinPoint(int column, int row, int line);
 bool insertColumnsAllParts(int column, int row, int line);
 // The status text of an all-parts insert refused because the score cannot grow to hold what it pushes on.
 QString insertRefusedMessage();
+// The same for an all-parts paste.
+QString pasteRefusedMessage();
 bool deleteColumnsAllParts(int column, int row, int line);
 bool shiftColumnsOnePart(bool insert, int column, int row, int line);
 bool pasteAllParts(int column, int row, int line);

@@ -160,9 +160,11 @@ bool CXWJ_Click() {
     if (!chosen) return false;
     const QString path = *chosen;
 
-    m.ScoreFileName = path;
     bool saved = false;
     step([&] { saved = SaveMus(path); });
+    // A file that was not written does not name the score: its title and the
+    // next plain save stay with the name it had.
+    if (saved) m.ScoreFileName = path;
     // A file that was not written has no place in the recent list.
     if (saved && m.RecentMenuCaptions[0] != path) step([&] { Savefilechange(path); });
     if (saved) m.Settings[S::Modified] = 0;

@@ -657,13 +657,28 @@ void 简谱专用输入法(int, int) {
     int c = w.cursorColumn(), r = w.cursorLine();
     auto line = lineOf(r);
     if (!line) return;
-    if (m.ScoreGrid.contains(c, Row::BarRow, *line) && m.ScoreGrid.code(c, Row::BarRow, *line) != 0) {
-        w.setCursor(c + 1, r);
+    auto moveTo = [&](int column) {
+        w.setCursor(column, r);
         修正光标();
         c = w.cursorColumn();
         r = w.cursorLine();
         line = lineOf(r);
-        if (!line) return;
+    };
+    auto onBarSign = [&] {
+        return m.ScoreGrid.contains(c, Row::BarRow, *line) && m.ScoreGrid.code(c, Row::BarRow, *line) != 0;
+    };
+    if (onBarSign()) moveTo(c + 1);
+    // The cursor may rest past the line's last music column (after a note
+    // or a bar line that ends the line); a note typed there goes to the
+    // first note column of the part's next line, never off the page.
+    if (line && c >= m.ColumnLimit) {
+        moveTo(m.ColumnLimit + 1);
+        if (line && onBarSign()) moveTo(c + 1);
+    }
+    if (!line || c >= m.ColumnLimit) {
+        // No line left to go to (the end of the display maps).
+        w.setCursor(std::min(w.cursorColumn(), m.ColumnLimit), w.cursorLine());
+        return;
     }
     growTo(*line);
     // A cursor above the shown rows (the view scrolled away) is brought back

@@ -12,7 +12,13 @@
 #include "platform/itemlist.h"
 #include "platform/prompts.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <bit>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstring>
 
 namespace lumi {
@@ -576,15 +582,49 @@ QString diskFullMessage() {
            QStringLiteral(")。請騰出磁碟空間後再保存，樂譜仍在編輯器中。");
 }
 
+namespace {
+// 0 when the current user may do `mode` (W_OK, X_OK) on path, else the errno.
+int accessError(const QString& path, int mode) {
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), mode, AT_EACCESS) == 0 ? 0 : errno;
+}
+}  // namespace
+
+QString saveProblemMessage(const QString& path, const QString& error) {
+    // The read-only advice of the message table fits a read-only file only;
+    // for any other cause it would send the user the wrong way.
+    const QString keptNote = QStringLiteral("樂譜仍在編輯器中，名稱沒有改變。");
+    if (error == QLatin1String(kDiskFullError)) return diskFullMessage();
+    const QFileInfo target(path);
+    const QString folder = target.absolutePath();
+    const QFileInfo folderInfo(folder);
+    if (target.exists() && !target.isFile())
+        return QStringLiteral("保存文件失敗,這個名稱不是一個普通文件（是文件夾或設備）：") + path +
+               QLatin1Char('\n') + QStringLiteral("請換一個文件名再保存。") + keptNote;
+    if (!folderInfo.isDir())
+        return QStringLiteral("保存文件失敗,文件夾不存在：") + folder + QLatin1Char('\n') +
+               QStringLiteral("請選擇一個已有的文件夾再保存。") + keptNote;
+    if (target.exists()) {
+        const int e = accessError(path, W_OK);
+        if (e == EROFS)
+            return QStringLiteral("保存文件失敗,文件所在的磁碟是唯讀的：") + folder + QLatin1Char('\n') +
+                   QStringLiteral("請保存到別的磁碟上。") + keptNote;
+        if (e != 0) return model().MessageTable[Msg::SaveFailed];
+    }
+    if (const int e = accessError(folder, W_OK | X_OK); e != 0)
+        return (e == EROFS ? QStringLiteral("保存文件失敗,文件夾所在的磁碟是唯讀的：")
+                           : QStringLiteral("保存文件失敗,沒有在此文件夾中寫入文件的權限：")) +
+               folder + QLatin1Char('\n') + QStringLiteral("請保存到別的文件夾中。") + keptNote;
+    return QStringLiteral("保存文件失敗：") + path + QStringLiteral(" (") + error + QStringLiteral(")。") +
+           keptNote;
+}
+
 bool SaveMus(const QString& path, QString* why) {
     int lost = 0;
     const QByteArray bytes = scoreFileBytes(&lost);
     QString error;
     if (!writeFileAtomic(path, bytes, &error)) {
         if (why) *why = error;
-        // The read-only advice of the usual message would send the user the wrong way.
-        prompts().ask(error == QLatin1String(kDiskFullError) ? diskFullMessage() : model().MessageTable[Msg::SaveFailed],
-                      QString(), PromptButtons::Ok);
+        prompts().ask(saveProblemMessage(path, error), QString(), PromptButtons::Ok);
         return false;
     }
     if (lost > 0) prompts().ask(charactersLostMessage(lost), QString(), PromptButtons::Ok, PromptIcon::Warning);

@@ -28,6 +28,11 @@ LoadResult probeScoreFile(const QString& path);
 bool SaveMus(const QString& path, QString* why = nullptr);
 // What the save tells the user when the disk is full.
 QString diskFullMessage();
+// What the save tells the user when path could not be written (error: the
+// reason the write gave): the cause as the file system shows it, a missing
+// folder, a folder it may not write in, a name that is no regular file, a
+// full disk or a read-only file.
+QString saveProblemMessage(const QString& path, const QString& error);
 // The file's bytes; *lost counts characters the code page could not carry.
 QByteArray scoreFileBytes(int* lost = nullptr);
 

@@ -217,13 +217,18 @@ void EditCopyObject::Writen2() {
     }
 }
 
-void Kuaifz(int32_t 是否是转换老版本) {
+bool Kuaifz(int32_t 是否是转换老版本) {
     if (是否是转换老版本 == 0) DoCtrlz();
     // No room, no paste: writing over what could not be pushed on would lose it.
-    if (EditCopy().Yidongn()) EditCopy().Writen();
+    const bool room = EditCopy().Yidongn();
+    if (room)
+        EditCopy().Writen();
+    else if (是否是转换老版本 == 0)
+        DropCurrentStep();  // nothing moved: no step for undo to offer
     if (是否是转换老版本 == 1) ClearUNDO();
     pasteView().clearWindow();
     services().Drawwn(0);
+    return room;
 }
 
 void Kuaifz2() {

@@ -116,7 +116,9 @@ void setPasteView(std::shared_ptr<PasteView> v);
 // Paste of kind 1: one undo step (flag 0) holding the push and the write, then
 // Cls and a repaint.  Flag 1 (是否是转换老版本, "converting an old version")
 // serves a re-layout: no step is opened and both rings are emptied after.
-void Kuaifz(int32_t 是否是转换老版本);
+// False when the score could not grow to take the paste: nothing was
+// written, and no undo step is left.
+bool Kuaifz(int32_t 是否是转换老版本);
 // Paste of kind 2 over the target part, as one undo step; Cls and repaint.
 void Kuaifz2();
 

@@ -212,9 +212,9 @@ TEST_F(FileCommands, YesFollowedByAFailedOrCancelledSaveStopsTheCommand) {
             EXPECT_EQ(model().RecentMenuCaptions[0], a);
         }
     }
-    // The failed save said so, once per try.
+    // The failed save said so, once per try, naming the missing folder.
     int failures = 0;
-    for (const auto& s : box->shown()) failures += s.text == model().MessageTable[Msg::SaveFailed];
+    for (const auto& s : box->shown()) failures += s.text == saveProblemMessage(unwritable, QString());
     EXPECT_EQ(failures, 3);
     for (const auto& s : dlg->shown()) EXPECT_EQ(s.kind, DialogKind::SaveFile);
     expectNoSurprises();

@@ -1318,7 +1318,9 @@ TEST_F(ScoreFileTest, FailedSaveTellsTheUserAndLeavesTheOldFile) {
         setPrompts(prompts_ = std::make_shared<ScriptedPrompts>());
         EXPECT_FALSE(SaveMus(target));
         ASSERT_EQ(prompts_->shown().size(), 1u);
-        EXPECT_EQ(prompts_->shown()[0].text, model().MessageTable[Msg::SaveFailed]);
+        // The cause, not the read-only advice.
+        EXPECT_EQ(prompts_->shown()[0].text, saveProblemMessage(target, QString()));
+        EXPECT_NE(prompts_->shown()[0].text, model().MessageTable[Msg::SaveFailed]);
         EXPECT_EQ(prompts_->shown()[0].title, applicationTitle());
         EXPECT_EQ(prompts_->shown()[0].buttons, PromptButtons::Ok);
     }
@@ -1465,7 +1467,7 @@ namespace lumi {
 namespace {
 
 // Saving onto a pipe, a device or a folder: asked about like any existing
-// name, never waited on, then refused with the save's message.
+// name, never waited on, then refused with a message that says why.
 TEST_F(ScoreFileTest, SaveAsOntoWhatIsNoRegularFileNeverBlocksAndIsRefused) {
     const QString pipe = path(QStringLiteral("pipe.mjp"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
@@ -1486,7 +1488,8 @@ TEST_F(ScoreFileTest, SaveAsOntoWhatIsNoRegularFileNeverBlocksAndIsRefused) {
         EXPECT_FALSE(SaveMus(*chosen, &why));
         EXPECT_FALSE(why.isEmpty());
         ASSERT_EQ(prompts_->shown().size(), 2u);
-        EXPECT_EQ(prompts_->shown()[1].text, model().MessageTable[Msg::SaveFailed]);
+        EXPECT_EQ(prompts_->shown()[1].text, saveProblemMessage(target, why));
+        EXPECT_TRUE(prompts_->shown()[1].text.startsWith(QStringLiteral("保存文件失敗,這個名稱不是一個普通文件")));
         EXPECT_FALSE(QFileInfo(target).isFile());
     }
     setDialogs(std::make_shared<ScriptedDialogs>());
