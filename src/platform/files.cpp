@@ -337,10 +337,17 @@ mode_t newFileMode() {
 
 // A fresh file beside final, only this process's: its name is final's and
 // six more characters.  The descriptor, or -1 with the reason.
-int createTemporary(const WriteTarget& t, QByteArray* temp, QString* error) {
+// nameForQt: the name is handed to a writer that opens it through Qt, which
+// can only reach names that are UTF-8.
+int createTemporary(const WriteTarget& t, QByteArray* temp, QString* error, bool nameForQt = false) {
     static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray base = t.final;
+    if (nameForQt && QFile::encodeName(decodeFileName(base)) != base) {
+        const qsizetype slash = base.lastIndexOf('/');
+        base = (slash < 0 ? QByteArray() : base.left(slash + 1)) + ".lumiscore-print";
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QByteArray name = t.final + '.';
+        QByteArray name = base + '.';
         for (int i = 0; i < 6; ++i) name += kChars[QRandomGenerator::global()->bounded(62)];
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno == EEXIST) continue;
@@ -413,7 +420,7 @@ bool PendingFile::begin(const QString& target, QString* error) {
     WriteTarget t;
     if (!resolveTarget(target, &t, error)) return false;
     QByteArray temp;
-    const int fd = createTemporary(t, &temp, error);
+    const int fd = createTemporary(t, &temp, error, true);
     if (fd < 0) return false;
     ::close(fd);
     temp_ = temp;

@@ -86,6 +86,7 @@ public:
     PendingFile& operator=(const PendingFile&) = delete;
     bool begin(const QString& target, QString* error = nullptr);
     QString temporaryPath() const { return decodeFileName(temp_); }
+    bool pending() const { return !temp_.isEmpty(); }
     bool commit(QString* error = nullptr);
 
 private:
