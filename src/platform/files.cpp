@@ -391,6 +391,33 @@ bool writeThrough(const QString& path, const std::function<int(int fd)>& fill, Q
 
 }  // namespace
 
+int openRegularFileForWriting(const QString& path, QString* error) {
+    WriteTarget t;
+    if (!resolveTarget(path, &t, error)) return -1;
+    struct stat st {};
+    // A link that resolveTarget chose to replace goes before the file is made.
+    if (::lstat(t.final.constData(), &st) == 0 && S_ISLNK(st.st_mode)) ::unlink(t.final.constData());
+    // Without blocking, so a pipe that took the name meanwhile cannot hold the caller.
+    const int fd = ::open(t.final.constData(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                          0666);
+    if (fd < 0) {
+        if (error) *error = errno == ENXIO ? QString::fromLatin1(kNotRegularFileError) : systemError(errno);
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (error) *error = QString::fromLatin1(kNotRegularFileError);
+        return -1;
+    }
+    if (::ftruncate(fd, 0) != 0) {
+        if (error) *error = systemError(errno);
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 bool writeFileAtomic(const QString& path, const QByteArray& bytes, QString* error) {
     // Written straight to the temporary file, so the reason of a failure is the system's own.
     return writeThrough(path, [&bytes](int fd) { return writeAndSync(fd, bytes); }, error);

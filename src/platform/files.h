@@ -92,6 +92,12 @@ public:
 private:
     QByteArray temp_, final_;
 };
+// A file written bit by bit for as long as it is open (a recording of the
+// session): opened for writing from its start, created when missing, and
+// only when it is a regular file; a pipe is never waited on.  In the program
+// folder a link is replaced, not followed, as writeFileAtomic does.  The
+// descriptor, or -1 with the reason.
+int openRegularFileForWriting(const QString& path, QString* error = nullptr);
 // The reason writeFileAtomic gives for a target that is not a regular file.
 extern const char* const kNotRegularFileError;
 // The message of a refused or failed write of a file the user chose.
