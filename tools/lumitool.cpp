@@ -406,8 +406,12 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    // The arguments as given: Qt would take the ones that look like its own
+    // options, and turn names that are not UTF-8 into text it cannot give back.
+    QStringList args;
+    for (int i = 0; i < argc; ++i) args << decodeFileName(QByteArray(argv[i]));
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
     if (args.size() < 2) return usage();
     auto it = verbs().find(args[1]);
     if (it == verbs().end()) return usage();
