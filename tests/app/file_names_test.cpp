@@ -192,6 +192,7 @@ TEST_F(FileNames, AScoreNamedInGbkOpensAndSavesUnderItsOwnName) {
     model().ScoreGrid(9, Row::Melody, 0).Degree = 2;
     model().ScoreGrid(9, Row::FillCounter, 0).Code = 1;
     window->menuItem(QStringLiteral("m14"))->trigger();
+    EXPECT_EQ(boxes->unexpected(), 0);
     EXPECT_EQ(namesIn(folder), std::vector<QByteArray>{kGbkName});
     Newclear();
     ASSERT_EQ(LoadMus(decodeFileName(path)), LoadResult::Loaded);
