@@ -165,7 +165,9 @@ TEST(FileNameBytes, EveryNameComesBackAsTheSameBytes) {
     for (const QByteArray& n : names) {
         EXPECT_EQ(encodeFileName(decodeFileName(n)), n) << n.toHex().constData();
         // A name that is UTF-8 is the text it says.
-        if (QString::fromUtf8(n).toUtf8() == n) EXPECT_EQ(decodeFileName(n), QString::fromUtf8(n));
+        if (QString::fromUtf8(n).toUtf8() == n) {
+            EXPECT_EQ(decodeFileName(n), QString::fromUtf8(n));
+        }
     }
     EXPECT_EQ(displayFileName(decodeFileName(kGbkName)), QStringLiteral("gbk歌曲.mjp"));
     EXPECT_EQ(displayFileName(QStringLiteral("歌曲.mjp")), QStringLiteral("歌曲.mjp"));
