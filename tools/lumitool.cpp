@@ -343,7 +343,7 @@ LUMITOOL_VERB("resave", "resave IN OUT    read a score file, write it in the cur
     if (r == LoadResult::UnknownVersion || r == LoadResult::Failed) return 1;
     QString why;
     if (!SaveMus(args[1], &why)) {
-        std::fprintf(stderr, "Save failed: %s: %s\n", args[1].toLocal8Bit().constData(), why.toLocal8Bit().constData());
+        std::fprintf(stderr, "Save failed: %s: %s\n", encodeFileName(args[1]).constData(), why.toUtf8().constData());
         return 3;
     }
     return r == LoadResult::Loaded ? 0 : 1;
