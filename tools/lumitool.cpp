@@ -1,6 +1,7 @@
 // Developer tool: reads and writes score files without a window, for tests
 // and for looking at what a file holds.
 #include <QFile>
+#include <QFileInfo>
 #include <QApplication>
 #include <map>
 #include <QPainter>
@@ -25,6 +26,7 @@
 #include "playback/compiler.h"
 #include "playback/exportcommand.h"
 #include "playback/smfwriter.h"
+#include "platform/files.h"
 #include "platform/prompts.h"
 #include "lumitool.h"
 
@@ -177,6 +179,11 @@ static int writeGlyphSheet(const QString& out) {
     return 0;
 }
 
+QByteArray lumitool::imageFormat(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix.isEmpty() ? QByteArray("png") : suffix.toLatin1();
+}
+
 // The main window's page as the editor shows it, or the same rows printed.
 static int render(const QString& in, const QString& out, int firstRow) {
     Newclear();
@@ -189,25 +196,34 @@ static int render(const QString& in, const QString& out, int firstRow) {
     m.Settings[S::FirstVisibleRow] = static_cast<float>(firstRow);
     ImageSurface window(kRenderWidthPx, kRenderHeightPx);
     drawing().mainWindow = &window;
-    int rc = 0;
-    if (out.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
-        QPdfWriter pdf(out);
-        pdf.setPageSize(QPageSize(QPageSize::A4));
-        pdf.setResolution(600);
-        m.PageHeight = static_cast<int32_t>(QPageSize(QPageSize::A4).sizePoints().height() * 20);
-        PrinterSurface printer(&pdf);
-        drawing().OutputDevice = &printer;
-        m.PrintMode = 1;
-        Drawwn(0);
-        m.PrintMode = 0;
-        drawing().OutputDevice = nullptr;
-        printer.finish();
-    } else {
-        Drawwn(0);
-        rc = window.finish().save(out) ? 0 : 3;
-    }
+    // Written as the editor writes its files: a regular file only, through a
+    // temporary one, so a pipe or a device named as the output is refused.
+    const bool pdfOut = out.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
+    QString why;
+    const bool written = writeFileAtomicWith(
+        out,
+        [&](QIODevice& file) {
+            if (pdfOut) {
+                QPdfWriter pdf(&file);
+                pdf.setPageSize(QPageSize(QPageSize::A4));
+                pdf.setResolution(600);
+                m.PageHeight = static_cast<int32_t>(QPageSize(QPageSize::A4).sizePoints().height() * 20);
+                PrinterSurface printer(&pdf);
+                drawing().OutputDevice = &printer;
+                m.PrintMode = 1;
+                Drawwn(0);
+                m.PrintMode = 0;
+                drawing().OutputDevice = nullptr;
+                printer.finish();
+                return true;
+            }
+            Drawwn(0);
+            return window.finish().save(&file, lumitool::imageFormat(out).constData());
+        },
+        &why);
     drawing().mainWindow = nullptr;
-    return rc;
+    if (!written) std::fprintf(stderr, "%s\n", cannotWriteMessage(out, why).toUtf8().constData());
+    return written ? 0 : 3;
 }
 
 // The compiled values of every note and the repeat table entries the compile wrote.
@@ -327,7 +343,7 @@ LUMITOOL_VERB("resave", "resave IN OUT    read a score file, write it in the cur
     if (r == LoadResult::UnknownVersion || r == LoadResult::Failed) return 1;
     QString why;
     if (!SaveMus(args[1], &why)) {
-        std::fprintf(stderr, "Save failed: %s: %s\n", args[1].toLocal8Bit().constData(), why.toLocal8Bit().constData());
+        std::fprintf(stderr, "Save failed: %s: %s\n", encodeFileName(args[1]).constData(), why.toUtf8().constData());
         return 3;
     }
     return r == LoadResult::Loaded ? 0 : 1;
@@ -390,8 +406,12 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    // The arguments as given: Qt would take the ones that look like its own
+    // options, and turn names that are not UTF-8 into text it cannot give back.
+    QStringList args;
+    for (int i = 0; i < argc; ++i) args << decodeFileName(QByteArray(argv[i]));
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
     if (args.size() < 2) return usage();
     auto it = verbs().find(args[1]);
     if (it == verbs().end()) return usage();

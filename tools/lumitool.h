@@ -2,6 +2,7 @@
 // registers itself, so a new verb touches no other file.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -25,6 +26,8 @@ QStringList windowNames();
 QWidget* makeWindow(const QString& name);
 
 const char* resultName(lumi::LoadResult r);
+// The picture format a file name asks for (its ending), PNG without one.
+QByteArray imageFormat(const QString& path);
 
 }  // namespace lumitool
 

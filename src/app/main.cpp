@@ -3,11 +3,15 @@
 
 #include <malloc.h>
 
+#include <cstring>
+#include <vector>
+
 #include "mainwindow.h"
 #include "startroutine.h"
 #include "timing.h"
 #include "uiguard.h"
 #include "editing/filecommands.h"
+#include "platform/files.h"
 #include "platform/qtdialogs.h"
 #include "platform/help.h"
 #include "platform/qtprompts.h"
@@ -25,7 +29,24 @@ int main(int argc, char** argv) {
     // the soundfont's parse) stay in the heap when freed, 20 MB for as long
     // as the editor runs.  Freed, such blocks go back at once.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    GuardedApplication app(argc, argv);
+    // The arguments are the score to open, each exactly as given and with its
+    // bytes kept (a name from a Windows-era archive need not be UTF-8).  Qt
+    // would take an argument that looks like one of its own options out of
+    // argv ("-reverse" mirrors the window) and turn the rest into text it
+    // cannot give back, so it sees only what comes before a "--".
+    std::vector<char*> qtArgv{argv[0]};
+    QStringList scoreArguments;
+    int firstScore = 1;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--") == 0) {
+            qtArgv.assign(argv, argv + i);
+            firstScore = i + 1;
+            break;
+        }
+    for (int i = firstScore; i < argc; ++i) scoreArguments << decodeFileName(QByteArray(argv[i]));
+    int qtArgc = static_cast<int>(qtArgv.size());
+    qtArgv.push_back(nullptr);
+    GuardedApplication app(qtArgc, qtArgv.data());
     installQtTranslations();
     installDesktopServices();
     // The splash: shown before the defaults are set, gone once the window
@@ -41,7 +62,9 @@ int main(int argc, char** argv) {
     setMainWindowCloser([&window] { window.close(); });
 
     StartOptions options;
-    options.arguments = app.arguments().mid(1);
+    // Made absolute here, while the name is still the bytes it was given as.
+    if (const QString score = commandLineScorePath(scoreArguments); !score.isEmpty())
+        options.arguments = {absoluteFileName(score)};
     StartRoutine start(window, options);
     const StartResult started = start.run();
     splash.reset();

@@ -32,9 +32,11 @@
 namespace lumi {
 
 QString commandLineScorePath(const QStringList& arguments) {
-    QString text = arguments.join(QLatin1Char(' ')).trimmed();
-    // Quotes are dropped only as a pair: a Linux path has no drive letter to tell them by.
-    if (text.size() >= 2 && text.startsWith(QLatin1Char('"')) && text.endsWith(QLatin1Char('"')))
+    // Nothing is trimmed: a name may begin or end with blanks.
+    QString text = arguments.join(QLatin1Char(' '));
+    // Quotes are dropped only as a pair (a Linux path has no drive letter to
+    // tell them by), and not from the name of a file that has them.
+    if (text.size() >= 2 && text.startsWith(QLatin1Char('"')) && text.endsWith(QLatin1Char('"')) && !FileExists(text))
         text = text.mid(1, text.size() - 2);
     return text;
 }

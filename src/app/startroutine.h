@@ -50,7 +50,8 @@ struct StartOptions {
 enum class StartResult { Running, Ended };
 
 // The score path of the command line: one text (the arguments joined by
-// blanks), with its enclosing double quotes dropped when it has them as a pair.
+// blanks, nothing trimmed), with its enclosing double quotes dropped when it
+// has them as a pair and no file has the quoted name.
 QString commandLineScorePath(const QStringList& arguments);
 
 // Holds the program folder for one running editor: a lock file with the

@@ -7,6 +7,7 @@
 
 #include "model/geometry.h"
 #include "platform/codepage.h"
+#include "platform/files.h"
 #include "platform/vbnum.h"
 #include "playback/gm_names.h"
 
@@ -63,7 +64,8 @@ bool isLyricistPrompt(const QString& t) {
 QString TitleFromPath(const QString& fileName) {
     if (fileName.isEmpty()) return model().MessageTable[47];
     const qsizetype slash = std::max(fileName.lastIndexOf(QLatin1Char('\\')), fileName.lastIndexOf(QLatin1Char('/')));
-    const QString name = fileName.mid(slash + 1);
+    // A name that is not UTF-8 reads as the Windows-era program showed it.
+    const QString name = displayFileName(fileName.mid(slash + 1));
     const qsizetype dot = name.indexOf(QLatin1Char('.'));
     return dot < 0 ? name : name.left(dot);
 }

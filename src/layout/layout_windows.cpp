@@ -8,6 +8,7 @@
 #include "model/geometry.h"
 #include "model/model.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
 #include "platform/prompts.h"
 #include "platform/surface.h"
 #include "platform/vbnum.h"
@@ -76,6 +77,11 @@ QString scoreBaseName() {
 std::optional<QString> askTarget(const QString& title, const QString& filter, const QString& proposal) {
     const auto path = dialogs().saveFile(title, filter, proposal);
     if (!path || path->isEmpty()) return std::nullopt;
+    // A pipe or a device is never replaced: no question whose Yes could not be kept.
+    if (QFileInfo::exists(*path) && !QFileInfo(*path).isFile()) {
+        prompts().ok(cannotWriteMessage(*path, QLatin1String(kNotRegularFileError)), title, PromptIcon::Critical);
+        return std::nullopt;
+    }
     if (QFileInfo::exists(*path)) {
         const PromptAnswer a = prompts().ask(*path + u(" 已經存在，要替換它嗎？"), title, PromptButtons::YesNo,
                                              PromptIcon::Question, 1);
@@ -84,9 +90,33 @@ std::optional<QString> askTarget(const QString& title, const QString& filter, co
     return path;
 }
 
+// A printer that prints into a file prints into a fresh temporary file
+// beside it instead, which replaces the file only when the pages are out:
+// the printer itself would open a pipe and wait on it, or write through
+// whatever the name is.  False, after a box naming the cause, when the file
+// cannot be written.
+bool printIntoTemporary(QPrinter& printer, PendingFile& file, const QString& title) {
+    const QString target = printer.outputFileName();
+    if (target.isEmpty()) return true;
+    QString why;
+    if (!file.begin(target, &why)) {
+        prompts().ok(cannotWriteMessage(target, why), title, PromptIcon::Critical);
+        return false;
+    }
+    printer.setOutputFileName(file.temporaryPath());
+    return true;
+}
+
+// After a print run: the printed file in its place.
+void finishPrintFile(PendingFile& file, const QString& target, const QString& title) {
+    if (!file.pending()) return;
+    QString why;
+    if (!file.commit(&why)) prompts().ok(cannotWriteMessage(target, why), title, PromptIcon::Critical);
+}
+
 // The printer the user chooses: the print dialog, or a PDF file when no
-// printer is installed.  Null: cancelled.
-std::unique_ptr<QPrinter> choosePrinter(const QString& title) {
+// printer is installed.  Null: cancelled.  A file printed into goes through file.
+std::unique_ptr<QPrinter> choosePrinter(const QString& title, PendingFile& file, QString* target) {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setPageSize(currentPaper().pageSize);
     printer->setFullPage(true);
@@ -94,6 +124,8 @@ std::unique_ptr<QPrinter> choosePrinter(const QString& title) {
     printer->setDocName(scoreBaseName());
     if (printersInstalled()) {
         if (!dialogs().printSetup(*printer, title)) return nullptr;
+        *target = printer->outputFileName();
+        if (!printIntoTemporary(*printer, file, title)) return nullptr;
         return printer;
     }
     const auto path = askTarget(title + u("（未安裝打印機，輸出PDF文件）"), u("PDF 文件|*.pdf"),
@@ -101,6 +133,8 @@ std::unique_ptr<QPrinter> choosePrinter(const QString& title) {
     if (!path) return nullptr;
     printer->setOutputFormat(QPrinter::PdfFormat);
     printer->setOutputFileName(*path);
+    *target = *path;
+    if (!printIntoTemporary(*printer, file, title)) return nullptr;
     return printer;
 }
 
@@ -442,11 +476,15 @@ void PrintShowWindow::Command2_Click() {
     const QString proposal = QDir(scoreFolder()).filePath(u("作曲图片") + QString::number(page) + u(".bmp"));
     const auto path = askTarget(u("輸出圖片"), u("BMP 圖片|*.bmp"), proposal);
     if (!path) return;
-    if (!image_.save(*path, "BMP")) prompts().ok(u("無法寫入文件 ") + *path, u("輸出圖片"), PromptIcon::Critical);
+    QString why;
+    if (!writeFileAtomicWith(*path, [this](QIODevice& d) { return image_.save(&d, "BMP"); }, &why))
+        prompts().ok(cannotWriteMessage(*path, why), u("輸出圖片"), PromptIcon::Critical);
 }
 
 void PrintShowWindow::Command4_Click() {
-    auto printer = choosePrinter(u("萬能打印"));
+    PendingFile file;
+    QString target;
+    auto printer = choosePrinter(u("萬能打印"), file, &target);
     if (!printer) return;
     PrinterSurface out(printer.get());
     if (!out.painter().isActive()) {
@@ -457,6 +495,7 @@ void PrintShowWindow::Command4_Click() {
     const double scale = 15.0 / out.twipsPerPixelX() / image_.devicePixelRatio();
     out.painter().drawImage(QRectF(0, 0, image_.width() * scale, image_.height() * scale), image_);
     out.finish();
+    finishPrintFile(file, target, u("萬能打印"));
 }
 
 void PrintShowWindow::closed() {
@@ -516,10 +555,13 @@ void PrintCommand() {
         d.exec();
     }
     const int start = 指定页码号();
-    auto printer = choosePrinter(u("精密打印"));
+    PendingFile file;
+    QString target;
+    auto printer = choosePrinter(u("精密打印"), file, &target);
     if (!printer) return;
     const PrintReport r = printPages(*printer, start);
     if (!r.ok) prompts().ok(r.error, u("精密打印"), PromptIcon::Critical);
+    else finishPrintFile(file, target, u("精密打印"));
     repaintMain();
 }
 

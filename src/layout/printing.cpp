@@ -4,6 +4,7 @@
 #include "model/geometry.h"
 #include "model/linemaps.h"
 #include "model/model.h"
+#include "platform/files.h"
 #include "platform/surface.h"
 #include "platform/vbnum.h"
 
@@ -227,14 +228,23 @@ void setUpPdf(QPdfWriter& pdf) {
 
 PrintReport printToPdf(const QString& path, int startPage) {
     PrintReport r;
-    {
-        QPdfWriter pdf(path);
-        setUpPdf(pdf);
-        r = printPages(pdf, startPage);
-    }
-    if (r.ok && !QFile::exists(path)) {
+    // Into a temporary file that replaces the target once every page is out:
+    // only a regular file is replaced, and a pipe is never opened.
+    QString why;
+    const bool written = writeFileAtomicWith(
+        path,
+        [&](QIODevice& file) {
+            QPdfWriter pdf(&file);
+            setUpPdf(pdf);
+            r = printPages(pdf, startPage);
+            return r.ok;
+        },
+        &why);
+    if (r.ok && !written) {
         r.ok = false;
-        r.error = QStringLiteral("無法寫入文件 %1").arg(path);
+        r.error = cannotWriteMessage(path, why);
+    } else if (!written && r.error.isEmpty()) {
+        r.error = cannotWriteMessage(path, why);
     }
     return r;
 }
@@ -260,15 +270,24 @@ PrintReport writeEps(const QString& path, int page, int startPage) {
         drawPage(out, shown, firstPageNumber(startPage) + shown);
         out.finish();
     }
+    // pdftops writes beside the PDF; the target is written as every other file is.
+    const QString epsPath = dir.filePath(QStringLiteral("page.eps"));
     QProcess pdftops;
-    pdftops.start(QStringLiteral("pdftops"), {QStringLiteral("-eps"), pdfPath, path});
+    pdftops.start(QStringLiteral("pdftops"), {QStringLiteral("-eps"), pdfPath, epsPath});
     if (!pdftops.waitForStarted(10000)) {
         r.error = QStringLiteral("找不到 pdftops（poppler-utils）");
         return r;
     }
     pdftops.waitForFinished(60000);
-    if (pdftops.exitStatus() != QProcess::NormalExit || pdftops.exitCode() != 0 || !QFile::exists(path)) {
-        r.error = QStringLiteral("無法寫入文件 %1").arg(path);
+    QByteArray eps;
+    if (pdftops.exitStatus() != QProcess::NormalExit || pdftops.exitCode() != 0 ||
+        !readRegularFile(epsPath, kMaxAnyFileBytes, &eps)) {
+        r.error = QStringLiteral("無法寫入文件 %1").arg(displayFileName(path));
+        return r;
+    }
+    QString why;
+    if (!writeFileAtomic(path, eps, &why)) {
+        r.error = cannotWriteMessage(path, why);
         return r;
     }
     r.ok = true;

@@ -12,7 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "files.h"
 #include "midiout.h"
+
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lumiFluidLog, "lumi.midi.fluidsynth")
 
@@ -89,9 +92,14 @@ public:
 
     bool start(fluid_synth_t* synth, const QString& path, double sampleRate, QString* error) {
         stop();
-        file_.setFileName(path);
-        if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            *error = QLatin1String("audio file could not be written: ") + path + QLatin1String(": ") + file_.errorString();
+        // As every file the program writes: a regular file only, and a pipe
+        // named here must not hold the start.
+        QString why;
+        const int fd = openRegularFileForWriting(path, &why);
+        if (fd < 0 || !file_.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+            if (fd >= 0) ::close(fd);
+            if (why.isEmpty()) why = file_.errorString();
+            *error = QLatin1String("audio file could not be written: ") + path + QLatin1String(": ") + why;
             return false;
         }
         path_ = path;
@@ -350,7 +358,10 @@ struct FluidSynthOut::Engine {
     }
 
     bool fileDriver() const { return audioDriver == QLatin1String("file"); }
-    QString recordingPath() const { return audioFile.isEmpty() ? QStringLiteral("fluidsynth.wav") : audioFile; }
+    // Without a file named, the program folder, never wherever the editor was started from.
+    QString recordingPath() const {
+        return audioFile.isEmpty() ? ProgramFolder() + QStringLiteral("fluidsynth.wav") : audioFile;
+    }
 
     // With nothing rendering any more: FluidSynth drops voice-off requests
     // still queued when a system reset arrives, and all-sounds-off alone leaves
@@ -399,7 +410,7 @@ FluidSynthOut::FluidSynthOut() : e_(std::make_unique<Engine>()) {
     e_->soundFont = qEnvironmentVariable("LUMISCORE_SOUNDFONT");
     if (e_->soundFont.isEmpty()) e_->soundFont = defaultSoundFont();
     e_->audioDriver = qEnvironmentVariable("LUMISCORE_AUDIO_DRIVER");
-    e_->audioFile = qEnvironmentVariable("LUMISCORE_AUDIO_FILE");
+    e_->audioFile = decodeFileName(qgetenv("LUMISCORE_AUDIO_FILE"));
 }
 
 FluidSynthOut::~FluidSynthOut() = default;

@@ -29,19 +29,24 @@ public:
 Net& net();
 void setNet(std::shared_ptr<Net> n);
 
-// QNetworkAccessManager with a 3 s limit and a 32 KB cap.
+// HTTP/1.0 over a socket of its own, so that every byte the server sends is
+// seen: the whole request (redirects included) ends at its deadline, however
+// slowly or steadily the server sends, and the status line and headers count
+// against the size cap as the body does.
 class QtNet : public Net {
 public:
-    QtNet();
+    static constexpr int kTimeoutMs = 3000;
+    static constexpr qint64 kMaxBytes = 32 * 1024;
+    // timeoutMs: from the request to the last byte; maxBytes: all the bytes
+    // of one response, headers included.
+    explicit QtNet(int timeoutMs = kTimeoutMs, qint64 maxBytes = kMaxBytes);
     ~QtNet() override;
     bool online() override;
     void fetchText(const QString& url, std::function<void(std::optional<QByteArray>)> done) override;
-    static constexpr int kTimeoutMs = 3000;
-    static constexpr qint64 kMaxBytes = 32 * 1024;
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> d_;
+    int timeoutMs_;
+    qint64 maxBytes_;
 };
 
 // Test double: replies by address; an address without a reply fails.

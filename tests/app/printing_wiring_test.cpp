@@ -28,6 +28,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 using namespace lumi;
 
 namespace {
@@ -375,4 +377,51 @@ TEST_F(PrintingWiringTest, PreviewAndPrintEndAtTheLastPageWithMusic) {
     EXPECT_EQ(printedPages(QStringLiteral("song.pdf")), 2);
     EXPECT_EQ(boxes->unexpected(), 0);
     EXPECT_EQ(files->unexpected(), 0);
+}
+
+TEST_F(PrintingWiringTest, PrintAndPictureTargetsThatAreNoRegularFileAreRefusedWithTheCause) {
+    model().Settings[S::LastLine] = 7;
+    writeNote(2);
+    const QString fifo = dir.filePath(QStringLiteral("pipe.pdf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    size_t seen = boxes->shown().size();
+    // One box, naming the cause, for each attempt.
+    const auto refused = [&](const QString& title) {
+        ASSERT_EQ(boxes->shown().size(), seen + 1);
+        seen = boxes->shown().size();
+        EXPECT_TRUE(boxes->shown().back().title.startsWith(title)) << boxes->shown().back().title.toStdString();
+        EXPECT_TRUE(boxes->shown().back().text.contains(QStringLiteral("它不是普通文件")))
+            << boxes->shown().back().text.toStdString();
+    };
+    // No printer: the print run's file is asked for and refused, without a
+    // question whose Yes would then hang on the pipe.
+    setPrintersInstalledForTesting(false);
+    files->scriptSave(fifo);
+    answerModal(QStringLiteral("指定页码"), [](QWidget* w) { static_cast<StartPageDialog*>(w)->okButton()->click(); });
+    window->menuItem(QStringLiteral("精密打印"))->trigger();
+    refused(QStringLiteral("精密打印"));
+    // Printing to a file chosen in the print dialog.
+    setPrintersInstalledForTesting(true);
+    files->scriptPrintToPdf(fifo);
+    answerModal(QStringLiteral("指定页码"), [](QWidget* w) { static_cast<StartPageDialog*>(w)->okButton()->click(); });
+    window->menuItem(QStringLiteral("精密打印"))->trigger();
+    refused(QStringLiteral("精密打印"));
+    window->menuItem(QStringLiteral("dyyp"))->trigger();
+    files->scriptPrintToPdf(fifo);
+    printShow().Command4_Click();
+    refused(QStringLiteral("萬能打印"));
+    files->scriptSave(fifo);
+    printShow().Command2_Click();
+    refused(QStringLiteral("輸出圖片"));
+    files->scriptSave(fifo);
+    window->menuItem(QStringLiteral("scEPS"))->trigger();
+    refused(QStringLiteral("輸出EPS"));
+    EXPECT_EQ(boxes->unexpected(), 0);
+    EXPECT_EQ(files->unexpected(), 0);
+    // The pipe is still a pipe, and no temporary file is left beside it.
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("pipe.pdf")});
 }

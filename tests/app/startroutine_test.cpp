@@ -88,6 +88,8 @@ TEST(CommandLine, QuotesGoOnlyAsAPair) {
         {{"\""}, "\""},
         {{"/home/me/my", "song.mjp"}, "/home/me/my song.mjp"},
         {{"C:\\scores\\a.mjp"}, "C:\\scores\\a.mjp"},
+        {{" song.mjp "}, " song.mjp "},  // nothing is trimmed
+        {{"-reverse"}, "-reverse"},
     };
     for (const auto& c : cases) EXPECT_EQ(commandLineScorePath(c.args), QString::fromUtf8(c.path)) << c.args.join('|').toStdString();
 }

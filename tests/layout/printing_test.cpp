@@ -12,6 +12,10 @@
 #include <QPdfWriter>
 #include <functional>
 
+#include <sys/stat.h>
+
+#include "platform/files.h"
+
 using namespace lumi;
 
 TEST(PageCount, FollowsTheLastLineAndLinesPerPage) {
@@ -385,4 +389,34 @@ TEST_F(LayoutTest, APrintRunNumbersTheMarkersOnceAndLeavesThemRight) {
     for (int l = 0; l < 40; ++l)
         for (int c = m.FirstColumn; c < m.ColumnLimit; ++c, ++k)
             EXPECT_EQ(m.ScoreGrid.get(c, Row::BarRow, l).Duration, printed[k]) << "line " << l << " column " << c;
+}
+
+// The tool's print and picture targets are written as the editor's are: a
+// pipe is refused at once with its cause, a file through a temporary one.
+TEST_F(LayoutTest, PrintAndRenderTargetsAreRegularFilesOnly) {
+    const QString song = writeScore(4);
+    const QString fifo = path(QStringLiteral("pipe.pdf"));
+    const QString fifoPng = path(QStringLiteral("pipe.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifoPng).constData(), 0600), 0);
+    const QList<QStringList> refused = {{"print", song, fifo}, {"render", song, fifo}, {"render", song, fifoPng},
+                                        {"preview", song, "0", fifoPng}};
+    for (const QStringList& args : refused) {
+        const ToolRun r = tool(args);
+        EXPECT_EQ(r.exitCode, 3) << args.join(' ').toStdString();
+        EXPECT_TRUE(QString::fromUtf8(r.err).contains(QStringLiteral("它不是普通文件"))) << r.err.toStdString();
+    }
+    // A file already there is replaced whole.
+    const QString pdf = path(QStringLiteral("out.pdf"));
+    const QString png = path(QStringLiteral("out.png"));
+    ASSERT_TRUE(lumi::writeFileAtomic(pdf, QByteArray(100000, 'x')));
+    ASSERT_TRUE(lumi::writeFileAtomic(png, QByteArray(100000, 'x')));
+    EXPECT_EQ(tool({"print", song, pdf}).exitCode, 0);
+    EXPECT_EQ(pdfPages(pdf), 1);
+    EXPECT_EQ(tool({"render", song, png}).exitCode, 0);
+    EXPECT_FALSE(QImage(png).isNull());
+    EXPECT_EQ(tool({"render", song, pdf}).exitCode, 0);
+    EXPECT_EQ(pdfPages(pdf), 1);
+    const QStringList left = QDir(dir.path()).entryList({QStringLiteral("*.??????")}, QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
 }

@@ -8,6 +8,7 @@
 #include "layout/printing.h"
 #include "model/model.h"
 #include "model/newscore.h"
+#include "platform/files.h"
 
 using namespace lumi;
 
@@ -80,5 +81,12 @@ LUMITOOL_VERB("preview", "preview IN.mjp PAGE OUT.png\n"
     }
     model().Settings[1176] = static_cast<float>(page);
     const QImage picture = renderPagePicture(page, firstPageNumber(0) + page);
-    return picture.save(args[2]) ? 0 : 3;
+    QString why;
+    if (!writeFileAtomicWith(
+            args[2], [&](QIODevice& file) { return picture.save(&file, lumitool::imageFormat(args[2]).constData()); },
+            &why)) {
+        std::fprintf(stderr, "%s\n", cannotWriteMessage(args[2], why).toUtf8().constData());
+        return 3;
+    }
+    return 0;
 }
