@@ -1,5 +1,6 @@
 #include "exportrender.h"
 
+#include "compiler.h"
 #include "markers.h"
 #include "smfwriter.h"
 
@@ -40,6 +41,10 @@ struct RenderState {
     // it reached column by column), written before the next events, also when
     // the sign sends the part elsewhere.
     std::array<float, 21> pendingRest{};
+    // How far the part's track runs ahead of the part's place in the score, in
+    // ticks: a tie's start note holds the time of the whole tie, so the bar
+    // lines it crosses lie that much before the track's end.
+    std::array<double, 21> ahead{};
     // The sounding cells of the current column; a column holds at most one per row.
     std::vector<Note> notes;
     // The cells whose pass counts the walk changes (volta starts, measure repeats).
@@ -288,6 +293,8 @@ void closingNoteOff(int t) {
     AppendDelta(t, 0);
 }
 
+// The program change and the tempo of a marker with settings of its own, at
+// the bar line itself: a tied note sounding across it does not delay them.
 void markerEvents(int t, int c, int l) {
     const Model& m = model();
     const ScoreCell& bar = at(c, Row::BarRow, l);
@@ -297,13 +304,24 @@ void markerEvents(int t, int c, int l) {
     if (ApplySettingsMarker(c, Row::BarRow, l, 0) != 1) return;
     ExportChannelProgram(0);
     RenderState& s = state();
-    AppendTrackEntry(t, 192 + s.channel[t]);
-    AppendTrackEntry(t, dataByte(s.channelProgram[static_cast<size_t>(s.channel[t])]));
-    AppendDelta(t, 0);
-    for (int v : {255, 81, 3}) AppendTrackEntry(t, v);
+    std::vector<int32_t> program{192 + s.channel[t], dataByte(s.channelProgram[static_cast<size_t>(s.channel[t])])};
+    std::vector<int32_t> tempo{255, 81, 3};
     const uint32_t us = TempoMicroseconds(m.Settings[S::Tempo]);
-    for (int shift : {16, 8, 0}) AppendTrackEntry(t, static_cast<int32_t>((us >> shift) & 0xFF));
-    AppendDelta(t, 0);
+    for (int shift : {16, 8, 0}) tempo.push_back(static_cast<int32_t>((us >> shift) & 0xFF));
+    InsertTrackEvents(t, std::max(0.0, s.ahead[t]), {program, tempo});
+}
+
+// The settings of point 0, programs included, without sending them again:
+// every part starts with them, whatever marker the compile applied last.
+void applyStartSettings() {
+    Model& m = model();
+    SettingsRecord& start = m.SettingsMarkers[0];
+    if (start.OwnSettings() != 1) return;
+    ApplyInitialSettings(1);
+    SettingsArray& set = m.Settings;
+    for (int i = 0; i <= 20; ++i) set[S::PartProgram(i)] = static_cast<float>(start.PartPrograms(i));
+    // The program table's entry 20 lies on the octave register.
+    set[S::OctaveRegister] = static_cast<float>(start.OctaveRegister());
 }
 
 }  // namespace
@@ -360,6 +378,7 @@ void ResetExportRenderer() {
     s.stepNoteValue.fill(0);
     s.chordCount.fill(0);
     s.pendingRest.fill(0);
+    s.ahead.fill(0);
     s.notes.clear();
 }
 
@@ -381,10 +400,19 @@ void RenderMidiEvent(int t) {
     }
 
     const int ch = s.channel[t];
+    // The column's own time in the bar: that of the note that decides the
+    // track's time, or when none sounds that of a tied note held from before.
+    double own = -1, heldOwn = -1;
     for (int row = -3; row <= 34; ++row) {
         const ScoreCell& cell = at(c, row, l);
-        if (!isSounding(cell.Code) || cell.Duration == 0) continue;
+        if (!isSounding(cell.Code)) continue;
+        const float tied = ExportTiedOwnDuration(c, row, l);
+        if (cell.Duration == 0) {
+            if (heldOwn < 0 && tied >= 0) heldOwn = kMidiDivision * markFactor(at(c, row + 1, l).Code) * tied / 1000.0;
+            continue;
+        }
         if (s.notes.empty()) {
+            if (tied >= 0) own = kMidiDivision * markFactor(at(c, row + 1, l).Code) * tied / 1000.0;
             s.stepValue[t] = cell.Duration;
             s.stepSounding[t] = static_cast<float>(cell.SoundLength) / 8.0f;
             s.stepNoteValue[t] = 4.0f / markFactor(at(c, row + 1, l).Code);
@@ -394,11 +422,17 @@ void RenderMidiEvent(int t) {
         s.notes.push_back({144 + ch + 256 * key, std::min<int>(cell.Velocity, 127), 128 + ch + 256 * key});
     }
     s.chordCount[t] = static_cast<int>(s.notes.size());
-    if (s.notes.empty()) return;
+    if (s.notes.empty()) {
+        if (heldOwn > 0) s.ahead[t] -= roundHalfEven(heldOwn);
+        return;
+    }
 
     const int wait = set.whole(S::PartWait(t - 1));
     if (wait == 1) s.stepSounding[t] = 1;
     const double span = 384.0 / s.stepNoteValue[t] * s.stepValue[t] / 1000.0;
+    // Only a tie's start note writes more time than its bar holds; the place in
+    // the score otherwise follows the written (rounded) delta times.
+    if (own >= 0) s.ahead[t] += roundHalfEven(span * s.stepSounding[t]) + roundHalfEven(span * (1.0 - s.stepSounding[t])) - roundHalfEven(own);
     const size_t last = s.notes.size() - 1;
     for (size_t k = 0; k <= last; ++k) {
         AppendNoteEntry(t, s.notes[k].on);
@@ -422,6 +456,8 @@ void RenderMidiTracks() {
     s.line.fill(0);
     s.done.fill(0);
     s.pendingRest.fill(0);
+    s.ahead.fill(0);
+    applyStartSettings();
     ExportChannelProgram(0);
     const int parts = partCount();
     for (int t = 0; t <= parts; ++t) s.column[t] = m.FirstColumn - 1;
