@@ -49,8 +49,9 @@ struct RenderState {
     std::vector<Note> notes;
     // The cells whose pass counts the walk changes (volta starts, measure repeats).
     std::set<std::tuple<int, int, int>> touched;
-    // The jumps each part has taken, and the most its signs can take.
-    std::array<long long, 21> jumps{}, jumpBudget{};
+    // Whether the score has a jump mark: only a jump mark reads the count of
+    // jumps back to the start.
+    bool jumpMarks = false;
 };
 
 RenderState& state() {
@@ -219,7 +220,11 @@ void navigate(int t) {
 // Everything the walk's next steps depend on: where each part stands, the
 // repeat table, the jump counters and the pass counts kept in cells.  The
 // walk is determined by it, so the same value twice means the walk runs in a
-// circle and never ends.
+// circle and never ends.  The count of jumps back to the start grows on every
+// round of some circles; it counts only where a jump mark compares it with
+// the copy in its byte, so it is left out when no jump mark can see it: with
+// none in the score, or once it is past what a byte holds (every jump mark
+// then finds it changed, whatever its value).
 uint64_t walkFingerprint(int parts) {
     uint64_t h = 1469598103934665603ull;
     auto mix = [&h](uint64_t v) {
@@ -243,9 +248,11 @@ uint64_t walkFingerprint(int parts) {
             }
     }
     const SettingsArray& set = m.Settings;
+    const float starts = set[S::StartJumpCount];
+    const bool startsSeen = s.jumpMarks && starts <= 255;
     for (int i : {S::StartJumpCount, S::DsJumpCount, S::DcJumpCount}) {
         uint32_t bits;
-        const float v = set[i];
+        const float v = i == S::StartJumpCount && !startsSeen ? -1.0f : set[i];
         std::memcpy(&bits, &v, sizeof bits);
         mix(bits);
     }
@@ -260,29 +267,17 @@ uint64_t walkFingerprint(int parts) {
     return h;
 }
 
-// The most jumps part t's navigation can take on a walk that ends.  Every
-// repeat end and return-to-start line is taken once in each of at most three
-// rounds (a D.S. and a D.C. each open a new one for the unnumbered ones), a
-// D.S. or D.C. once, a jump mark on up to four passes, a measure repeat on
-// every other pass over it; doubled for what the rounds of jump marks and
-// measure repeats add.  A walk that jumps more runs in a circle whose counters
-// keep growing, so the same state never comes back.
-long long jumpBudget(int t, int parts) {
+bool hasJumpMarks(int parts) {
     const Model& m = model();
     const ScoreGridArray& g = m.ScoreGrid;
-    long long weight = 1;
     const int last = std::min(m.Settings.whole(S::LastLine), g.lastLine());
-    for (int l = std::max(t - 1, g.firstLine()); l <= last; l += parts)
-        for (int c = m.FirstColumn; c <= m.ColumnLimit - 1; ++c) {
-            switch (at(c, Row::BarRow, l).Code) {
-                case 242: case 243: case 249: weight += 3; break;
-                case 245: case 246: weight += 1; break;
-                default: break;
-            }
-            if (at(c, Row::Volta, l).Code == CellCode::VoltaStart) weight += 4;
-            if (at(c, Row::Melody, l).Code == CellCode::MeasureRepeat) weight += 1;
+    for (int t = 1; t <= parts; ++t)
+        for (int l = std::max(t - 1, g.firstLine()); l <= last; l += parts) {
+            if (!g.lineAllocated(l)) continue;
+            for (int c = m.FirstColumn; c <= m.ColumnLimit - 1; ++c)
+                if (at(c, Row::Volta, l).Code == CellCode::VoltaStart) return true;
         }
-    return 2 * weight;
+    return false;
 }
 
 // The note-off of key 0 on the part's channel that ends a part whose notes never stop.
@@ -462,8 +457,7 @@ void RenderMidiTracks() {
     const int parts = partCount();
     for (int t = 0; t <= parts; ++t) s.column[t] = m.FirstColumn - 1;
     s.touched.clear();
-    s.jumps.fill(0);
-    for (int t = 1; t <= parts; ++t) s.jumpBudget[t] = jumpBudget(t, parts);
+    s.jumpMarks = hasJumpMarks(parts);
     std::unordered_set<uint64_t> seen;
 
     for (long long cycle = 0;; ++cycle) {
@@ -487,10 +481,7 @@ void RenderMidiTracks() {
             s.pendingRest[t] = at(s.column[t], Row::BarRow, s.line[t]).EmptyBarLength;
             const int column = s.column[t], line = s.line[t];
             navigate(t);
-            if (s.column[t] != column || s.line[t] != line) {
-                jumped = true;
-                if (++s.jumps[t] > s.jumpBudget[t]) throw VbError(VbErr::Overflow, "Overflow");
-            }
+            jumped = jumped || s.column[t] != column || s.line[t] != line;
             RenderMidiEvent(t);
         }
         // Only a jump can bring the walk back to where it was.
