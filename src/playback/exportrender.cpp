@@ -306,19 +306,6 @@ void markerEvents(int t, int c, int l) {
     InsertTrackEvents(t, std::max(0.0, s.ahead[t]), {program, tempo});
 }
 
-// The settings of point 0, programs included, without sending them again:
-// every part starts with them, whatever marker the compile applied last.
-void applyStartSettings() {
-    Model& m = model();
-    SettingsRecord& start = m.SettingsMarkers[0];
-    if (start.OwnSettings() != 1) return;
-    ApplyInitialSettings(1);
-    SettingsArray& set = m.Settings;
-    for (int i = 0; i <= 20; ++i) set[S::PartProgram(i)] = static_cast<float>(start.PartPrograms(i));
-    // The program table's entry 20 lies on the octave register.
-    set[S::OctaveRegister] = static_cast<float>(start.OctaveRegister());
-}
-
 }  // namespace
 
 float ExportChannelProgram(int channel) {
@@ -452,7 +439,6 @@ void RenderMidiTracks() {
     s.done.fill(0);
     s.pendingRest.fill(0);
     s.ahead.fill(0);
-    applyStartSettings();
     ExportChannelProgram(0);
     const int parts = partCount();
     for (int t = 0; t <= parts; ++t) s.column[t] = m.FirstColumn - 1;
