@@ -87,16 +87,17 @@ public:
 
 private:
     void selectEntry(int part);
-    // The user's changes by change point: closing stores these, not what
-    // Settings hold by then.
     float get(int i) const;
     int whole(int i) const;
+    // Stores a value the user set, and notes it for the point the slider shows.
     void put(int i, int v);
     bool isDrum(int part) const;
     QString entryName(int part) const;
     void readyDrums() const;
     void storeEdits();
 
+    // The values the user changed, by change point: closing stores these, not
+    // what Settings hold by then (a repaint leaves the last drawn marker's there).
     std::map<int, std::map<int, int>> edits_;
     int slider_ = 0;
     int sliderMax_ = 0;
