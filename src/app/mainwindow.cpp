@@ -833,7 +833,11 @@ void Form1::placeEntryCursor(int leftTwips, int topTwips, bool onPage) {
 
 void Form1::changeEvent(QEvent* e) {
     QMainWindow::changeEvent(e);
-    if (e->type() == QEvent::ActivationChange && isActiveWindow() && loaded_) runGuarded([] { services().Drawwn(0); });
+    // A hidden window has nothing to show, and its repaint would leave the
+    // last drawn marker's values in Settings under the playback-settings
+    // window that hid it (a desktop may hand it the activation even so).
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && isVisible() && loaded_)
+        runGuarded([] { services().Drawwn(0); });
 }
 
 void Form1::closeEvent(QCloseEvent* e) {

@@ -2,6 +2,7 @@
 
 #include "playback/channels.h"
 #include "playback/midiport.h"
+#include "playback/player.h"
 
 #include "editing/barlines.h"
 #include "editing/filecommands.h"
@@ -32,12 +33,23 @@ void resetShellState() { shellStore() = std::make_unique<ShellState>(); }
 // A Single as Basic's Str would show it, without the leading blank: 100, 72.5.
 static QString shortNumber(double v) { return QString::number(v, 'g', 7); }
 
+// The tempo the score starts with, and while it plays the one in force:
+// Settings[299] holds the values of the last marker a repaint or a compile
+// applied, the last change point's rather than the first.
+static double shownTempo() {
+    Model& m = model();
+    const SettingsArray& s = m.Settings;
+    if (s[S::PlayStarted] == 1 && playerState().TempoInForce > 0) return playerState().TempoInForce;
+    SettingsRecord& start = m.SettingsMarkers[0];
+    return start.OwnSettings() == 1 ? start.Tempo() : s[S::Tempo];
+}
+
 QStringList PrintyeTexts() {
     const Model& m = model();
     const SettingsArray& s = m.Settings;
     const auto& t = m.MessageTable;
     return {
-        t[Msg::StatusTempo] + shortNumber(s[S::Tempo]),
+        t[Msg::StatusTempo] + shortNumber(shownTempo()),
         t[Msg::StatusMetre] + shortNumber(s[S::BeatsPerBar]) + QStringLiteral("/") + shortNumber(s[S::BeatUnit]),
         t[Msg::StatusTotal] + shortNumber(s[S::VoiceCount]) + t[Msg::StatusParts],
         t[Msg::StatusLineBefore] + shortNumber(s[S::FirstVisibleRow] + 1) + t[Msg::StatusLineAfter],

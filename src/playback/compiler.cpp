@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 namespace lumi {
 
@@ -72,6 +73,9 @@ struct CompilerState {
     bool FirstBarPending = false;
     std::array<int64_t, kMaxParts + 1> FirstBarTicks{};
     std::vector<EmptyFirstBar> EmptyFirstBars;
+    // The export's tied notes: the length each takes in its own bar, in its own
+    // units, before the tie's sum replaced it (start) or zeroed it (the others).
+    std::unordered_map<uint64_t, float> TiedOwnDuration;
 
     // One bit a row slot: set while the row may hold a line-head sharp, double
     // sharp, flat or double flat (headRows), or an in-bar accidental
@@ -109,6 +113,11 @@ struct CompilerState {
         barRows &= ~rows;
     }
 };
+
+uint64_t cellKey(int c, int r, int l) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(l)) << 32) | (static_cast<uint64_t>(static_cast<uint16_t>(r)) << 16) |
+           static_cast<uint16_t>(c);
+}
 
 CompilerState& playbackState() {
     static CompilerState s;
@@ -395,6 +404,7 @@ void Compiler::compileAll() {
     st_.BeatPosition = 0;
     st_.FirstBarTicks.fill(0);
     st_.EmptyFirstBars.clear();
+    st_.TiedOwnDuration.clear();
 
     const int parts = voices();
     const int lastLine = s_.whole(S::LastLine);
@@ -403,7 +413,9 @@ void Compiler::compileAll() {
         m_.KeyOffsets[0] = 0;
         st_.CurrentRegister = st_.SavedRegister;
         st_.RegisterOffset = 0;
-        if (!export_) ApplyInitialSettings(1);
+        // Every part starts with the settings of point 0, not with those the
+        // previous part's last marker left: the export as the player.
+        ApplyInitialSettings(1);
         s_[S::OctaveShift] = 0;
         st_.BeatPosition = 0;
         st_.BarEndPosition = 0;
@@ -893,6 +905,7 @@ void Compiler::tieStep(ScoreCell& cell, int c, int r, int l) {
                     std::min<int64_t>(32000, clampSum(static_cast<double>(sum.duration) + cell.Duration * share / ratio));
         }
         sum.velocity = std::max(sum.velocity, cell.Velocity);
+        if (export_) st_.TiedOwnDuration[cellKey(c, r, l)] = static_cast<float>(cell.Duration * (1 + std::max(share, 0.0)));
         cell.Duration = 0;
         cell.SoundLength = 0;
         cell.Velocity = 0;
@@ -922,6 +935,7 @@ void Compiler::endTie(int r) {
     if (sum.column == 0 || sum.row == 0) return;
     ScoreCell* start = ref(sum.column, sum.row, sum.line);
     if (!start) return;
+    if (export_) st_.TiedOwnDuration[cellKey(sum.column, sum.row, sum.line)] = start->Duration;
     start->Duration = static_cast<float>(sum.duration);
     if (!export_) start->SoundLength = clamp16(static_cast<double>(sum.sound));
     start->Velocity = sum.velocity;
@@ -1129,6 +1143,12 @@ void CompilePlayback() { Compiler(playbackState(), false).compileAll(); }
 void CompilePlaybackLine(int part, int line) { Compiler(playbackState(), false).compileLine(part, line); }
 void CompileExport() { Compiler(exportState(), true).compileAll(); }
 void CompileExportLine(int part, int line) { Compiler(exportState(), true).compileLine(part, line); }
+
+float ExportTiedOwnDuration(int column, int row, int line) {
+    const auto& own = exportState().TiedOwnDuration;
+    const auto it = own.find(cellKey(column, row, line));
+    return it == own.end() ? -1.0f : it->second;
+}
 
 float DurationRatio(int column, int row, int line, int startColumn, int startRow, int startLine) {
     const ScoreGridArray& g = model().ScoreGrid;

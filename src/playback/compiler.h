@@ -24,6 +24,10 @@ void CompilePlaybackLine(int part, int line);
 // Compiles every line of every part in the MIDI file writer's units.
 void CompileExport();
 void CompileExportLine(int part, int line);
+// A tied note's own length after the last export compile, in thousandths of
+// its written value (its bar time; the tie's start note sounds the whole
+// tie); -1 for a note in no tie.
+float ExportTiedOwnDuration(int column, int row, int line);
 
 // The duration factor of the start note's mark over this note's: how many of
 // this note's written values make one of the start note's.

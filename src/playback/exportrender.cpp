@@ -1,5 +1,6 @@
 #include "exportrender.h"
 
+#include "compiler.h"
 #include "markers.h"
 #include "smfwriter.h"
 
@@ -40,12 +41,17 @@ struct RenderState {
     // it reached column by column), written before the next events, also when
     // the sign sends the part elsewhere.
     std::array<float, 21> pendingRest{};
+    // How far the part's track runs ahead of the part's place in the score, in
+    // ticks: a tie's start note holds the time of the whole tie, so the bar
+    // lines it crosses lie that much before the track's end.
+    std::array<double, 21> ahead{};
     // The sounding cells of the current column; a column holds at most one per row.
     std::vector<Note> notes;
     // The cells whose pass counts the walk changes (volta starts, measure repeats).
     std::set<std::tuple<int, int, int>> touched;
-    // The jumps each part has taken, and the most its signs can take.
-    std::array<long long, 21> jumps{}, jumpBudget{};
+    // Whether the score has a jump mark: only a jump mark reads the count of
+    // jumps back to the start.
+    bool jumpMarks = false;
 };
 
 RenderState& state() {
@@ -214,7 +220,11 @@ void navigate(int t) {
 // Everything the walk's next steps depend on: where each part stands, the
 // repeat table, the jump counters and the pass counts kept in cells.  The
 // walk is determined by it, so the same value twice means the walk runs in a
-// circle and never ends.
+// circle and never ends.  The count of jumps back to the start grows on every
+// round of some circles; it counts only where a jump mark compares it with
+// the copy in its byte, so it is left out when no jump mark can see it: with
+// none in the score, or once it is past what a byte holds (every jump mark
+// then finds it changed, whatever its value).
 uint64_t walkFingerprint(int parts) {
     uint64_t h = 1469598103934665603ull;
     auto mix = [&h](uint64_t v) {
@@ -238,9 +248,11 @@ uint64_t walkFingerprint(int parts) {
             }
     }
     const SettingsArray& set = m.Settings;
+    const float starts = set[S::StartJumpCount];
+    const bool startsSeen = s.jumpMarks && starts <= 255;
     for (int i : {S::StartJumpCount, S::DsJumpCount, S::DcJumpCount}) {
         uint32_t bits;
-        const float v = set[i];
+        const float v = i == S::StartJumpCount && !startsSeen ? -1.0f : set[i];
         std::memcpy(&bits, &v, sizeof bits);
         mix(bits);
     }
@@ -255,29 +267,17 @@ uint64_t walkFingerprint(int parts) {
     return h;
 }
 
-// The most jumps part t's navigation can take on a walk that ends.  Every
-// repeat end and return-to-start line is taken once in each of at most three
-// rounds (a D.S. and a D.C. each open a new one for the unnumbered ones), a
-// D.S. or D.C. once, a jump mark on up to four passes, a measure repeat on
-// every other pass over it; doubled for what the rounds of jump marks and
-// measure repeats add.  A walk that jumps more runs in a circle whose counters
-// keep growing, so the same state never comes back.
-long long jumpBudget(int t, int parts) {
+bool hasJumpMarks(int parts) {
     const Model& m = model();
     const ScoreGridArray& g = m.ScoreGrid;
-    long long weight = 1;
     const int last = std::min(m.Settings.whole(S::LastLine), g.lastLine());
-    for (int l = std::max(t - 1, g.firstLine()); l <= last; l += parts)
-        for (int c = m.FirstColumn; c <= m.ColumnLimit - 1; ++c) {
-            switch (at(c, Row::BarRow, l).Code) {
-                case 242: case 243: case 249: weight += 3; break;
-                case 245: case 246: weight += 1; break;
-                default: break;
-            }
-            if (at(c, Row::Volta, l).Code == CellCode::VoltaStart) weight += 4;
-            if (at(c, Row::Melody, l).Code == CellCode::MeasureRepeat) weight += 1;
+    for (int t = 1; t <= parts; ++t)
+        for (int l = std::max(t - 1, g.firstLine()); l <= last; l += parts) {
+            if (!g.lineAllocated(l)) continue;
+            for (int c = m.FirstColumn; c <= m.ColumnLimit - 1; ++c)
+                if (at(c, Row::Volta, l).Code == CellCode::VoltaStart) return true;
         }
-    return 2 * weight;
+    return false;
 }
 
 // The note-off of key 0 on the part's channel that ends a part whose notes never stop.
@@ -288,6 +288,8 @@ void closingNoteOff(int t) {
     AppendDelta(t, 0);
 }
 
+// The program change and the tempo of a marker with settings of its own, at
+// the bar line itself: a tied note sounding across it does not delay them.
 void markerEvents(int t, int c, int l) {
     const Model& m = model();
     const ScoreCell& bar = at(c, Row::BarRow, l);
@@ -297,13 +299,11 @@ void markerEvents(int t, int c, int l) {
     if (ApplySettingsMarker(c, Row::BarRow, l, 0) != 1) return;
     ExportChannelProgram(0);
     RenderState& s = state();
-    AppendTrackEntry(t, 192 + s.channel[t]);
-    AppendTrackEntry(t, dataByte(s.channelProgram[static_cast<size_t>(s.channel[t])]));
-    AppendDelta(t, 0);
-    for (int v : {255, 81, 3}) AppendTrackEntry(t, v);
+    std::vector<int32_t> program{192 + s.channel[t], dataByte(s.channelProgram[static_cast<size_t>(s.channel[t])])};
+    std::vector<int32_t> tempo{255, 81, 3};
     const uint32_t us = TempoMicroseconds(m.Settings[S::Tempo]);
-    for (int shift : {16, 8, 0}) AppendTrackEntry(t, static_cast<int32_t>((us >> shift) & 0xFF));
-    AppendDelta(t, 0);
+    for (int shift : {16, 8, 0}) tempo.push_back(static_cast<int32_t>((us >> shift) & 0xFF));
+    InsertTrackEvents(t, std::max(0.0, s.ahead[t]), {program, tempo});
 }
 
 }  // namespace
@@ -360,6 +360,7 @@ void ResetExportRenderer() {
     s.stepNoteValue.fill(0);
     s.chordCount.fill(0);
     s.pendingRest.fill(0);
+    s.ahead.fill(0);
     s.notes.clear();
 }
 
@@ -381,10 +382,19 @@ void RenderMidiEvent(int t) {
     }
 
     const int ch = s.channel[t];
+    // The column's own time in the bar: that of the note that decides the
+    // track's time, or when none sounds that of a tied note held from before.
+    double own = -1, heldOwn = -1;
     for (int row = -3; row <= 34; ++row) {
         const ScoreCell& cell = at(c, row, l);
-        if (!isSounding(cell.Code) || cell.Duration == 0) continue;
+        if (!isSounding(cell.Code)) continue;
+        const float tied = ExportTiedOwnDuration(c, row, l);
+        if (cell.Duration == 0) {
+            if (heldOwn < 0 && tied >= 0) heldOwn = kMidiDivision * markFactor(at(c, row + 1, l).Code) * tied / 1000.0;
+            continue;
+        }
         if (s.notes.empty()) {
+            if (tied >= 0) own = kMidiDivision * markFactor(at(c, row + 1, l).Code) * tied / 1000.0;
             s.stepValue[t] = cell.Duration;
             s.stepSounding[t] = static_cast<float>(cell.SoundLength) / 8.0f;
             s.stepNoteValue[t] = 4.0f / markFactor(at(c, row + 1, l).Code);
@@ -394,11 +404,17 @@ void RenderMidiEvent(int t) {
         s.notes.push_back({144 + ch + 256 * key, std::min<int>(cell.Velocity, 127), 128 + ch + 256 * key});
     }
     s.chordCount[t] = static_cast<int>(s.notes.size());
-    if (s.notes.empty()) return;
+    if (s.notes.empty()) {
+        if (heldOwn > 0) s.ahead[t] -= roundHalfEven(heldOwn);
+        return;
+    }
 
     const int wait = set.whole(S::PartWait(t - 1));
     if (wait == 1) s.stepSounding[t] = 1;
     const double span = 384.0 / s.stepNoteValue[t] * s.stepValue[t] / 1000.0;
+    // Only a tie's start note writes more time than its bar holds; the place in
+    // the score otherwise follows the written (rounded) delta times.
+    if (own >= 0) s.ahead[t] += roundHalfEven(span * s.stepSounding[t]) + roundHalfEven(span * (1.0 - s.stepSounding[t])) - roundHalfEven(own);
     const size_t last = s.notes.size() - 1;
     for (size_t k = 0; k <= last; ++k) {
         AppendNoteEntry(t, s.notes[k].on);
@@ -422,12 +438,12 @@ void RenderMidiTracks() {
     s.line.fill(0);
     s.done.fill(0);
     s.pendingRest.fill(0);
+    s.ahead.fill(0);
     ExportChannelProgram(0);
     const int parts = partCount();
     for (int t = 0; t <= parts; ++t) s.column[t] = m.FirstColumn - 1;
     s.touched.clear();
-    s.jumps.fill(0);
-    for (int t = 1; t <= parts; ++t) s.jumpBudget[t] = jumpBudget(t, parts);
+    s.jumpMarks = hasJumpMarks(parts);
     std::unordered_set<uint64_t> seen;
 
     for (long long cycle = 0;; ++cycle) {
@@ -451,10 +467,7 @@ void RenderMidiTracks() {
             s.pendingRest[t] = at(s.column[t], Row::BarRow, s.line[t]).EmptyBarLength;
             const int column = s.column[t], line = s.line[t];
             navigate(t);
-            if (s.column[t] != column || s.line[t] != line) {
-                jumped = true;
-                if (++s.jumps[t] > s.jumpBudget[t]) throw VbError(VbErr::Overflow, "Overflow");
-            }
+            jumped = jumped || s.column[t] != column || s.line[t] != line;
             RenderMidiEvent(t);
         }
         // Only a jump can bring the walk back to where it was.

@@ -365,9 +365,12 @@ void PlayTrackStep() {
         const int n = std::clamp<int>(queue.ChordSize[head], 0, kChordSlots);
         for (int sl = 1; sl <= n; ++sl) {
             const int32_t on = queue.NoteOn[static_cast<size_t>(sl)][head];
-            if (on == 1)
-                ApplySettingsMarker(queue.StepColumn[head], Row::BarRow, queue.StepLine[head], 0);
-            else if (on != 0)
+            if (on == 1) {
+                if (ApplySettingsMarker(queue.StepColumn[head], Row::BarRow, queue.StepLine[head], 0) == 1) {
+                    ps.TempoInForce = s[S::Tempo];
+                    services().Printye();
+                }
+            } else if (on != 0)
                 send(on);
         }
         ps.PartStartTime[static_cast<size_t>(q)] += queue.StepDuration[sounding];
@@ -493,6 +496,7 @@ void PlayScore() {
         ResetPlayState();
         s[PS::StartTimesSet] = 0;
         ApplyInitialSettings(0);
+        ps.TempoInForce = s[S::Tempo];
     } else {
         SendProgramChanges(1);
         const double c = PlayClock();

@@ -117,6 +117,9 @@ struct PlayerState {
     // it reached column by column), spent by the next step it loads, also when
     // the sign sends it elsewhere.
     std::array<float, 21> PendingRest{};
+    // The tempo of the last change point the playing score sounded (point 0 at
+    // the start): Settings[299] holds whatever marker the last repaint drew.
+    float TempoInForce = 0;
 };
 PlayerState& playerState();
 

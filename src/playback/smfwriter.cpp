@@ -31,8 +31,8 @@ struct WriterState {
     std::array<std::vector<Entry>, kMidiTrackLists> tracks;
     QByteArray header;  // the file header chunk and the whole first track
     int parts = 1;
-    // Where each track's last delta time begins in its list, and its value.
-    std::array<std::pair<size_t, uint32_t>, kMidiTrackLists> lastDelta{};
+    // Where each delta time of a track begins in its list, and its value.
+    std::array<std::vector<std::pair<size_t, uint32_t>>, kMidiTrackLists> deltas;
     // What the export has rendered so far: entries of all tracks together,
     // and each track's playing time.
     size_t entries = 0;
@@ -195,14 +195,16 @@ void AppendDelta(int track, double ticks) {
     const uint32_t v = deltaTicks(ticks);
     const std::vector<Entry>& list = trackList(track);
     // An empty list gets its unused entry 0 with the first append.
-    writer().lastDelta[static_cast<size_t>(track)] = {list.empty() ? 1 : list.size(), v};
+    writer().deltas[static_cast<size_t>(track)].push_back({list.empty() ? 1 : list.size(), v});
     addPlayingTime(track, v);
     for (char b : VariableLength(v)) AppendTrackEntry(track, static_cast<uint8_t>(b));
 }
 
 void ExtendLastDelta(int track, double ticks) {
     std::vector<Entry>& list = trackList(track);
-    auto& [at, value] = writer().lastDelta[static_cast<size_t>(track)];
+    auto& deltas = writer().deltas[static_cast<size_t>(track)];
+    if (deltas.empty()) return;
+    auto& [at, value] = deltas.back();
     // Only a delta that still ends the list can be lengthened.
     if (at == 0 || list.size() - std::min(at, list.size()) != static_cast<size_t>(VariableLength(value).size())) return;
     const uint32_t v = std::min<uint32_t>(value + deltaTicks(ticks), 0x0FFFFFFF);
@@ -210,6 +212,57 @@ void ExtendLastDelta(int track, double ticks) {
     list.resize(at);
     value = v;
     for (char b : VariableLength(v)) AppendTrackEntry(track, static_cast<uint8_t>(b));
+}
+
+void InsertTrackEvents(int track, double ticksBeforeEnd, const std::vector<std::vector<int32_t>>& events) {
+    std::vector<Entry>& list = trackList(track);
+    if (events.empty()) return;
+    auto& deltas = writer().deltas[static_cast<size_t>(track)];
+    uint32_t back = deltaTicks(ticksBeforeEnd);
+    // The delta time the events fall into, counted from the end of the track.
+    size_t j = deltas.size();
+    while (back > 0 && j > 0) {
+        const uint32_t v = deltas[j - 1].second;
+        if (back <= v) break;
+        back -= v;
+        --j;
+    }
+    if (back == 0 || j == 0) {
+        // At the end (or, past the track's start, at its start: there is nothing before).
+        if (back == 0 || deltas.empty()) {
+            for (const auto& e : events) {
+                for (int32_t v : e) AppendTrackEntry(track, v);
+                AppendDelta(track, 0);
+            }
+            return;
+        }
+        j = 1;
+        back = deltas[0].second;
+    }
+    // Delta j - 1 splits into the time before the events and the time after them.
+    auto& [at, value] = deltas[j - 1];
+    const uint32_t before = value - back, after = back;
+    const size_t oldLength = static_cast<size_t>(VariableLength(value).size());
+    std::vector<Entry> inserted;
+    std::vector<std::pair<size_t, uint32_t>> newDeltas;
+    auto delta = [&](uint32_t v) {
+        newDeltas.push_back({at + inserted.size(), v});
+        for (char b : VariableLength(v)) inserted.push_back({static_cast<uint8_t>(b), false});
+    };
+    delta(before);
+    for (size_t k = 0; k < events.size(); ++k) {
+        for (int32_t v : events[k]) inserted.push_back({v, false});
+        delta(k + 1 < events.size() ? 0 : after);
+    }
+    const size_t grown = inserted.size() - oldLength;
+    if ((writer().entries += grown) > kExportEntryLimit || list.size() + grown >= static_cast<size_t>(kTrackListLimit))
+        throw VbError(VbErr::Overflow, "Overflow");
+    const size_t from = at;
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(from), list.begin() + static_cast<std::ptrdiff_t>(from + oldLength));
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(from), inserted.begin(), inserted.end());
+    for (size_t k = j; k < deltas.size(); ++k) deltas[k].first += grown;
+    deltas.erase(deltas.begin() + static_cast<std::ptrdiff_t>(j - 1));
+    deltas.insert(deltas.begin() + static_cast<std::ptrdiff_t>(j - 1), newDeltas.begin(), newDeltas.end());
 }
 
 int TrackEnd(int track) {
@@ -232,7 +285,7 @@ void ResetMidiWriter() {
     }
     w.header.clear();
     w.parts = 1;
-    w.lastDelta.fill({});
+    for (auto& d : w.deltas) d.clear();
     w.entries = 0;
     w.microseconds.fill(0);
     ResetExportRenderer();
@@ -266,7 +319,7 @@ void BuildMidiHeader() {
         const int pan = boundedWhole(m.Settings[S::ChannelPan(t - 1)], 0, 127, 64);
         const int32_t prologue[13] = {1802654797, 0, 0, 0, 0, 0, 192 + channel, program, 0, 176 + channel, 10, pan, 0};
         for (int32_t v : prologue) list.push_back({v, false});
-        w.lastDelta[static_cast<size_t>(t)] = {12, 0};
+        w.deltas[static_cast<size_t>(t)].assign(1, {12, 0});
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace lumi {
 
@@ -65,6 +66,10 @@ void AppendNoteEntry(int track, int32_t packed);
 void AppendDelta(int track, double ticks);
 // Lengthens the track's last delta time (the wait before its next event) by ticks.
 void ExtendLastDelta(int track, double ticks);
+// Events that fall the given number of ticks before the end of what the
+// track holds: the delta time they fall into is split around them.  Each
+// event is a list of entries (status and data, or a meta event's bytes).
+void InsertTrackEvents(int track, double ticksBeforeEnd, const std::vector<std::vector<int32_t>>& events);
 // Index of the last used entry of a track's list (12 after the prologue).
 int TrackEnd(int track);
 // The bytes of the track's entries from the first delta on (entry 5), without

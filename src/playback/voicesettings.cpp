@@ -13,26 +13,27 @@ namespace lumi {
 namespace {
 
 SettingsArray& settings() { return model().Settings; }
-int whole(int i) { return settings().whole(i); }
-void put(int i, int v) { settings()[i] = static_cast<float>(v); }
 
-bool isDrum(int part) { return whole(S::DrumFlag(part)) == 1; }
-
-// The window auditions a percussion part's sound as soon as it is chosen.
-void readyDrums() {
-    for (int p = 0; p <= 15; ++p)
-        if (isDrum(p)) {
-            midiOut().readyPercussion();
-            return;
+// The Settings a change point holds, each with its field in a settings record.
+const std::map<int, int>& pointFields() {
+    static const std::map<int, int> fields = [] {
+        std::map<int, int> f;
+        for (int p = 0; p <= 20; ++p) {
+            f[S::BeatAccent(p)] = 6 + p;
+            f[S::PartProgram(p)] = 27 + p;
+            f[S::PartWait(p)] = 48 + p;
+            f[S::DrumFlag(p)] = 69 + p;
+            f[S::PartLevel(p)] = 90 + p;
+            f[VS::StaffGroup0 + p] = 111 + p;
         }
-}
-
-// The entry a part's program names, or empty when it lies outside the list.
-QString entryName(int part) {
-    const int program = whole(S::PartProgram(part));
-    const QStringList list = isDrum(part) ? percussionList() : instrumentList();
-    const int index = isDrum(part) ? program - 35 : program;
-    return index >= 0 && index < list.size() ? list.at(index) : QString();
+        f[S::BeatsPerBar] = 2;
+        f[S::BeatUnit] = 3;
+        f[S::Tempo] = 4;
+        // Entry 20 of the program table lies on the register: the register wins.
+        f[S::OctaveRegister] = 5;
+        return f;
+    }();
+    return fields;
 }
 
 void reopen() {
@@ -41,6 +42,48 @@ void reopen() {
 }
 
 }  // namespace
+
+float VoiceSettings::get(int i) const { return settings()[i]; }
+
+int VoiceSettings::whole(int i) const { return toInt32(get(i)); }
+
+void VoiceSettings::put(int i, int v) {
+    const float value = static_cast<float>(v);
+    if (pointFields().count(i) && get(i) != value) edits_[slider_][i] = v;
+    settings()[i] = value;
+}
+
+bool VoiceSettings::isDrum(int part) const { return whole(S::DrumFlag(part)) == 1; }
+
+// The window auditions a percussion part's sound as soon as it is chosen.
+void VoiceSettings::readyDrums() const {
+    for (int p = 0; p <= 15; ++p)
+        if (isDrum(p)) {
+            midiOut().readyPercussion();
+            return;
+        }
+}
+
+// The entry a part's program names, or empty when it lies outside the list.
+QString VoiceSettings::entryName(int part) const {
+    const int program = whole(S::PartProgram(part));
+    const QStringList list = isDrum(part) ? percussionList() : instrumentList();
+    const int index = isDrum(part) ? program - 35 : program;
+    return index >= 0 && index < list.size() ? list.at(index) : QString();
+}
+
+// Each change point keeps the values the user changed while it was shown,
+// and nothing else: a point the user did not touch stays as it was.
+void VoiceSettings::storeEdits() {
+    for (const auto& [k, changes] : edits_) {
+        if (k < 0 || k > kMarkerLast) continue;
+        SettingsRecord& r = model().SettingsMarkers[k];
+        // Changes at a point without settings of its own wait for "生效".
+        if (r.OwnSettings() != 1) continue;
+        for (const auto& [i, v] : changes) r.f[static_cast<size_t>(pointFields().at(i))] = v;
+    }
+    edits_.clear();
+}
 
 void VoiceSettings::storeRecord(int k) {
     if (k < 0 || k > kMarkerLast) return;
@@ -84,6 +127,7 @@ bool VoiceSettings::loadRecord(int k) {
 
 void VoiceSettings::load() {
     applied_ = false;
+    edits_.clear();
     sliderMax_ = std::clamp(whole(S::MarkerCount), 0, kMarkerLast);
     slider_ = 0;
     setSlider(0);
@@ -208,6 +252,7 @@ void VoiceSettings::silence() { ResetMidiOut(); }
 
 void VoiceSettings::apply() {
     storeRecord(slider_);
+    edits_.erase(slider_);
     applied_ = true;
 }
 
@@ -234,7 +279,10 @@ void VoiceSettings::next() {
 }
 
 bool VoiceSettings::queryUnload() {
-    if (!applied_ && slider_ == 0) apply();
+    if (!applied_) {
+        storeEdits();
+        applied_ = true;
+    }
     SendProgramChanges(1);
     if (whole(S::ExitRequested) == 1) return false;
     reopen();

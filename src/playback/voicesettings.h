@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <map>
 
 namespace lumi {
 
@@ -74,9 +75,10 @@ public:
     void next();                // "向右"
     bool applied() const { return applied_; }
 
-    // Closing: stores point 0 when nothing was applied, sends every part's
-    // program and silences the output.  True when the window is only hidden
-    // (the default run option), false when it is to be unloaded.
+    // Closing: when nothing was applied, stores what the user changed into
+    // the points where it was changed; sends every part's program and
+    // silences the output.  True when the window is only hidden (the default
+    // run option), false when it is to be unloaded.
     bool queryUnload();
 
     // Stores the current settings into record k / loads record k (when it has settings of its own).
@@ -85,7 +87,18 @@ public:
 
 private:
     void selectEntry(int part);
+    float get(int i) const;
+    int whole(int i) const;
+    // Stores a value the user set, and notes it for the point the slider shows.
+    void put(int i, int v);
+    bool isDrum(int part) const;
+    QString entryName(int part) const;
+    void readyDrums() const;
+    void storeEdits();
 
+    // The values the user changed, by change point: closing stores these, not
+    // what Settings hold by then (a repaint leaves the last drawn marker's there).
+    std::map<int, std::map<int, int>> edits_;
     int slider_ = 0;
     int sliderMax_ = 0;
     bool applied_ = false;

@@ -36,8 +36,14 @@ TEST_F(ShellTest, StatusTextsShowTempoMetrePartsAndRows) {
     s[S::VoiceCount] = 2;
     s[S::FirstVisibleRow] = 4;
     model().ScrollBarMax = 32;
-    EXPECT_EQ(PrintyeTexts(), (QStringList{QStringLiteral("速度:72.5"), QStringLiteral("節奏:3/8"),
+    // The tempo is the score's first, kept in settings record 0; Settings hold
+    // the last marker a repaint drew.
+    model().SettingsMarkers[0].Tempo() = 90;
+    EXPECT_EQ(PrintyeTexts(), (QStringList{QStringLiteral("速度:90"), QStringLiteral("節奏:3/8"),
                                            QStringLiteral("共2個聲部"), QStringLiteral("第5行"), QStringLiteral("共32行")}));
+    // A record 0 without settings of its own leaves the tempo to Settings.
+    model().SettingsMarkers[0].OwnSettings() = 0;
+    EXPECT_EQ(PrintyeTexts().first(), QStringLiteral("速度:72.5"));
 }
 
 TEST_F(ShellTest, ScrollingOntoTheLastPageGrowsTheScoreWithBarLines) {

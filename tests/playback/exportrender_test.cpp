@@ -214,6 +214,66 @@ TEST(ExportWalk, RepeatPreviousBarPlaysTheBarAgainOnce) {
     EXPECT_EQ(sc.cell(6, Row::Melody).Aux, 1) << "armed again for the next pass";
 }
 
+TEST(ExportWalk, FiniteScoresWithManySignsOfEachKindExportEveryNote) {
+    // A score as its columns from column 3 on: a note (its degree), a bar-row
+    // sign (its code), a repeat-previous-bar sign, a jump mark with its pass
+    // list, or the jump mark's partner.
+    struct Col {
+        enum Kind { Note, Sign, Measure, Jump, Partner } kind;
+        int value = 0;
+    };
+    auto n = [](int degree) { return Col{Col::Note, degree}; };
+    auto sign = [](int code) { return Col{Col::Sign, code}; };
+    const Col bar = sign(CellCode::BarLine), measure{Col::Measure}, partner{Col::Partner};
+    auto repeated = [](int times, std::vector<Col> block, std::vector<Col> before = {}, std::vector<Col> after = {}) {
+        for (int i = 0; i < times; ++i) before.insert(before.end(), block.begin(), block.end());
+        before.insert(before.end(), after.begin(), after.end());
+        return before;
+    };
+    const struct {
+        const char* what;
+        std::vector<Col> columns;
+        std::vector<int> keys;  // empty: only the count below is known by heart
+        size_t count;
+    } cases[] = {
+        // Each sign plays the bar before it, which holds the sign before it:
+        // the n-th from the end jumps n times, the note bar plays 1 + 9 times.
+        {"nine repeat-previous-bar signs in a row", repeated(9, {measure, bar}, {n(Do), bar}), {}, 10},
+        // Every sign jumps once in each pass: the first, the repeat, after the D.C.
+        {"nine repeated bars in a repeat, then a D.C.",
+         repeated(9, {n(Do), bar, measure, bar}, {sign(241)}, {sign(242), sign(246)}), {}, 3 * 18},
+        {"twelve repeats in a row", repeated(12, {sign(241), n(Do), sign(242)}), {}, 24},
+        {"a D.S. back over a repeat-previous-bar sign",
+         {n(Do), bar, sign(247), n(Re), bar, measure, bar, sign(245)}, {60, 62, 62, 62, 62}, 5},
+        // A jump mark skips its bar on the second pass of each repeat.
+        {"six repeats with a jump mark each",
+         repeated(6, {sign(241), n(Do), Col{Col::Jump, 1}, n(Re), partner, n(Mi), sign(242)}), {}, 30},
+        {"D.C. and FINE after repeats and repeated bars",
+         repeated(4, {sign(241), n(Do), bar, measure, bar, sign(242)}, {}, {sign(244), n(Re), sign(246)}), {}, 4 * 2 * 2 + 1 + 4 * 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Score sc;
+        sc.settings(4, 4, 120);
+        int column = 3;
+        for (const Col& x : c.columns) {
+            ASSERT_LT(column, model().ColumnLimit);
+            switch (x.kind) {
+                case Col::Note: sc.note(column, static_cast<uint8_t>(x.value)); break;
+                case Col::Sign: sc.sign(column, static_cast<int16_t>(x.value)); break;
+                case Col::Measure: sc.put(column, Row::Melody, 0, CellCode::MeasureRepeat); break;
+                case Col::Jump: sc.put(column, Row::Volta, 0, CellCode::VoltaStart).Text = QString::number(x.value); break;
+                case Col::Partner: sc.put(column, Row::Volta, 0, CellCode::VoltaEnd); break;
+            }
+            ++column;
+        }
+        std::vector<int> keys;
+        EXPECT_NO_THROW(keys = played());
+        EXPECT_EQ(keys.size(), c.count);
+        if (!c.keys.empty()) EXPECT_EQ(keys, c.keys);
+    }
+}
+
 TEST(ExportWalk, JumpMarkFiresOnThePassesOfItsList) {
     const struct {
         const char* list;

@@ -76,6 +76,26 @@ TEST(ExportLoop, ACircleWhoseCountersGrowEndsWithOverflowSoon) {
     }
 }
 
+TEST(ExportLoop, ACircleWhoseCountersGrowPastAJumpMarkEndsWithOverflow) {
+    // The circle of the test above with a jump mark in it, which sees the
+    // count of jumps back to the start grow on every round and never fires.
+    Score sc;
+    sc.settings(4, 4, 120);
+    sc.sign(3, 245);
+    sc.note(4, Do);
+    sc.put(5, Row::Volta, 0, CellCode::VoltaStart).Text = QStringLiteral("9");
+    sc.note(6, Re);
+    sc.put(7, Row::Volta, 0, CellCode::VoltaEnd);
+    sc.sign(8, 242);
+    sc.note(9, Mi);
+    try {
+        exportFile();
+        ADD_FAILURE() << "the walk ended without noticing the circle";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(ExportErrorDescription(e), QStringLiteral("Overflow"));
+    }
+}
+
 TEST(ExportLoop, AnExportThatWouldPlayLongerThanADayEndsWithOverflow) {
     // At the slowest tempo the file can hold a quarter lasts 16.8 s: 100
     // lines of quarters play a day and more, 90 lines a little less.

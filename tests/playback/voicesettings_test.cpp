@@ -168,6 +168,37 @@ TEST(ChangePoints, ClosingStoresPointZeroOnlyWhenNothingWasApplied) {
     }
 }
 
+TEST(ChangePoints, ClosingStoresOnlyWhatTheUserChangedWhereItWasChanged) {
+    Window win(4, 6);
+    VoiceSettings& w = win.w;
+    Model& m = model();
+    SettingsRecord& point2 = m.SettingsMarkers[2];
+    point2 = m.SettingsMarkers[0];
+    point2.Tempo() = 60;
+    point2.PartPrograms(0) = 73;
+    w.load();
+    const auto start = m.SettingsMarkers[0].f;
+    ASSERT_NE(start[4], 60);
+    // A repaint behind the window leaves the last marker's values in Settings.
+    S_()[S::Tempo] = 60;
+    S_()[S::PartProgram(0)] = 73;
+    w.queryUnload();
+    EXPECT_EQ(m.SettingsMarkers[0].f, start) << "opening and closing changes no point";
+
+    // A level changed at point 0 and the tempo at point 2 go where they were changed.
+    w.load();
+    w.setLevel(1, 33);
+    w.setSlider(2);
+    w.setTempo(70);
+    S_()[S::PartLevel(1)] = 99;
+    w.queryUnload();
+    EXPECT_EQ(m.SettingsMarkers[0].PartLevels(1), 33);
+    EXPECT_EQ(m.SettingsMarkers[0].Tempo(), start[4]);
+    EXPECT_EQ(point2.Tempo(), 70);
+    EXPECT_EQ(point2.PartLevels(1), start[91]) << "point 2's level was not touched";
+    EXPECT_EQ(point2.PartPrograms(0), 73);
+}
+
 TEST(VoiceSettingsTexts, ListsAndPartSelectors) {
     const VoiceSettingsTexts t = SetVoiceSettingsTexts();
     EXPECT_EQ(t.list1.size(), 128);
