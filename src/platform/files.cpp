@@ -319,6 +319,12 @@ bool resolveTarget(const QString& path, WriteTarget* t, QString* error) {
         if (error) *error = QString::fromLatin1(kNotRegularFileError);
         return false;
     }
+    // A file its owner made read-only is not replaced behind its back, as a
+    // rename into a writable folder would do.
+    if (::faccessat(AT_FDCWD, t->final.constData(), W_OK, AT_EACCESS) != 0) {
+        if (error) *error = systemError(errno);
+        return false;
+    }
     t->existed = true;
     // The mode as the system keeps it: the new file keeps the old one's.
     t->mode = st.st_mode & 07777;
