@@ -32,8 +32,12 @@ constexpr size_t kHugePage = size_t{2} << 20;
 constexpr size_t kChunkBytes = size_t{32} << 20;
 constexpr size_t kReleasePrefetchAhead = 4;
 
-// An empty cell is all zero bytes, so zeroed storage holds empty cells.
-static_assert(std::is_standard_layout_v<ScoreCell>);
+// Zeroed storage is taken for empty cells, never constructed cell by cell:
+// every field of a cell is a number whose default is 0, and its text is one
+// owning pointer, no text when null.  That is all the storage needs; the
+// language promises it of no class holding a unique_ptr (with libstdc++ under
+// clang it is not even standard-layout), so the grid's tests compare a cell of
+// zero bytes with an empty one, field by field and as a whole.
 static_assert(sizeof(CellText) == sizeof(void*));
 
 // Chunks a grid gave back, emptied again, for the next long score: opening
