@@ -4,6 +4,7 @@
 #include <malloc.h>
 
 #include "mainwindow.h"
+#include "quitsignals.h"
 #include "startroutine.h"
 #include "timing.h"
 #include "uiguard.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     // as the editor runs.  Freed, such blocks go back at once.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     GuardedApplication app(argc, argv);
+    QuitSignals quitSignals;
     installQtTranslations();
     installDesktopServices();
     setHelp(std::make_shared<DesktopHelp>());
@@ -47,6 +49,7 @@ int main(int argc, char** argv) {
     const StartResult started = start.run();
     splash.reset();
     if (started == StartResult::Ended) return start.exitCode();
+    quitSignals.setStarted([&start] { start.folderLock().release(); });
     const int rc = app.exec();
     setMainWindowCloser({});
     setServices(nullptr);
