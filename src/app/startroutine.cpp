@@ -56,10 +56,13 @@ ProgramFolderLock::~ProgramFolderLock() { release(); }
 
 QString ProgramFolderLock::path() { return ProgramFolder() + QStringLiteral("lumiscore.lock"); }
 
-QString unusableFolderNotice(const QString& folder) {
+QString unusableFolderNotice() { return QStringLiteral("系統信息：數據文件夾不能用，不備份"); }
+
+QString unusableFolderMessage(const QString& folder) {
     QString shown = QDir::toNativeSeparators(folder);
     if (shown.size() > 1 && shown.endsWith(QLatin1Char('/'))) shown.chop(1);
-    return QStringLiteral("系統信息：數據文件夾不能使用，不備份：") + shown;
+    return QStringLiteral("數據文件夾不能使用：\n") + shown +
+           QStringLiteral("\n設置、最近曲目和自動備份本次都不會保存。");
 }
 
 namespace {
@@ -278,10 +281,12 @@ StartResult StartRoutine::run() {
     jxjx_Click();
     ResetLineHeights();
     window_.show();
-    if (folderUnusable)
-        window_.notice(unusableFolderNotice(ProgramFolder()));
-    else if (!shellState().ownsProgramFolder)
+    if (folderUnusable) {
+        window_.notice(unusableFolderNotice());
+        prompts().ask(unusableFolderMessage(ProgramFolder()), QString(), PromptButtons::Ok, PromptIcon::Warning);
+    } else if (!shellState().ownsProgramFolder) {
         window_.notice(noBackupNotice());
+    }
     window_.setTimerEnabled(true);
     openStartScore();
     return StartResult::Running;

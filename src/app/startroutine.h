@@ -77,9 +77,11 @@ private:
     bool unusable_ = false;
 };
 
-// The status line when the program folder cannot be used: nothing is saved
-// there all session, and the folder is named so the user can see why.
-QString unusableFolderNotice(const QString& folder);
+// When the program folder cannot be used nothing is saved all session: the
+// status line says so (short enough for its panel), and a message at start
+// names the folder.
+QString unusableFolderNotice();
+QString unusableFolderMessage(const QString& folder);
 
 class StartRoutine {
 public:

@@ -313,9 +313,9 @@ TEST_F(HostileStart, OnlyARunningEditorsLockKeepsTheFolder) {
     live.reset();
 }
 
-// A data folder that cannot hold files says so, naming it, instead of
-// telling of another window.
-TEST_F(HostileStart, AnUnusableDataFolderIsNamedInTheStatusBar) {
+// A data folder that cannot hold files says so, in the status bar and in a
+// message naming it, instead of telling of another window.
+TEST_F(HostileStart, AnUnusableDataFolderIsToldAndNamed) {
     const QString file = xdg.path() + QStringLiteral("/a-file");
     {
         QFile f(file);
@@ -349,7 +349,10 @@ TEST_F(HostileStart, AnUnusableDataFolderIsNamedInTheStatusBar) {
         setProgramFolderForTesting(kept);
         ASSERT_TRUE(started);
         EXPECT_FALSE(owns);
-        EXPECT_EQ(shown, QStringLiteral("系統信息：數據文件夾不能使用，不備份：") + k.folder);
+        EXPECT_EQ(shown, QStringLiteral("系統信息：數據文件夾不能用，不備份"));
+        ASSERT_EQ(boxes->shown().size(), 1u);
+        EXPECT_EQ(boxes->shown()[0].text,
+                  QStringLiteral("數據文件夾不能使用：\n") + k.folder + QStringLiteral("\n設置、最近曲目和自動備份本次都不會保存。"));
         EXPECT_FALSE(shellState().takeProgramFolder) << "nothing to take over";
         EXPECT_TRUE(window->close());
     }

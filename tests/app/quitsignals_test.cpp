@@ -1,6 +1,6 @@
 // The editor binary ended by SIGTERM or SIGHUP: no questions, the recording
 // file complete, and the backup and running marker left for the next start,
-// which brings the score back.
+// which brings the score back.  On the way, its start warns of nothing.
 #include "app_test_support.h"
 
 #include "app/mainwindow.h"
@@ -83,6 +83,8 @@ TEST_F(QuitSignalsTest, TheEditorEndsInOrderOnTermAndHangup) {
         ASSERT_TRUE(editor.waitForFinished(30000));
         EXPECT_EQ(editor.exitStatus(), QProcess::NormalExit) << "it handled the signal";
         EXPECT_EQ(editor.exitCode(), 128 + sig);
+        // The start's printer check writes into a device it opened.
+        EXPECT_FALSE(editor.readAllStandardError().contains("device not open"));
 
         // The recording's header counts all the sound in it.
         QFile f(wav());
