@@ -94,7 +94,7 @@ bool namesRunningEditor(const QString& file, const QByteArray& bytes) {
     const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
     if (fd < 0) return false;
     const bool free = ::flock(fd, LOCK_SH | LOCK_NB) == 0;
-    ::close(fd);  // lets go of the test lock with it
+    ::close(fd);  // and with it the lock just taken to look
     return !free;
 }
 

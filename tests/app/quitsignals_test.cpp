@@ -4,6 +4,7 @@
 #include "app_test_support.h"
 
 #include "app/mainwindow.h"
+#include "app/quitsignals.h"
 #include "app/startroutine.h"
 #include "model/inifile.h"
 #include "model/scorefile.h"
@@ -113,6 +114,38 @@ TEST_F(QuitSignalsTest, TheEditorEndsInOrderOnTermAndHangup) {
         }
         setServices(nullptr);
         setProgramFolderForTesting(kept);
+    }
+}
+
+// After the start, what a signal does before the process ends: the score as
+// it is now becomes the backup, when crash protection is on, and the output
+// (with any recording) is closed.
+TEST_F(QuitSignalsTest, ASignalAfterTheStartKeepsTheScoreAsItIsNow) {
+    for (const float safetyOff : {0.0f, 1.0f}) {
+        SCOPED_TRACE(safetyOff);
+        AppTest::SetUp();
+        QTemporaryDir xdg;
+        auto window = startedMainWindow(xdg);
+        ASSERT_NE(window, nullptr);
+        Model& m = model();
+        m.Settings[S::SafetyOff] = safetyOff;
+        m.ScoreGrid(9, Row::Melody, 0).Code = CellCode::Note;
+        m.ScoreGrid(9, Row::Melody, 0).Degree = 4;
+        m.ScoreGrid(9, Row::FillCounter, 0).Code += 1;
+        m.WorkTitle = QStringLiteral("now");
+        ASSERT_NE(dynamic_cast<RecordingOut*>(&midiOut()), nullptr);
+        prepareQuitOnSignal(true);
+        EXPECT_EQ(dynamic_cast<RecordingOut*>(&midiOut()), nullptr) << "the started output is gone";
+        EXPECT_EQ(runningFlagOnFile(), 1) << "the next start looks for the backup";
+        EXPECT_EQ(QFile::exists(backupPath()), safetyOff == 0);
+        if (safetyOff == 0) {
+            Newclear();
+            ASSERT_EQ(LoadMus(backupPath()), LoadResult::Loaded);
+            EXPECT_EQ(model().ScoreGrid.code(9, Row::Melody, 0), CellCode::Note);
+            EXPECT_EQ(model().WorkTitle, QStringLiteral("now"));
+        }
+        window.reset();
+        setServices(nullptr);
     }
 }
 
