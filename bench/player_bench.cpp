@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/midiout.h"
+#include "model/settings_index.h"
 #include "playback/channels.h"
 #include "playback/compiler.h"
 #include "playback/idlewait.h"
@@ -196,10 +197,119 @@ void BM_FluidSynthMemoryWithSixteenInstruments(benchmark::State& state) {
     state.counters["rss_after_16_parts_MB"] = played;
 }
 
+// Forwards to the FluidSynth output and notes when each note-on has been
+// taken on the player's thread, that is when it sounds.
+struct TimedNotes : MidiOut {
+    std::unique_ptr<FluidSynthOut> fluid;
+    std::vector<double> pianoDone, drumDone;  // ms, in order of play
+    static double nowMs() {
+        timespec t{};
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+    }
+    int open() override { return fluid->open(); }
+    void close() override { fluid->close(); }
+    bool isOpen() const override { return fluid->isOpen(); }
+    void allNotesOff() override { fluid->allNotesOff(); }
+    void reset() override { fluid->reset(); }
+    void readyPercussion() override { fluid->readyPercussion(); }
+    void shortMsg(uint32_t msg) override {
+        fluid->shortMsg(msg);
+        if ((msgStatus(msg) & 0xF0) != 0x90 || msgData2(msg) == 0) return;
+        if (msgStatus(msg) == 0x99) drumDone.push_back(nowMs());
+        if (msgStatus(msg) == 0x90) pianoDone.push_back(nowMs());
+    }
+};
+
+// A piano part and a percussion part (its key, the bass drum, is the part's
+// program) playing quarters; the percussion part is one from the first bar
+// (arg 0) or becomes one at the settings marker of the second bar (arg 1).
+// Before playing, the editor's window ticks once, as it does every 56 ms
+// while the score is open.  Reports how late the first and the second drum
+// come against the beat the piano keeps.
+void BM_FirstDrumNoteOfAScore(benchmark::State& state) {
+    if (!QFile::exists(FluidSynthOut::defaultSoundFont())) {
+        state.SkipWithError("no General MIDI soundfont");
+        return;
+    }
+    const bool fromMarker = state.range(0) == 1;
+    QTemporaryDir dir;
+    std::vector<double> first, second;
+    for (auto _ : state) {
+        resetModel();
+        InitMessageTable();
+        InitGlobals();
+        Newclear();
+        Model& m = model();
+        SettingsArray& s = m.Settings;
+        s[S::VoiceCount] = 2;
+        s[S::LastLine] = 1;
+        s[S::Tempo] = 240;
+        s[S::PartProgram(0)] = 0;
+        s[S::PartProgram(1)] = 36;
+        s[S::DrumFlag(1)] = fromMarker ? 0 : 1;
+        fillSettingsRecord0FromSettings(true);
+        for (int line = 0; line <= 1; ++line) {
+            for (int c : {2, 7}) {
+                m.ScoreGrid(c, Row::BarRow, line).Code = CellCode::BarLine;
+                m.ScoreGrid(c, Row::FillCounter, line).Code += 1;
+            }
+            for (int c = 3; c <= 6; ++c) note(c, line, 0);
+            for (int c = 8; c <= 11; ++c) note(c, line, 0);
+        }
+        s[S::MarkerCount] = 0;
+        NumberSettingsMarkers();
+        if (fromMarker) {
+            // The records of the second bar's bar lines, whichever part meets its own first.
+            SettingsRecord r = m.SettingsMarkers[0];
+            r.DrumFlags(1) = 1;
+            for (int line = 0; line <= 1; ++line)
+                m.SettingsMarkers[static_cast<int>(m.ScoreGrid.get(7, Row::BarRow, line).Duration)] = r;
+        }
+
+        auto timed = std::make_unique<TimedNotes>();
+        timed->fluid = std::make_unique<FluidSynthOut>();
+        timed->fluid->setAudioDriver(QStringLiteral("file"));
+        timed->fluid->setAudioFile(dir.filePath(QStringLiteral("bench.wav")));
+        if (timed->open() != kMidiOutOk) {
+            state.SkipWithError("the FluidSynth output does not open");
+            return;
+        }
+        TimedNotes* out = timed.get();
+        setMidiOut(std::move(timed));
+        ReadyPercussionIfUsed(midiOut());  // the window's tick
+        RestingView view;
+        setPlayerView(&view);
+        setServices(std::make_shared<PlayerServices>());
+        PlayCommand();
+        if (out->drumDone.size() != (fromMarker ? 4u : 8u) || out->pianoDone.size() != 8u) {
+            state.SkipWithError("the score did not play as built");
+            return;
+        }
+        // The beat as the piano keeps it from its second note on (the first may
+        // be the late one); each drum's lateness is measured against its
+        // beat's time on that grid.
+        const double beat = (out->pianoDone[3] - out->pianoDone[1]) / 2;
+        const size_t at = fromMarker ? 4 : 0;  // the beat of the first drum
+        auto late = [&](size_t i) {
+            return out->drumDone[i] - (out->pianoDone[1] + (static_cast<double>(at + i) - 1) * beat);
+        };
+        first.push_back(late(0));
+        second.push_back(late(1));
+        setMidiOut(std::make_unique<NullOut>());
+        setServices(nullptr);
+        setPlayerView(nullptr);
+    }
+    state.counters["first_drum_late_ms"] = percentile(first, 0.5);
+    state.counters["second_drum_late_ms"] = percentile(second, 0.5);
+    state.counters["first_drum_late_max_ms"] = first.empty() ? 0 : *std::max_element(first.begin(), first.end());
+}
+
 }  // namespace
 
 BENCHMARK(BM_PlayFourPartsOnTheRealClock)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FluidSynthMemoryWithSixteenInstruments)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FirstDrumNoteOfAScore)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

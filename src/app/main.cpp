@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mainwindow.h"
+#include "quitsignals.h"
 #include "startroutine.h"
 #include "timing.h"
 #include "uiguard.h"
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
     int qtArgc = static_cast<int>(qtArgv.size());
     qtArgv.push_back(nullptr);
     GuardedApplication app(qtArgc, qtArgv.data());
+    QuitSignals quitSignals;
     installQtTranslations();
     installDesktopServices();
     // The splash: shown before the defaults are set, gone once the window
@@ -69,6 +71,7 @@ int main(int argc, char** argv) {
     const StartResult started = start.run();
     splash.reset();
     if (started == StartResult::Ended) return start.exitCode();
+    quitSignals.setStarted([&start] { start.folderLock().release(); });
     const int rc = app.exec();
     setMainWindowCloser({});
     setServices(nullptr);

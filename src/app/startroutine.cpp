@@ -28,6 +28,16 @@
 #include <QBuffer>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSysInfo>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
 
 namespace lumi {
 
@@ -48,12 +58,96 @@ ProgramFolderLock::~ProgramFolderLock() { release(); }
 
 QString ProgramFolderLock::path() { return ProgramFolder() + QStringLiteral("lumiscore.lock"); }
 
+QString unusableFolderNotice() { return QStringLiteral("系統信息：數據文件夾不能用，不備份"); }
+
+QString unusableFolderMessage(const QString& folder) {
+    QString shown = QDir::toNativeSeparators(folder);
+    if (shown.size() > 1 && shown.endsWith(QLatin1Char('/'))) shown.chop(1);
+    return QStringLiteral("數據文件夾不能使用：\n") + shown +
+           QStringLiteral("\n設置、最近曲目和自動備份本次都不會保存。");
+}
+
+namespace {
+
+// A lock file holds a few short lines; anything larger is not one.
+constexpr qint64 kMaxLockFileBytes = 4096;
+
+// Whether process pid runs on this machine as this user.
+bool runsAsThisUser(qint64 pid) {
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return false;
+    struct stat st {};
+    const QByteArray proc = "/proc/" + QByteArray::number(pid);
+    if (::stat(proc.constData(), &st) == 0) return st.st_uid == ::geteuid();
+    return ::kill(static_cast<pid_t>(pid), 0) == 0;
+}
+
+// Whether the lock file's bytes (process id, program, host: the lock's own
+// lines) name a running editor of this user on this host, and that editor
+// still holds the file locked.  The lock is held open with a lock of its own
+// while its editor runs, which also tells a process that merely reuses the id
+// of one that crashed.
+bool namesRunningEditor(const QString& file, const QByteArray& bytes) {
+    const QList<QByteArray> lines = bytes.split('\n');
+    if (lines.size() < 3) return false;
+    bool ok = false;
+    const qint64 pid = lines[0].trimmed().toLongLong(&ok);
+    if (!ok || !runsAsThisUser(pid)) return false;
+    if (QString::fromUtf8(lines[2]) != QSysInfo::machineHostName()) return false;
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+    if (fd < 0) return false;
+    const bool free = ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+    ::close(fd);  // and with it the lock just taken to look
+    return !free;
+}
+
+enum class LockFileState { Absent, Live, Removed, Stuck };
+
+// Looks at the lock file before QLockFile does, as at every other file the
+// editor reads (a regular file of a small size, opened without waiting), and
+// removes it unless a running editor holds it: QLockFile itself would hang on
+// a pipe, read a device or a huge file whole, and keep an unreadable or
+// foreign lock for ever.
+LockFileState checkLockFile(const QString& file) {
+    const QByteArray name = QFile::encodeName(file);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0) return errno == ENOENT ? LockFileState::Absent : LockFileState::Stuck;
+    QByteArray bytes;
+    if (S_ISREG(st.st_mode) && readRegularFile(file, kMaxLockFileBytes, &bytes) && namesRunningEditor(file, bytes))
+        return LockFileState::Live;
+    // A link goes, not what it points at.
+    if (::unlink(name.constData()) != 0 && errno != ENOENT) return LockFileState::Stuck;
+    return LockFileState::Removed;
+}
+
+// A folder the editor can keep files in.
+bool folderUsable(const QString& folder) {
+    const QFileInfo info(folder);
+    return info.isDir() && ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
+}
+
+}  // namespace
+
 bool ProgramFolderLock::acquire() {
     if (held_) return true;
+    unusable_ = false;
+    if (!folderUsable(ProgramFolder())) {
+        unusable_ = true;
+        return false;
+    }
+    switch (checkLockFile(path())) {
+        case LockFileState::Live: return false;
+        case LockFileState::Stuck: unusable_ = true; return false;
+        case LockFileState::Absent:
+        case LockFileState::Removed: break;
+    }
     lock_ = std::make_unique<QLockFile>(path());
     // Age makes no lock stale: only a holder that is no longer running does.
     lock_->setStaleLockTime(0);
     held_ = lock_->tryLock(0);
+    // Not made for another reason than another editor's lock just made: the
+    // folder takes no files.
+    if (!held_ && lock_->error() != QLockFile::LockFailedError) unusable_ = true;
+    if (!held_) lock_.reset();
     return held_;
 }
 
@@ -89,11 +183,16 @@ static bool defaultPrinterUsable() {
     // discovery libraries (3 MB that stay) and ask the server before the
     // window shows; the first print or page setup loads them when needed.
     QBuffer sink;
-    QPdfWriter pdf(&sink);
+    if (!sink.open(QIODevice::WriteOnly)) return false;
     QPainter painter;
-    if (!painter.begin(&pdf)) return false;
-    painter.end();
-    return true;
+    {
+        QPdfWriter pdf(&sink);
+        if (!painter.begin(&pdf)) return false;
+        painter.drawLine(0, 0, 100, 100);
+        if (!painter.end()) return false;
+    }
+    // A page was set up only if a whole document came out.
+    return sink.data().startsWith("%PDF") && sink.data().contains("%%EOF");
 }
 
 bool StartRoutine::firstStartAfterSetup() {
@@ -133,7 +232,9 @@ StartResult StartRoutine::run() {
     // Another editor running on the same folder owns its backup and running
     // marker; the timer takes them over as soon as that one lets go.
     shellState().ownsProgramFolder = lock_.acquire();
-    if (!shellState().ownsProgramFolder) shellState().takeProgramFolder = [this] { return takeOverFolder(); };
+    const bool folderUnusable = lock_.unusable();
+    if (!shellState().ownsProgramFolder && !folderUnusable)
+        shellState().takeProgramFolder = [this] { return takeOverFolder(); };
 
     if (!openMidiOutput()) return StartResult::Ended;
     // Nothing touches the sequencer until live entry asks for the devices.
@@ -182,7 +283,12 @@ StartResult StartRoutine::run() {
     jxjx_Click();
     ResetLineHeights();
     window_.show();
-    if (!shellState().ownsProgramFolder) window_.notice(noBackupNotice());
+    if (folderUnusable) {
+        window_.notice(unusableFolderNotice());
+        prompts().ask(unusableFolderMessage(ProgramFolder()), QString(), PromptButtons::Ok, PromptIcon::Warning);
+    } else if (!shellState().ownsProgramFolder) {
+        window_.notice(noBackupNotice());
+    }
     window_.setTimerEnabled(true);
     openStartScore();
     return StartResult::Running;

@@ -54,22 +54,35 @@ enum class StartResult { Running, Ended };
 // has them as a pair and no file has the quoted name.
 QString commandLineScorePath(const QStringList& arguments);
 
-// Holds the program folder for one running editor: a lock file with the
-// process id, stale only when that process is gone.
+// Holds the program folder for one running editor: a lock file naming the
+// process.  Only a running editor of this user on this host that still holds
+// its lock keeps another out; any other lock file (unreadable, not a regular
+// file, too large, garbage, another host's, a process gone) is stale and taken.
 class ProgramFolderLock {
 public:
     ProgramFolderLock();
     ~ProgramFolderLock();
-    // True when this process holds the folder; false when another running editor does.
+    // True when this process holds the folder; false when another running
+    // editor does, or when the folder cannot be used at all (unusable()).
     bool acquire();
     bool held() const { return held_; }
+    // The last acquire failed because the folder cannot hold files (not a
+    // folder, not writable, a stale lock that cannot be removed).
+    bool unusable() const { return unusable_; }
     void release();
     static QString path();
 
 private:
     std::unique_ptr<QLockFile> lock_;
     bool held_ = false;
+    bool unusable_ = false;
 };
+
+// When the program folder cannot be used nothing is saved all session: the
+// status line says so (short enough for its panel), and a message at start
+// names the folder.
+QString unusableFolderNotice();
+QString unusableFolderMessage(const QString& folder);
 
 class StartRoutine {
 public:

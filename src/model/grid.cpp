@@ -29,8 +29,12 @@ constexpr size_t kHugePage = size_t{2} << 20;
 constexpr size_t kChunkBytes = kHugePage;
 constexpr size_t kFirstChunkBytes = size_t{256} << 10;
 
-// An empty cell is all zero bytes, so zeroed storage holds empty cells.
-static_assert(std::is_standard_layout_v<ScoreCell>);
+// Zeroed storage is taken for empty cells, never constructed cell by cell:
+// every field of a cell is a number whose default is 0, and its text is one
+// owning pointer, no text when null.  That is all the storage needs; the
+// language promises it of no class holding a unique_ptr (with libstdc++ under
+// clang it is not even standard-layout), so the grid's tests compare a cell of
+// zero bytes with an empty one, field by field and as a whole.
 static_assert(sizeof(CellText) == sizeof(void*));
 
 // A zeroed mapping of bytes (a multiple of kHugePage) at a huge-page

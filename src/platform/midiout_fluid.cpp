@@ -259,6 +259,15 @@ struct FluidSynthOut::Engine {
     bool percussionReady = false;
     fluid_sfont_t* silentKits = nullptr;
     fluid_preset_t* silentKit = nullptr;
+    // A kit once read stays read: it is also selected on a channel of its own
+    // beyond the sixteen that messages reach.  FluidSynth lets go of a
+    // preset's samples as soon as no channel has it, and the program changes
+    // before playing and at every settings marker move the percussion channel
+    // away from its kit and back (part ten's program, then the drum part's),
+    // which read the kit again, 8-10 ms each, while the music waits.
+    static constexpr int kMidiChannels = 16;
+    static constexpr int kKitHolders = 16;
+    std::vector<std::pair<int, int>> heldKits;  // bank, program; holder channel 16 + index
 
     ~Engine() {
         recorder.stop();
@@ -298,6 +307,7 @@ struct FluidSynthOut::Engine {
         if (id == FLUID_FAILED)
             return fail(kMidiOutError, QLatin1String("soundfont could not be loaded: ") + soundFont, log);
         fontId = id;
+        heldKits.clear();
         putSilentKitsOnTop();
         loadedFont = soundFont;
         ++loads;
@@ -346,7 +356,27 @@ struct FluidSynthOut::Engine {
         return p && p == silentKit;
     }
 
-    void systemReset() { fluid_synth_system_reset(synth); }
+    // A reset puts every channel back on its first program, the holders too.
+    void systemReset() {
+        fluid_synth_system_reset(synth);
+        for (size_t i = 0; i < heldKits.size(); ++i)
+            fluid_synth_program_select(synth, kMidiChannels + static_cast<int>(i), fontId, heldKits[i].first,
+                                       heldKits[i].second);
+    }
+
+    // Keeps the kit the channel now has read, once percussion may sound.
+    void holdKitOf(int channel) {
+        if (!percussionReady || fontId == FLUID_FAILED) return;
+        fluid_preset_t* p = fluid_synth_get_channel_preset(synth, channel);
+        if (!p || p == silentKit || fluid_preset_get_banknum(p) != kPercussionBank) return;
+        const std::pair<int, int> kit{fluid_preset_get_banknum(p), fluid_preset_get_num(p)};
+        for (const auto& held : heldKits)
+            if (held == kit) return;
+        if (static_cast<int>(heldKits.size()) >= kKitHolders) return;
+        if (fluid_synth_program_select(synth, kMidiChannels + static_cast<int>(heldKits.size()), fontId, kit.first,
+                                       kit.second) == FLUID_OK)
+            heldKits.push_back(kit);
+    }
 
     void readyPercussion() {
         if (percussionReady) return;
@@ -355,6 +385,7 @@ struct FluidSynthOut::Engine {
         int font = 0, bank = 0, program = 0;
         fluid_synth_get_program(synth, 9, &font, &bank, &program);
         fluid_synth_program_change(synth, 9, program);
+        holdKitOf(9);
     }
 
     bool fileDriver() const { return audioDriver == QLatin1String("file"); }
@@ -440,6 +471,8 @@ int FluidSynthOut::open() {
         // at 44.1 kHz (FluidSynth's own sixteen give twice that).
         fluid_settings_setint(e_->settings, "audio.period-size", kAudioPeriodSize);
         fluid_settings_setint(e_->settings, "audio.periods", kAudioPeriods);
+        // The MIDI channels and, beyond them, the channels that hold kits read.
+        fluid_settings_setint(e_->settings, "synth.midi-channels", Engine::kMidiChannels + Engine::kKitHolders);
     }
     if (!e_->synth) {
         e_->synth = new_fluid_synth(e_->settings);
@@ -501,7 +534,10 @@ void FluidSynthOut::shortMsg(uint32_t msg) {
         break;
     case 0xA0: fluid_synth_key_pressure(s, ch, d1, d2); break;
     case 0xB0: fluid_synth_cc(s, ch, d1, d2); break;
-    case 0xC0: fluid_synth_program_change(s, ch, d1); break;
+    case 0xC0:
+        fluid_synth_program_change(s, ch, d1);
+        e_->holdKitOf(ch);
+        break;
     case 0xD0: fluid_synth_channel_pressure(s, ch, d1); break;
     case 0xE0: fluid_synth_pitch_bend(s, ch, d1 | (d2 << 7)); break;
     case 0xF0:

@@ -4,6 +4,8 @@
 #include "platform/midiout.h"
 #include "player.h"
 
+#include <algorithm>
+
 namespace lumi {
 
 namespace {
@@ -22,10 +24,20 @@ int16_t channelOf(int part) {
 }  // namespace
 
 bool ScoreUsesPercussion() {
-    const SettingsArray& s = model().Settings;
+    Model& m = model();
+    const SettingsArray& s = m.Settings;
     if (s.whole(S::VoiceCount) >= 10) return true;
     for (int k = 0; k <= 15; ++k)
         if (s.whole(S::DrumFlag(k)) == 1) return true;
+    // A part the score's start or a later bar's settings make percussion:
+    // its drums must be ready before that bar sounds, not read when it does.
+    const int numbered = std::min(s.wholeIn(S::MarkerCount, 0, kMarkerLast), kMarkerLast);
+    for (int n = 0; n <= numbered; ++n) {
+        SettingsRecord& r = m.SettingsMarkers[n];
+        if (r.OwnSettings() != 1) continue;
+        for (int k = 0; k <= 15; ++k)
+            if (r.DrumFlags(k) == 1) return true;
+    }
     return false;
 }
 

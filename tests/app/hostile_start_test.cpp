@@ -17,11 +17,13 @@
 #include <QLabel>
 #include <QLockFile>
 #include <QScrollBar>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <climits>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace lumi;
 
@@ -35,8 +37,13 @@ protected:
         qputenv("XDG_DATA_HOME", (xdg.path() + QStringLiteral("/data")).toLocal8Bit());
     }
     void TearDown() override {
-        window.reset();
+        stopEditor();
         setServices(nullptr);
+    }
+    // As at the process's end: the start routine, holding the folder's lock, goes with the window.
+    void stopEditor() {
+        routine.reset();
+        window.reset();
     }
     bool startWindow(QStringList arguments = {}) {
         window = std::make_unique<Form1>();
@@ -49,8 +56,8 @@ protected:
         };
         o.printerUsable = [] { return true; };
         o.arguments = std::move(arguments);
-        StartRoutine start(*window, o);
-        return start.run() == StartResult::Running;
+        routine = std::make_unique<StartRoutine>(*window, o);
+        return routine->run() == StartResult::Running;
     }
     // Lets the timer and the queued events run for a while.
     static void runEvents(int ms) {
@@ -69,6 +76,7 @@ protected:
 
     QTemporaryDir xdg;
     std::unique_ptr<Form1> window;
+    std::unique_ptr<StartRoutine> routine;
     RecordingOut* out = nullptr;
 };
 
@@ -123,7 +131,7 @@ TEST_F(HostileStart, AHostileBackupIsRecoveredDrawnScrolledAndPlayed) {
     EXPECT_EQ(model().Settings[S::BarsPerLine], 2);
     EXPECT_EQ(model().Settings[S::RunningFlag], 1);
     // (The started model is gone with resetModel: start again from the same files.)
-    window.reset();
+    stopEditor();
     AppTest::SetUp();
     writeHostileLeftovers(fifo);
     ASSERT_TRUE(startWindow());
@@ -233,6 +241,122 @@ TEST_F(HostileStart, ASecondEditorNeverWritesTheRunningFlagNorTouchesTheBackup) 
     EXPECT_TRUE(window->close());
     EXPECT_EQ(runningFlagOnFile(), 0);
     first.unlock();
+}
+
+// Whatever stands in the lock file's place, a lone editor takes the folder:
+// it marks its run, its timer writes the backup, and it says nothing of
+// another window; only an editor that really runs keeps it out.
+TEST_F(HostileStart, OnlyARunningEditorsLockKeepsTheFolder) {
+    const QString lock = ProgramFolderLock::path();
+    const QByteArray host = QSysInfo::machineHostName().toUtf8();
+    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+    auto write = [&](const QByteArray& bytes) {
+        QFile f(lock);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    };
+    std::unique_ptr<QLockFile> live;
+    const struct {
+        const char* what;
+        std::function<void()> put;
+        bool taken;
+    } cases[] = {
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0); }, true},
+        {"a link to a device", [&] { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), lock)); }, true},
+        {"a dangling link", [&] { ASSERT_TRUE(QFile::link(xdg.path() + QStringLiteral("/gone"), lock)); }, true},
+        {"3 GB",
+         [&] {
+             QFile f(lock);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(f.resize(3ll << 30));  // sparse: no disk taken
+         },
+         true},
+        {"empty", [&] { write(""); }, true},
+        {"garbage", [&] { write("\x01\xff garbage\n\n"); }, true},
+        {"another host", [&] { write(self + "\nlumiscore\nsome-other-host\n"); }, true},
+        {"a process gone", [&] { write("999999999\nlumiscore\n" + host + "\n"); }, true},
+        // A running process of this user names it, but holds no lock on it:
+        // an id reused after a crash.
+        {"a running process without the lock", [&] { write(self + "\nlumiscore\n" + host + "\n"); }, true},
+        {"a second editor running",
+         [&] {
+             live = std::make_unique<QLockFile>(lock);
+             live->setStaleLockTime(0);
+             ASSERT_TRUE(live->tryLock(0));
+         },
+         false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        stopEditor();
+        AppTest::SetUp();
+        QFile::remove(lock);
+        k.put();
+        Saveini();
+        ASSERT_TRUE(startWindow());
+        EXPECT_EQ(shellState().ownsProgramFolder, k.taken);
+        EXPECT_EQ(runningFlagOnFile(), k.taken ? 1 : 0);
+        EXPECT_EQ(status() == noBackupNotice(), !k.taken) << status().toStdString();
+        // The next backup tick comes at once.
+        model().Settings[S::AutosaveTicks] = 2599;
+        runEvents(200);
+        EXPECT_EQ(QFile::exists(backupPath()), k.taken);
+        QByteArray held;
+        ASSERT_TRUE(readRegularFile(lock, 4096, &held));
+        EXPECT_EQ(held.split('\n').value(0), self) << "the lock names this process";
+        EXPECT_TRUE(QFileInfo(QStringLiteral("/dev/zero")).exists());
+        EXPECT_TRUE(window->close());
+        EXPECT_EQ(runningFlagOnFile(), 0);
+        stopEditor();
+        EXPECT_EQ(QFileInfo::exists(lock), !k.taken) << "let go at the end";
+    }
+    live.reset();
+}
+
+// A data folder that cannot hold files says so, in the status bar and in a
+// message naming it, instead of telling of another window.
+TEST_F(HostileStart, AnUnusableDataFolderIsToldAndNamed) {
+    const QString file = xdg.path() + QStringLiteral("/a-file");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString loop = xdg.path() + QStringLiteral("/loop");
+    ASSERT_TRUE(QFile::link(loop, loop));
+    const QString readOnly = xdg.path() + QStringLiteral("/read-only");
+    ASSERT_TRUE(QDir().mkpath(readOnly));
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const struct {
+        const char* what;
+        QString folder;
+    } cases[] = {
+        {"a regular file", file},
+        {"a link loop", loop},
+        {"/proc/self", QStringLiteral("/proc/self")},
+        {"a read-only folder", readOnly},
+    };
+    const QString kept = ProgramFolder();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        // Whoever may write anywhere (root) can use a read-only folder.
+        if (k.folder == readOnly && ::access(QFile::encodeName(readOnly).constData(), W_OK) == 0) continue;
+        stopEditor();
+        AppTest::SetUp();
+        setProgramFolderForTesting(k.folder);
+        const bool started = startWindow();
+        const bool owns = shellState().ownsProgramFolder;
+        const QString shown = status();
+        setProgramFolderForTesting(kept);
+        ASSERT_TRUE(started);
+        EXPECT_FALSE(owns);
+        EXPECT_EQ(shown, QStringLiteral("系統信息：數據文件夾不能用，不備份"));
+        ASSERT_EQ(boxes->shown().size(), 1u);
+        EXPECT_EQ(boxes->shown()[0].text,
+                  QStringLiteral("數據文件夾不能使用：\n") + k.folder + QStringLiteral("\n設置、最近曲目和自動備份本次都不會保存。"));
+        EXPECT_FALSE(shellState().takeProgramFolder) << "nothing to take over";
+        EXPECT_TRUE(window->close());
+    }
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST_F(HostileStart, AnOldWideScoreOpensWithAScrollBarReachingItsLastLine) {

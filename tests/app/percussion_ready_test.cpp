@@ -42,9 +42,11 @@ TEST_F(PercussionReady, ANewScoreLeavesTheDrumsUnreadAndAPercussionPartReadiesTh
         const char* what;
         int part;    // made percussion, -1 none
         int voices;  // 0 keeps the new score's
+        int marker;  // a later bar's settings make the part percussion: that record, 0 none
     } cases[] = {
-        {"a part made percussion", 1, 0},
-        {"ten parts", -1, 10},
+        {"a part made percussion", 1, 0, 0},
+        {"ten parts", -1, 10, 0},
+        {"a later bar's settings make a part percussion", 1, 0, 2},
     };
     for (const Case& k : cases) {
         window = startedMainWindow(xdg);
@@ -52,7 +54,15 @@ TEST_F(PercussionReady, ANewScoreLeavesTheDrumsUnreadAndAPercussionPartReadiesTh
         window->show();
         ticks();
         EXPECT_EQ(out().percussionReadies(), 0) << k.what;
-        if (k.part >= 0) model().Settings[S::DrumFlag(k.part)] = 1;
+        if (k.marker > 0) {
+            SettingsRecord r = model().SettingsMarkers[0];
+            r.OwnSettings() = 1;
+            r.DrumFlags(k.part) = 1;
+            model().SettingsMarkers[k.marker] = r;
+            model().Settings[S::MarkerCount] = static_cast<float>(k.marker);
+        } else if (k.part >= 0) {
+            model().Settings[S::DrumFlag(k.part)] = 1;
+        }
         if (k.voices > 0) model().Settings[S::VoiceCount] = static_cast<float>(k.voices);
         ticks();
         EXPECT_GT(out().percussionReadies(), 0) << k.what;

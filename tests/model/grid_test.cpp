@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <new>
 
 using namespace lumi;
 
@@ -289,4 +290,16 @@ TEST(ScoreGrid, AnEmptyCellIsAllZeroBytes) {
     unsigned char bytes[sizeof(ScoreCell)];
     std::memcpy(bytes, static_cast<const void*>(&cell), sizeof cell);
     for (unsigned char b : bytes) EXPECT_EQ(b, 0);
+}
+
+// The grid's storage takes zero bytes for empty cells and never constructs
+// them: a cell of zero bytes must equal an empty cell in every field (the
+// defaulted comparison looks at each).  No compile-time trait promises it of a
+// cell owning its text through a unique_ptr.
+TEST(ScoreGrid, ACellOfZeroBytesIsAnEmptyCell) {
+    alignas(ScoreCell) unsigned char raw[sizeof(ScoreCell)] = {};
+    const ScoreCell& zeroed = *std::launder(reinterpret_cast<const ScoreCell*>(raw));
+    EXPECT_TRUE(zeroed == ScoreCell{});
+    EXPECT_TRUE(zeroed.Text.isEmpty());
+    EXPECT_TRUE(zeroed.empty());
 }
