@@ -520,6 +520,17 @@ TEST_F(LayoutTest, ImportedChordsPrintWholeSystemsClearOfTheLineAbove) {
             const ToolRun printed = tool(QStringList{"print", score, pdf} + choice.options);
             ASSERT_EQ(printed.exitCode, 0) << what << printed.err.toStdString();
             const int pdfCount = pdfPages(pdf);
+            // The pages keep margins a printer can print, however far their lines grew.
+            const QString stem = path(name + QStringLiteral("-page"));
+            ASSERT_EQ(run(QStringLiteral("pdftoppm"), {"-r", "72", "-gray", pdf, stem}).exitCode, 0);
+            const QStringList pictures =
+                QDir(dir.path()).entryList({name + QStringLiteral("-page-*.pgm")}, QDir::Files, QDir::Name);
+            EXPECT_EQ(pictures.size(), pdfCount) << what;
+            for (const QString& picture : pictures) {
+                const Margins margin = inkMargins(path(picture));
+                EXPECT_GE(std::min({margin.left, margin.right, margin.top, margin.bottom}), 18) << what << " " << picture.toStdString();
+                QFile::remove(path(picture));
+            }
 
             Newclear();
             ASSERT_EQ(LoadMus(score), LoadResult::Loaded);
