@@ -262,12 +262,17 @@ InkSpan centredInk(Surface& out, const QString& font, double size, bool bold, co
 struct NoteGlyphInk {
     InkSpan digit, dot;
     double lineHalf = 0;  // half the width of a printed duration line
+    double arcRise = 0;   // the most a tie or slur rises above its note's centre
     explicit NoteGlyphInk(Surface& out) {
         const FontSpec& f = model().FontTable[2];
         // Every digit a note may show, and the X of a drum hit.
         digit = centredInk(out, f.name, 15, f.bold != 0, QStringLiteral("01234567X"));
         dot = centredInk(out, QStringLiteral("Lxfont1"), 20, false, QString(QChar(kGlyphOctaveDot)));
         lineHalf = 30;
+        // The highest an arc from a note rises above the note's centre: a
+        // slur or tie over three columns or more, or a long slur's flat top.
+        const Model& m = model();
+        arcRise = 3.3 * m.LayerSpacing + 15 + 0.41213 * 3 * m.ColumnWidth + 15;
     }
     double threeDotsAbove() const { return kDotsAbove[2] * drawing().GlyphMetrics.DigitHalfHeight - dot.top; }
 };
@@ -292,6 +297,13 @@ NoteInk LineNoteInk(Surface& measure, int line) {
                 const double y = (band - Row::Melody) * m.LayerSpacing;
                 top = std::min(top, y + glyphs.digit.top);
                 bottom = std::max(bottom, y + glyphs.digit.bottom);
+                // A tie or slur of a chord note arcs above it; the melody
+                // band's arcs have always had the line pitch to stand in.
+                if (band < Row::Melody) {
+                    const QString& text = g.get(c, band, line).Text;
+                    for (size_t w = 2; w < spanWords().size(); ++w)
+                        if (text == spanWords()[w].text) top = std::min(top, y - glyphs.arcRise);
+                }
                 int lines = 0;
                 if (band == Row::Melody) {
                     const int below = g.code(c, Row::DurationMarks, line);

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPdfWriter>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -395,9 +396,10 @@ TEST_F(LayoutTest, APrintRunNumbersTheMarkersOnceAndLeavesThemRight) {
 namespace {
 
 // A Standard MIDI File of `parts` tracks after a conductor track, each playing
-// a chord of four notes on every quarter of `bars` bars of 4/4 at 480 ticks a
-// quarter: from two octaves below middle C to more than two above, so that the
-// lowest note carries octave dots below and the highest dots above.
+// chords of four notes through `bars` bars of 4/4 at 480 ticks a quarter: from
+// two octaves below middle C to more than two above, so that the lowest note
+// carries octave dots below and the highest dots above.  Every other bar's
+// third chord is held over the bar line (ties), the others last a quarter.
 QByteArray chordPiece(int parts, int bars) {
     auto be = [](uint32_t v, int n) {
         QByteArray b;
@@ -411,14 +413,16 @@ QByteArray chordPiece(int parts, int bars) {
     const int chords[4][4] = {{36, 50, 74, 96}, {40, 55, 79, 91}, {38, 53, 77, 93}, {43, 59, 83, 98}};
     for (int p = 0; p < parts; ++p) {
         QByteArray t = QByteArray::fromHex("00") + QByteArray(1, static_cast<char>(0xC0 | p)) + QByteArray(1, 0);
-        for (int q = 0; q < 4 * bars; ++q) {
+        for (int q = 0; q < 4 * bars;) {
             const int* chord = chords[(q + p) % 4];
+            const bool held = q % 8 == 2 && q + 3 <= 4 * bars;
             for (int i = 0; i < 4; ++i) t += QByteArray(1, 0) + QByteArray(1, static_cast<char>(0x90 | p)) +
                                              QByteArray(1, static_cast<char>(chord[i])) + QByteArray(1, 90);
-            // 480 ticks later, as the variable-length 83 60.
+            // 480 or 1440 ticks later, as the variable-length 83 60 or 8B 20.
             for (int i = 0; i < 4; ++i)
-                t += (i == 0 ? QByteArray::fromHex("8360") : QByteArray(1, 0)) + QByteArray(1, static_cast<char>(0x80 | p)) +
-                     QByteArray(1, static_cast<char>(chord[i])) + QByteArray(1, 0);
+                t += (i == 0 ? QByteArray::fromHex(held ? "8B20" : "8360") : QByteArray(1, 0)) +
+                     QByteArray(1, static_cast<char>(0x80 | p)) + QByteArray(1, static_cast<char>(chord[i])) + QByteArray(1, 0);
+            q += held ? 3 : 1;
         }
         file += chunk("MTrk", t + end);
     }
@@ -455,8 +459,17 @@ public:
         note(std::min(y1, y2), std::max(y1, y2), false);
         ImageSurface::box(x1, y1, x2, y2, filled);
     }
+    // The arcs of ties and slurs: the part of the ellipse between the two angles.
     void circle(double cx, double cy, double radius, double start, double end, double aspect) override {
-        note(cy, cy, false);
+        const double ry = aspect <= 1 ? radius * aspect : radius;
+        if (end <= start) end += 2 * M_PI;
+        double top = 1e9, bottom = -1e9;
+        for (int k = 0; k <= 64; ++k) {
+            const double y = cy - ry * std::sin(start + (end - start) * k / 64);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+        note(top, bottom, start != 0 || end != 2 * M_PI);
         ImageSurface::circle(cx, cy, radius, start, end, aspect);
     }
 
