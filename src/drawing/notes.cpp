@@ -301,6 +301,7 @@ NoteInk LineNoteInk(Surface& measure, int line) {
                 // band's arcs have always had the line pitch to stand in.
                 if (band < Row::Melody) {
                     const QString& text = g.get(c, band, line).Text;
+                    // The words after the tuplet's two: slur and tie heads and tails.
                     for (size_t w = 2; w < spanWords().size(); ++w)
                         if (text == spanWords()[w].text) top = std::min(top, y - glyphs.arcRise);
                 }
