@@ -161,6 +161,21 @@ struct PrintLayout {
     std::vector<PageRows> pages;
 };
 
+// How far below a line's note row its lyrics reach, 0 for a line without them.
+double lyricsBelow(Surface& measure, int line) {
+    Model& m = model();
+    const SettingsArray& s = m.Settings;
+    if (s[S::LyricsOff] != 0 || line < -10 || line + 10 >= static_cast<int>(m.LineTexts.size())) return 0;
+    const QString& text = m.lineText(line);
+    if (text.trimmed().isEmpty()) return 0;
+    // One row of lyrics a piece of the text, ten at most, as they are drawn.
+    const int rows = std::min<int>(10, static_cast<int>(text.count(QChar(13))) + 1);
+    const FontSpec& lyric = m.FontTable[1];
+    measure.setFont(lyric.name, lyric.size, lyric.bold != 0);
+    return (m.LineTextLayer - Row::Melody) * m.LayerSpacing + (rows - 1) * s[S::HeaderY] + s[S::LineTextOffsetY] +
+           measure.textHeight(QStringLiteral("歌"));
+}
+
 PrintLayout layoutPages(const Paper& paper) {
     Model& m = model();
     const int perPage = linesPerPage();
@@ -173,20 +188,28 @@ PrintLayout layoutPages(const Paper& paper) {
     // One surface answers every font question, so the preview, the printer
     // and the page count lay the pages out alike.
     PagePictureSurface measure(8, 8, 4.0);
+    const double singleAbove = SingleNoteInkAbove(measure);
     std::vector<NoteInk> ink(at(n));
     std::vector<int> stock(at(n));
     PrintLayout out;
     out.heights.resize(at(n));
+    double lyricsAbove = 0;  // of the row above
     for (int r = 0; r < n; ++r) {
         const int L = lineOf(r);
         stock[at(r)] = L >= -1 && L <= kLineRecordLast ? m.LineSettings[L].BandHeight : m.LinePitch;
         ink[at(r)] = LineNoteInk(measure, L);
         int h = stock[at(r)];
-        if (r > 0) h = std::max(h, boundedCoordinate(std::ceil(ink[at(r - 1)].below + ink[at(r)].above + kInkGap)));
+        if (r > 0) {
+            double below = ink[at(r - 1)].below;
+            // Single notes have always stood clear of the lyrics above them;
+            // a chord reaching higher must stand clear of them too.
+            if (ink[at(r)].above > singleAbove) below = std::max(below, lyricsAbove);
+            h = std::max(h, boundedCoordinate(std::ceil(below + ink[at(r)].above + kInkGap)));
+        }
         out.heights[at(r)] = h;
+        lyricsAbove = lyricsBelow(measure, L);
     }
 
-    const double singleAbove = SingleNoteInkAbove(measure);
     const double firstNoteY = m.FirstLineTop + m.TopOffset + m.DefaultLineHeight / 2.0;
     const double foot = paper.heightTwips - kFootRoom;
     auto systemOf = [&](int r) { return intDiv(lineOf(r), voices); };

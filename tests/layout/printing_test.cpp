@@ -658,3 +658,26 @@ TEST_F(LayoutTest, SingleNotesWithOctaveDotsKeepTheStockPages) {
         EXPECT_FALSE(plainLines.isEmpty());
     }
 }
+
+// A hand-written song with lyrics under every line and, on its fourth line,
+// chords of four bands with octave dots: on every paper the chords stand
+// clear of the lyrics above them, and every other line of the page clear of
+// the line above.
+TEST_F(LayoutTest, AChordUnderLyricsStandsClearOfThem) {
+    fillScore(8);
+    Model& m = model();
+    for (int c = m.FirstNoteColumn; c < m.ColumnLimit - 1; c += 2)
+        for (int band : {17, 11, 5}) writeCell(c, band, 3, CellCode::Note, static_cast<uint8_t>(1u << (band % 7)));
+    for (int c = m.FirstNoteColumn; c < m.ColumnLimit - 1; c += 4) writeCell(c, 4, 3, CellCode::OctaveUp2);
+    for (const PaperChoice& choice : kPaperChoices) {
+        seZiWindow().Option1_Click(choice.paper);
+        seZiWindow().Option2_Click(choice.linesOption);
+        const auto pages = drawEveryPage();
+        ASSERT_EQ(pages.size(), 1u);
+        const RowInkPage& page = *pages.front();
+        for (int r = 1; r < 8; ++r)
+            EXPECT_GT(page.ink.at(r).top, page.ink.at(r - 1).bottom + 15)
+                << choice.options.join(' ').toStdString() << ": row " << r << " ink from " << page.ink.at(r).top
+                << ", the row above down to " << page.ink.at(r - 1).bottom;
+    }
+}
