@@ -5,6 +5,7 @@
 #include "glyphs.h"
 #include "platform/vbnum.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -235,6 +236,101 @@ void drawOctaveOrDurationMark(const CellPoint& p) {
             repaintStep([&] { drawGlyphAt(p, kGlyphLine, n * (spacing + 2) * m.ColumnWidth, -1); });
     }
 }
+
+namespace {
+
+// The ink of a character that the printer path centres on its point, relative
+// to that point: top and bottom, twips.
+struct InkSpan {
+    double top = 0, bottom = 0;
+};
+InkSpan centredInk(Surface& out, const QString& font, double size, bool bold, const QString& text) {
+    const QString name = out.FontName;
+    const double keptSize = out.FontSize;
+    const bool keptBold = out.FontBold;
+    out.FontName = font;
+    out.FontSize = size;
+    out.FontBold = bold;
+    const QRectF ink = out.inkBounds(text);
+    const double h = out.textHeight(text);
+    out.FontName = name;
+    out.FontSize = keptSize;
+    out.FontBold = keptBold;
+    if (ink.isEmpty()) return {-h / 2, h / 2};
+    return {ink.top() - h / 2, ink.bottom() - h / 2};
+}
+
+// The glyphs a note column is made of, measured once per question.
+struct NoteGlyphInk {
+    InkSpan digit, dot;
+    double lineHalf = 0;  // half the width of a printed duration line
+    double arcRise = 0;   // the most a tie or slur rises above its note's centre
+    explicit NoteGlyphInk(Surface& out) {
+        const FontSpec& f = model().FontTable[2];
+        // Every digit a note may show, and the X of a drum hit.
+        digit = centredInk(out, f.name, 15, f.bold != 0, QStringLiteral("01234567X"));
+        dot = centredInk(out, QStringLiteral("Lxfont1"), 20, false, QString(QChar(kGlyphOctaveDot)));
+        lineHalf = 30;
+        // The highest an arc from a note rises above the note's centre: a
+        // slur or tie over three columns or more, or a long slur's flat top.
+        const Model& m = model();
+        arcRise = 3.3 * m.LayerSpacing + 15 + 0.41213 * 3 * m.ColumnWidth + 15;
+    }
+    double threeDotsAbove() const { return kDotsAbove[2] * drawing().GlyphMetrics.DigitHalfHeight - dot.top; }
+};
+
+}  // namespace
+
+NoteInk LineNoteInk(Surface& measure, int line) {
+    const Model& m = model();
+    const ScoreGridArray& g = m.ScoreGrid;
+    const NoteGlyphInk glyphs(measure);
+    const double H = drawing().GlyphMetrics.DigitHalfHeight;
+    // Upwards from the note row is negative, as on the page.
+    double top = glyphs.digit.top, bottom = glyphs.digit.bottom;
+    if (line >= g.firstLine() && line <= g.lastLine() && g.lineAllocated(line)) {
+        const int first = std::max(m.FirstColumn - 2, g.firstColumn());
+        const int last = std::min(m.ColumnLimit - 1, g.lastColumn());
+        for (int c = first; c <= last; ++c) {
+            // The repaint draws nothing of a column whose counter is 0.
+            if (g.code(c, Row::FillCounter, line) == 0) continue;
+            for (int band = Row::Melody; band >= -1; band -= 6) {
+                if (!isNoteCode(g.code(c, band, line))) continue;
+                const double y = (band - Row::Melody) * m.LayerSpacing;
+                top = std::min(top, y + glyphs.digit.top);
+                bottom = std::max(bottom, y + glyphs.digit.bottom);
+                // A tie or slur of a chord note arcs above it; the melody
+                // band's arcs have always had the line pitch to stand in.
+                if (band < Row::Melody) {
+                    const QString& text = g.get(c, band, line).Text;
+                    // The words after the tuplet's two: slur and tie heads and tails.
+                    for (size_t w = 2; w < spanWords().size(); ++w)
+                        if (text == spanWords()[w].text) top = std::min(top, y - glyphs.arcRise);
+                }
+                int lines = 0;
+                if (band == Row::Melody) {
+                    const int below = g.code(c, Row::DurationMarks, line);
+                    if (below >= CellCode::DurationLine1 && below <= CellCode::DurationLine3) {
+                        lines = below - CellCode::DurationLine1 + 1;
+                        bottom = std::max(bottom, y + kDurationLines[static_cast<size_t>(lines - 1)] * H + glyphs.lineHalf);
+                    }
+                }
+                const int mark = g.code(c, band - 1, line);
+                if (mark >= CellCode::OctaveUp3 && mark <= CellCode::OctaveUp1) {
+                    const int count = CellCode::OctaveUp1 - mark + 1;
+                    top = std::min(top, y - kDotsAbove[static_cast<size_t>(count - 1)] * H + glyphs.dot.top);
+                } else if (mark >= CellCode::OctaveDown1 && mark <= CellCode::OctaveDown3) {
+                    const int count = mark - CellCode::OctaveDown1 + 1;
+                    const double k = kFirstDotBelow[static_cast<size_t>(lines)] + (count - 1) * kDotStep;
+                    bottom = std::max(bottom, y + k * H + glyphs.dot.bottom);
+                }
+            }
+        }
+    }
+    return {-top, bottom};
+}
+
+double SingleNoteInkAbove(Surface& measure) { return NoteGlyphInk(measure).threeDotsAbove(); }
 
 void drawAccidentalOrMark(const CellPoint& p) {
     const int code = p.cell().Code;

@@ -189,6 +189,7 @@ void drawRow(int d, int redrawColumn) {
     const int L = m.DisplayLineMap[d];
     if (L < 0 || L > g.lastLine()) return;
     const int voices = s.wholeIn(S::VoiceCount, 1, 16);
+    repaintState().drawingRow = d;
 
     if (s[S::LyricsOff] == 0) repaintStep([&] { drawLineTexts(d, L); });
     if (L < voices) repaintStep([&] { drawPartLabel(d, L); });
@@ -306,6 +307,7 @@ void Drawwn(int redrawColumn) {
 
     if (redrawColumn == 0) repaintStep([&] { DrawGuideLines(); });
     for (int d = s61; d <= lastRow; ++d) drawRow(d, redrawColumn);
+    rs.drawingRow = -1;
 
     m.CursorGlyph = savedGlyph;
     services().Printye();

@@ -86,6 +86,9 @@ struct RepaintState {
     };
     bool recordCircles = false;
     std::vector<CircleCall> circleCalls;
+    // The display row whose cells are being drawn, -1 between rows: tests
+    // tell the ink of each line on a page apart by it.
+    int drawingRow = -1;
     // Repaints since start (for tests and the benchmark).
     int64_t repaints = 0;
 };
@@ -110,6 +113,18 @@ void chooseNoteDigit(const CellPoint& p);
 void drawNoteCell(const CellPoint& p);
 // Octave dots (58..63), duration lines and dashes (64..69).
 void drawOctaveOrDurationMark(const CellPoint& p);
+// How far the ink of a line's notes reaches above and below its note row, in
+// twips, as the printer path draws them: the digits of every band with their
+// octave dots and the duration lines of the melody band.  A line without notes
+// reaches as far as one digit would.  `measure` only answers font questions,
+// so one surface gives the same answer wherever the page is printed.
+struct NoteInk {
+    double above = 0, below = 0;
+};
+NoteInk LineNoteInk(Surface& measure, int line);
+// The most a line of single notes reaches above its note row: a note of the
+// melody band with three octave dots.
+double SingleNoteInkAbove(Surface& measure);
 // Dot cells, accidentals, key-offset marks (7..15), octave-shift marks, palette marks, fermata (127..141).
 void drawAccidentalOrMark(const CellPoint& p);
 // Symbol marks 91, 96, 100, 103, 105, 123.

@@ -13,6 +13,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace lumi {
 
@@ -66,13 +68,6 @@ int lastPrintedLine() {
     return std::min(lastLine, (line / voices + 1) * voices - 1);
 }
 
-int pageCount() {
-    // The pages are counted in display rows, as they are drawn.
-    BuildLineMaps();
-    const int lastRow = std::clamp(model().LineDisplayMap[lastPrintedLine()], 0, 1999);
-    return lastPageIndex(lastRow, linesPerPage()) + 1;
-}
-
 Paper paperOf(int paperSize) {
     if (paperSize == 1)
         return {11060, 15313, QPageSize(QSizeF(195, 270), QPageSize::Millimeter, QStringLiteral("16K"), QPageSize::ExactMatch)};
@@ -121,18 +116,12 @@ struct PageScope {
     }
 };
 
-}  // namespace
-
-void drawPage(Surface& out, int page, int pageNumber) {
-    PageScope scope;
+// The print geometry: the paper's page, the print adjustments of the paper
+// and lines-per-page choice, the window's drawing sent to a scratch picture.
+void applyPrintGeometry(PageScope& scope, Surface& out, const Paper& paper) {
     Model& m = scope.m;
-    SettingsArray& s = m.Settings;
-    const Paper paper = currentPaper();
-    const int perPage = linesPerPage();
     // A stored 0 (a new score's value) is eight lines for every drawing step that asks.
-    s[S::LinesPerPage] = static_cast<float>(perPage);
-
-    // The window's drawing of the same rows goes to a scratch picture.
+    m.Settings[S::LinesPerPage] = static_cast<float>(linesPerPage());
     scope.d.mainWindow = &scope.scratch;
     scope.d.OutputDevice = &out;
     m.PrintMode = 1;
@@ -143,29 +132,174 @@ void drawPage(Surface& out, int page, int pageNumber) {
     m.DefaultLineHeight += m.PrintAdjust[2];
     BuildLineMaps();
     ResetLineHeights();
+}
 
-    const int lastLine = std::clamp(s.whole(S::LastLine), 0, kLastLineMax);
-    const int lastRow = std::clamp(m.LineDisplayMap[lastLine], 0, 1999);
-    const int first = page * perPage;
-    const int last = std::min(first + perPage - 1, lastRow);
-    scope.d.PrintLastRow = last;
-    const int baseTop = m.TopOffset;
+// The page picture surface: a picture that the drawing treats as the printer.
+class PagePictureSurface : public ImageSurface {
+public:
+    using ImageSurface::ImageSurface;
+    bool isPrinter() const override { return true; }
+};
 
-    for (int row = first; row <= last && row <= 1999; row += 4) {
-        // Each block of four rows starts where the rows above it on the page end.
-        s[S::FirstVisibleRow] = static_cast<float>(first);
-        m.TopOffset = baseTop;
-        const double y = RowStartY(row);
-        m.TopOffset = toInt32(y - m.FirstLineTop);
-        s[S::FirstVisibleRow] = static_cast<float>(row);
-        if (row != first) {
-            // The page's header belongs above its first block only.
-            s[S::TitleHidden] = 1;
-            s[S::CreditsHidden] = 1;
+// Clear paper kept between the ink of a line and the ink of the line above.
+constexpr double kInkGap = 60;
+// The lowest ink of a page whose lines grew stays this far above the paper's
+// foot, clear of the page number (900 above it).
+constexpr double kFootRoom = 1140;
+
+struct PageRows {
+    int first = 0, last = -1;  // display rows
+    int topShift = 0;          // the first row moved down for the ink above its notes
+};
+
+// How the rows of the score go onto pages.  A page holds whole systems, at
+// most the lines-per-page choice of them; only a system longer than a page
+// is split.  A line takes the height the ink of its notes needs below the
+// line above it (a chord of four bands with octave dots needs more than the
+// line pitch), and a page whose lines grew holds what fits on the paper.
+struct PrintLayout {
+    std::vector<int> heights;  // band height on paper of each display row up to the last printed one
+    std::vector<PageRows> pages;
+};
+
+// How far below a line's note row its lyrics reach, 0 for a line without them.
+double lyricsBelow(Surface& measure, int line) {
+    Model& m = model();
+    const SettingsArray& s = m.Settings;
+    if (s[S::LyricsOff] != 0 || line < -10 || line + 10 >= static_cast<int>(m.LineTexts.size())) return 0;
+    const QString& text = m.lineText(line);
+    if (text.trimmed().isEmpty()) return 0;
+    // One row of lyrics a piece of the text, ten at most, as they are drawn.
+    const int rows = std::min<int>(10, static_cast<int>(text.count(QChar(13))) + 1);
+    const FontSpec& lyric = m.FontTable[1];
+    measure.setFont(lyric.name, lyric.size, lyric.bold != 0);
+    return (m.LineTextLayer - Row::Melody) * m.LayerSpacing + (rows - 1) * s[S::HeaderY] + s[S::LineTextOffsetY] +
+           measure.textHeight(QStringLiteral("歌"));
+}
+
+PrintLayout layoutPages(const Paper& paper) {
+    Model& m = model();
+    const int perPage = linesPerPage();
+    const int voices = m.Settings.wholeIn(S::VoiceCount, 1, 16);
+    const int lastRow = std::clamp(m.LineDisplayMap[lastPrintedLine()], 0, 1999);
+    const int n = lastRow + 1;
+    auto lineOf = [&](int r) { return m.DisplayLineMap[r]; };
+    auto at = [](int r) { return static_cast<size_t>(r); };
+
+    // One surface answers every font question, so the preview, the printer
+    // and the page count lay the pages out alike.
+    PagePictureSurface measure(8, 8, 4.0);
+    const double singleAbove = SingleNoteInkAbove(measure);
+    std::vector<NoteInk> ink(at(n));
+    std::vector<int> stock(at(n));
+    PrintLayout out;
+    out.heights.resize(at(n));
+    double lyricsAbove = 0;  // of the row above
+    for (int r = 0; r < n; ++r) {
+        const int L = lineOf(r);
+        stock[at(r)] = L >= -1 && L <= kLineRecordLast ? m.LineSettings[L].BandHeight : m.LinePitch;
+        ink[at(r)] = LineNoteInk(measure, L);
+        int h = stock[at(r)];
+        if (r > 0) {
+            double below = ink[at(r - 1)].below;
+            // Single notes have always stood clear of the lyrics above them;
+            // a chord reaching higher must stand clear of them too.
+            if (ink[at(r)].above > singleAbove) below = std::max(below, lyricsAbove);
+            h = std::max(h, boundedCoordinate(std::ceil(below + ink[at(r)].above + kInkGap)));
         }
-        Drawwn(0);
-        s[S::TitleHidden] = scope.titleHidden;
-        s[S::CreditsHidden] = scope.creditsHidden;
+        out.heights[at(r)] = h;
+        lyricsAbove = lyricsBelow(measure, L);
+    }
+
+    const double firstNoteY = m.FirstLineTop + m.TopOffset + m.DefaultLineHeight / 2.0;
+    const double foot = paper.heightTwips - kFootRoom;
+    auto systemOf = [&](int r) { return intDiv(lineOf(r), voices); };
+    auto systemEnd = [&](int r) {
+        while (r + 1 < n && systemOf(r + 1) == systemOf(r)) ++r;
+        return r;
+    };
+
+    int f = 0;
+    while (f < n) {
+        PageRows page;
+        page.first = f;
+        page.topShift = std::max(0, boundedCoordinate(std::ceil(ink[at(f)].above - singleAbove)));
+        // The page so far: its last row, that row's note row, and whether a line on it grew.
+        int e = f;
+        double y = firstNoteY + page.topShift;
+        bool grown = page.topShift > 0;
+        // Takes the rows after e up to `to` onto the page when they fit.
+        auto take = [&](int to) {
+            if (to - f + 1 > perPage) return false;
+            double yy = y;
+            bool gg = grown;
+            for (int r = e + 1; r <= to; ++r) {
+                yy += out.heights[at(r)];
+                gg = gg || out.heights[at(r)] != stock[at(r)];
+            }
+            // Lines of their stock height fill a page as they always did.
+            if (gg && yy + ink[at(to)].below > foot) return false;
+            e = to;
+            y = yy;
+            grown = gg;
+            return true;
+        };
+        const int firstEnd = systemEnd(f);
+        if (take(firstEnd)) {
+            while (e + 1 < n && take(systemEnd(e + 1))) {
+            }
+        } else {
+            // A system that no page holds whole: as many of its lines as fit.
+            while (e + 1 <= firstEnd && take(e + 1)) {
+            }
+        }
+        page.last = e;
+        out.pages.push_back(page);
+        f = e + 1;
+    }
+    return out;
+}
+
+void drawLaidOutPage(PageScope& scope, Surface& out, const Paper& paper, const PrintLayout& layout, int page,
+                     int pageNumber) {
+    Model& m = scope.m;
+    SettingsArray& s = m.Settings;
+    if (page >= 0 && page < static_cast<int>(layout.pages.size())) {
+        const PageRows& rows = layout.pages[static_cast<size_t>(page)];
+        const int first = rows.first, last = rows.last;
+        for (int r = first + 1; r <= last; ++r) {
+            const int L = m.DisplayLineMap[r];
+            if (L >= -1 && L <= kLineRecordLast) m.LineSettings[L].BandHeight = layout.heights[static_cast<size_t>(r)];
+        }
+        scope.d.PrintLastRow = last;
+        const int baseTop = m.TopOffset;
+        const int32_t rowHeight = m.DefaultLineHeight;
+        // The first row stands lower by the shift: drawn as the first row of
+        // the page with that much more height above and below its note row.
+        const int32_t firstHeight = boundedCoordinate(static_cast<double>(rowHeight) + 2.0 * rows.topShift);
+
+        for (int row = first; row <= last && row <= 1999; row += 4) {
+            // Each block of four rows starts where the rows above it on the page end.
+            s[S::FirstVisibleRow] = static_cast<float>(first);
+            m.TopOffset = baseTop;
+            m.DefaultLineHeight = firstHeight;
+            const double y = RowStartY(row);
+            if (row == first) {
+                m.TopOffset = toInt32(y - m.FirstLineTop);
+            } else {
+                // A block's first row is drawn with the stock height; the
+                // offset puts its note row where its own height puts it.
+                m.DefaultLineHeight = rowHeight;
+                m.TopOffset = toInt32(y - m.FirstLineTop + (layout.heights[static_cast<size_t>(row)] - rowHeight) / 2.0);
+                // The page's header belongs above its first block only.
+                s[S::TitleHidden] = 1;
+                s[S::CreditsHidden] = 1;
+            }
+            s[S::FirstVisibleRow] = static_cast<float>(row);
+            Drawwn(0);
+            s[S::TitleHidden] = scope.titleHidden;
+            s[S::CreditsHidden] = scope.creditsHidden;
+        }
     }
 
     if (s[S::PageNumbersOff] == 0) {
@@ -178,14 +312,21 @@ void drawPage(Surface& out, int page, int pageNumber) {
     }
 }
 
-namespace {
-// The page picture surface: a picture that the drawing treats as the printer.
-class PagePictureSurface : public ImageSurface {
-public:
-    using ImageSurface::ImageSurface;
-    bool isPrinter() const override { return true; }
-};
 }  // namespace
+
+int pageCount() {
+    const Paper paper = currentPaper();
+    PageScope scope;
+    applyPrintGeometry(scope, scope.scratch, paper);
+    return std::max(1, static_cast<int>(layoutPages(paper).pages.size()));
+}
+
+void drawPage(Surface& out, int page, int pageNumber) {
+    const Paper paper = currentPaper();
+    PageScope scope;
+    applyPrintGeometry(scope, out, paper);
+    drawLaidOutPage(scope, out, paper, layoutPages(paper), page, pageNumber);
+}
 
 QImage renderPagePicture(int page, int pageNumber, double dpr) {
     const Paper paper = currentPaper();
@@ -201,7 +342,15 @@ PrintReport printPages(QPagedPaintDevice& device, int startPage) {
         r.error = QStringLiteral("打印機無法開始打印");
         return r;
     }
-    const int pages = pageCount();
+    // The pages are laid out once for the whole run.
+    const Paper paper = currentPaper();
+    PrintLayout layout;
+    {
+        PageScope scope;
+        applyPrintGeometry(scope, out, paper);
+        layout = layoutPages(paper);
+    }
+    const int pages = static_cast<int>(layout.pages.size());
     const int number = firstPageNumber(startPage);
     for (int p = 0; p < pages; ++p) {
         if (p > 0 && !out.newPage()) {
@@ -209,7 +358,9 @@ PrintReport printPages(QPagedPaintDevice& device, int startPage) {
             out.finish();
             return r;
         }
-        drawPage(out, p, number + p);
+        PageScope scope;
+        applyPrintGeometry(scope, out, paper);
+        drawLaidOutPage(scope, out, paper, layout, p, number + p);
         ++r.pages;
     }
     out.finish();

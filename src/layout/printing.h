@@ -19,7 +19,8 @@ int lastPageIndex(int lastLine, int perPage);
 // The last score line a printed page must show: the end of the last system
 // that holds a note, a rest, a sign or a text (line 0 for an empty score).
 int lastPrintedLine();
-// Pages of the current score: up to the page of lastPrintedLine().
+// Pages of the current score: whole systems a page, at most the lines per
+// page, lines as tall as their chords need, up to the page of lastPrintedLine().
 int pageCount();
 
 struct Paper {
@@ -36,7 +37,8 @@ bool paperAllowsLines(int paperSize, int lines);
 // first page (0, the default, and 1 both number the pages from 1).
 int firstPageNumber(int startPage);
 
-// Draws page `page` (from 0) of the score on out, with its page number.
+// Draws page `page` (from 0) of the score on out, with its page number; a
+// page past the last one shows only its number.
 void drawPage(Surface& out, int page, int pageNumber);
 // The preview's page picture: the page at paper size, 15 twips to a pixel
 // (times dpr), drawn through the same printer path.

@@ -2,6 +2,7 @@
 // PDF files and page pictures, and the print, preview and EPS verbs.
 #include "layout_test_support.h"
 
+#include "drawing/drawing.h"
 #include "layout/printing.h"
 #include "model/linemaps.h"
 #include "model/model.h"
@@ -10,7 +11,12 @@
 #include <QFile>
 #include <QImage>
 #include <QPdfWriter>
+#include <cmath>
 #include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <tuple>
 
 #include <sys/stat.h>
 
@@ -419,4 +425,293 @@ TEST_F(LayoutTest, PrintAndRenderTargetsAreRegularFilesOnly) {
     EXPECT_EQ(pdfPages(pdf), 1);
     const QStringList left = QDir(dir.path()).entryList({QStringLiteral("*.??????")}, QDir::Files | QDir::Hidden);
     EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+}
+
+namespace {
+
+// A Standard MIDI File of `parts` tracks after a conductor track, each playing
+// chords of four notes through `bars` bars of 4/4 at 480 ticks a quarter: from
+// two octaves below middle C to more than two above, so that the lowest note
+// carries octave dots below and the highest dots above.  Every other bar's
+// third chord is held over the bar line (ties), the others last a quarter.
+QByteArray chordPiece(int parts, int bars) {
+    auto be = [](uint32_t v, int n) {
+        QByteArray b;
+        for (int i = n - 1; i >= 0; --i) b.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+        return b;
+    };
+    auto chunk = [&](const char* kind, const QByteArray& body) { return QByteArray(kind) + be(body.size(), 4) + body; };
+    const QByteArray end = QByteArray::fromHex("00FF2F00");
+    QByteArray file = chunk("MThd", be(1, 2) + be(parts + 1, 2) + be(480, 2));
+    file += chunk("MTrk", QByteArray::fromHex("00FF580404021808") + QByteArray::fromHex("00FF510307A120") + end);
+    const int chords[4][4] = {{36, 50, 74, 96}, {40, 55, 79, 91}, {38, 53, 77, 93}, {43, 59, 83, 98}};
+    for (int p = 0; p < parts; ++p) {
+        QByteArray t = QByteArray::fromHex("00") + QByteArray(1, static_cast<char>(0xC0 | p)) + QByteArray(1, 0);
+        for (int q = 0; q < 4 * bars;) {
+            const int* chord = chords[(q + p) % 4];
+            const bool held = q % 8 == 2 && q + 3 <= 4 * bars;
+            for (int i = 0; i < 4; ++i) t += QByteArray(1, 0) + QByteArray(1, static_cast<char>(0x90 | p)) +
+                                             QByteArray(1, static_cast<char>(chord[i])) + QByteArray(1, 90);
+            // 480 or 1440 ticks later, as the variable-length 83 60 or 8B 20.
+            for (int i = 0; i < 4; ++i)
+                t += (i == 0 ? QByteArray::fromHex(held ? "8B20" : "8360") : QByteArray(1, 0)) +
+                     QByteArray(1, static_cast<char>(0x80 | p)) + QByteArray(1, static_cast<char>(chord[i])) + QByteArray(1, 0);
+            q += held ? 3 : 1;
+        }
+        file += chunk("MTrk", t + end);
+    }
+    return file;
+}
+
+// A page picture drawn as the printer path draws, that notes which display
+// row drew what: the ink of the glyphs, texts and level lines of each row
+// (the upright lines of bar lines and brackets join the parts of a system
+// and belong to no one line), and every row that drew anything at all.
+class RowInkPage : public ImageSurface {
+public:
+    explicit RowInkPage(const Paper& paper) : ImageSurface(paper.widthTwips / 15, paper.heightTwips / 15, 2.0) {}
+    bool isPrinter() const override { return true; }
+    struct Span {
+        double top = 1e9, bottom = -1e9;
+    };
+    std::map<int, Span> ink;
+    std::set<int> rows;
+
+    void print(const QString& text) override {
+        const QRectF r = inkBounds(text).translated(CurrentX, CurrentY);
+        // The head of a score (its tempo) is printed again, on the same spot,
+        // with each row of the first four: it is the first row's.
+        const bool again = !printed.insert({text, qRound(CurrentX), qRound(CurrentY)}).second;
+        if (!r.isEmpty() && !again) note(r.top(), r.bottom(), true);
+        ImageSurface::print(text);
+    }
+    void line(double x1, double y1, double x2, double y2) override {
+        note(std::min(y1, y2), std::max(y1, y2), std::abs(y2 - y1) < 1);
+        ImageSurface::line(x1, y1, x2, y2);
+    }
+    void box(double x1, double y1, double x2, double y2, bool filled) override {
+        note(std::min(y1, y2), std::max(y1, y2), false);
+        ImageSurface::box(x1, y1, x2, y2, filled);
+    }
+    // The arcs of ties and slurs: the part of the ellipse between the two angles.
+    void circle(double cx, double cy, double radius, double start, double end, double aspect) override {
+        const double ry = aspect <= 1 ? radius * aspect : radius;
+        if (end <= start) end += 2 * M_PI;
+        double top = 1e9, bottom = -1e9;
+        for (int k = 0; k <= 64; ++k) {
+            const double y = cy - ry * std::sin(start + (end - start) * k / 64);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+        note(top, bottom, start != 0 || end != 2 * M_PI);
+        ImageSurface::circle(cx, cy, radius, start, end, aspect);
+    }
+
+private:
+    std::set<std::tuple<QString, int, int>> printed;
+    void note(double top, double bottom, bool counts) {
+        const int row = repaintState().drawingRow;
+        if (row < 0) return;
+        rows.insert(row);
+        if (!counts) return;
+        Span& s = ink[row];
+        s.top = std::min(s.top, top);
+        s.bottom = std::max(s.bottom, bottom);
+    }
+};
+
+// The paper and lines-per-page choices, as the print verb's options and as
+// the page setup's clicks.
+struct PaperChoice {
+    QStringList options;
+    int paper, linesOption, lines;
+};
+const PaperChoice kPaperChoices[] = {
+    {{"--paper", "a4", "--lines", "8"}, 0, 0, 8},    {{"--paper", "a4", "--lines", "12"}, 0, 1, 12},
+    {{"--paper", "a4", "--lines", "16"}, 0, 2, 16},  {{"--paper", "16k", "--lines", "8"}, 1, 0, 8},
+    {{"--paper", "16k", "--lines", "12"}, 1, 1, 12},
+};
+
+// Draws every page of the current score on row-noting pictures.
+std::vector<std::unique_ptr<RowInkPage>> drawEveryPage() {
+    std::vector<std::unique_ptr<RowInkPage>> pages;
+    const int count = pageCount();
+    for (int p = 0; p < count; ++p) {
+        pages.push_back(std::make_unique<RowInkPage>(currentPaper()));
+        drawPage(*pages.back(), p, p + 1);
+        pages.back()->finish();
+    }
+    return pages;
+}
+
+}  // namespace
+
+// Imported pieces of one to five parts whose every beat is a chord of four
+// bands with octave dots above and below, through `lumitool import` and
+// `lumitool print` at every paper and lines-per-page choice: the tool prints
+// the pages the print run lays out, every page holds whole systems, and no
+// line's ink reaches into the ink of the line above it.
+TEST_F(LayoutTest, ImportedChordsPrintWholeSystemsClearOfTheLineAbove) {
+    for (int parts = 1; parts <= 5; ++parts) {
+        const QString name = QStringLiteral("chords%1").arg(parts);
+        const QString mid = path(name + QStringLiteral(".mid")), score = path(name + QStringLiteral(".mjp"));
+        QFile f(mid);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(chordPiece(parts, 18));
+        f.close();
+        const ToolRun imported = tool({"import", mid, score});
+        ASSERT_EQ(imported.exitCode, 0) << imported.err.toStdString();
+        for (const PaperChoice& choice : kPaperChoices) {
+            const std::string what = std::to_string(parts) + " parts, " + choice.options.join(' ').toStdString();
+            const QString pdf = path(name + QStringLiteral(".pdf"));
+            const ToolRun printed = tool(QStringList{"print", score, pdf} + choice.options);
+            ASSERT_EQ(printed.exitCode, 0) << what << printed.err.toStdString();
+            const int pdfCount = pdfPages(pdf);
+            // The pages keep margins a printer can print, however far their lines grew.
+            const QString stem = path(name + QStringLiteral("-page"));
+            ASSERT_EQ(run(QStringLiteral("pdftoppm"), {"-r", "72", "-gray", pdf, stem}).exitCode, 0);
+            const QStringList pictures =
+                QDir(dir.path()).entryList({name + QStringLiteral("-page-*.pgm")}, QDir::Files, QDir::Name);
+            EXPECT_EQ(pictures.size(), pdfCount) << what;
+            for (const QString& picture : pictures) {
+                const Margins margin = inkMargins(path(picture));
+                EXPECT_GE(std::min({margin.left, margin.right, margin.top, margin.bottom}), 18) << what << " " << picture.toStdString();
+                QFile::remove(path(picture));
+            }
+
+            Newclear();
+            ASSERT_EQ(LoadMus(score), LoadResult::Loaded);
+            seZiWindow().Option1_Click(choice.paper);
+            seZiWindow().Option2_Click(choice.linesOption);
+            const Model& m = model();
+            ASSERT_EQ(m.Settings.whole(S::VoiceCount), parts);
+            ASSERT_GT(drawing().GlyphMetrics.DigitHalfHeight, 0);
+            EXPECT_EQ(pageCount(), pdfCount) << what;
+            EXPECT_TRUE(printed.out.contains(QByteArray("pages ") + QByteArray::number(pdfCount))) << what;
+
+            const auto pages = drawEveryPage();
+            int next = 0;  // the first row the next page must show
+            for (size_t p = 0; p < pages.size(); ++p) {
+                const RowInkPage& page = *pages[p];
+                ASSERT_FALSE(page.rows.empty()) << what << ", page " << p;
+                const int first = *page.rows.begin(), last = *page.rows.rbegin();
+                EXPECT_EQ(first, next) << what << ", page " << p;
+                EXPECT_EQ(static_cast<int>(page.rows.size()), last - first + 1) << what << ", page " << p;
+                EXPECT_LE(last - first + 1, choice.lines) << what << ", page " << p;
+                // Whole systems: the page starts with a first part and ends with a last one.
+                EXPECT_EQ(m.DisplayLineMap[first] % parts, 0) << what << ", page " << p;
+                EXPECT_EQ(m.DisplayLineMap[last] % parts, parts - 1) << what << ", page " << p;
+                for (int r = first + 1; r <= last; ++r) {
+                    const auto above = page.ink.find(r - 1), here = page.ink.find(r);
+                    ASSERT_TRUE(above != page.ink.end() && here != page.ink.end()) << what << ", row " << r;
+                    // At least a pixel of the preview's picture of clear paper between them.
+                    EXPECT_GT(here->second.top, above->second.bottom + 15)
+                        << what << ", page " << p << ": row " << r << " ink from " << here->second.top
+                        << ", the row above down to " << above->second.bottom;
+                }
+                // The lowest ink stays clear of the page number.
+                EXPECT_LT(page.ink.at(last).bottom, currentPaper().heightTwips - 900) << what << ", page " << p;
+                next = last + 1;
+            }
+            // The pages end with the last system, which holds the end of the piece.
+            EXPECT_EQ(m.DisplayLineMap[next - 1], lastPrintedLine()) << what;
+        }
+    }
+}
+
+// A song of three parts written on its first three systems in a score grown
+// to 32 lines, whose empty lines hold only the bar lines the score writes by
+// itself: the last page draws nothing past the third system, at every
+// lines-per-page choice.
+TEST_F(LayoutTest, TheLastPageDrawsNothingAfterTheLastSystemWithMusic) {
+    model().Settings[S::VoiceCount] = 3;
+    fillScore(9);
+    model().Settings[S::LastLine] = 31;
+    barLinesOnEveryLine();
+    for (const PaperChoice& choice : kPaperChoices) {
+        seZiWindow().Option1_Click(choice.paper);
+        seZiWindow().Option2_Click(choice.linesOption);
+        const auto pages = drawEveryPage();
+        ASSERT_FALSE(pages.empty());
+        ASSERT_FALSE(pages.back()->rows.empty());
+        EXPECT_EQ(*pages.back()->rows.rbegin(), 8) << choice.options.join(' ').toStdString();
+        // Eight lines a page hold two systems of three: the third system is on a page of its own.
+        EXPECT_EQ(static_cast<int>(pages.size()), choice.lines == 8 ? 2 : 1) << choice.options.join(' ').toStdString();
+    }
+}
+
+// A hand-written score of single notes, with the most octave dots and
+// duration lines such notes carry, lays its pages out as the same score
+// without them: nothing on it is tall, so no line grows and every page holds
+// its lines-per-page lines.
+TEST_F(LayoutTest, SingleNotesWithOctaveDotsKeepTheStockPages) {
+    auto rowsByPage = [] {
+        std::vector<std::vector<int>> out;
+        for (const auto& page : drawEveryPage()) {
+            std::vector<int> rows(page->rows.begin(), page->rows.end());
+            out.push_back(rows);
+        }
+        return out;
+    };
+    auto uprightLines = [] {
+        // The bar lines and brackets of every page: they stand where their rows stand.
+        QStringList lines;
+        for (int p = 0; p < pageCount(); ++p) {
+            RecordingSurface page(11910 / 15, 16845 / 15, true);
+            drawPage(page, p, p + 1);
+            for (const QString& entry : page.log()) {
+                const QStringList f = entry.split(QLatin1Char(' '));
+                if (f.size() > 4 && f[0] == QLatin1String("line") && f[1] == f[3]) lines << entry;
+            }
+        }
+        return lines;
+    };
+    for (const PaperChoice& choice : kPaperChoices) {
+        resetModel();
+        InitGlobals();
+        Newclear();
+        fillScore(24);
+        seZiWindow().Option1_Click(choice.paper);
+        seZiWindow().Option2_Click(choice.linesOption);
+        const auto plain = rowsByPage();
+        const auto plainLines = uprightLines();
+        Model& m = model();
+        for (int l = 0; l < 24; ++l)
+            for (int c = m.FirstNoteColumn; c < m.ColumnLimit - 1; c += 2) {
+                // Three dots above every other note, three below and three duration lines under the rest.
+                const bool up = (c / 2 + l) % 2 == 0;
+                writeCell(c, Row::Melody - 1, l, up ? CellCode::OctaveUp3 : CellCode::OctaveDown3);
+                if (!up) writeCell(c, Row::DurationMarks, l, CellCode::DurationLine3);
+            }
+        const std::string what = choice.options.join(' ').toStdString();
+        const auto dotted = rowsByPage();
+        EXPECT_EQ(dotted, plain) << what;
+        ASSERT_FALSE(dotted.empty());
+        EXPECT_EQ(static_cast<int>(dotted.front().size()), choice.lines) << what;
+        EXPECT_EQ(uprightLines(), plainLines) << what;
+        EXPECT_FALSE(plainLines.isEmpty());
+    }
+}
+
+// A hand-written song with lyrics under every line and, on its fourth line,
+// chords of four bands with octave dots: on every paper the chords stand
+// clear of the lyrics above them, and every other line of the page clear of
+// the line above.
+TEST_F(LayoutTest, AChordUnderLyricsStandsClearOfThem) {
+    fillScore(8);
+    Model& m = model();
+    for (int c = m.FirstNoteColumn; c < m.ColumnLimit - 1; c += 2)
+        for (int band : {17, 11, 5}) writeCell(c, band, 3, CellCode::Note, static_cast<uint8_t>(1u << (band % 7)));
+    for (int c = m.FirstNoteColumn; c < m.ColumnLimit - 1; c += 4) writeCell(c, 4, 3, CellCode::OctaveUp2);
+    for (const PaperChoice& choice : kPaperChoices) {
+        seZiWindow().Option1_Click(choice.paper);
+        seZiWindow().Option2_Click(choice.linesOption);
+        const auto pages = drawEveryPage();
+        ASSERT_EQ(pages.size(), 1u);
+        const RowInkPage& page = *pages.front();
+        for (int r = 1; r < 8; ++r)
+            EXPECT_GT(page.ink.at(r).top, page.ink.at(r - 1).bottom + 15)
+                << choice.options.join(' ').toStdString() << ": row " << r << " ink from " << page.ink.at(r).top
+                << ", the row above down to " << page.ink.at(r - 1).bottom;
+    }
 }
