@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/qtdialogs.h"
 #include "platform/help.h"
+#include "platform/midiout.h"
 #include "platform/qtprompts.h"
 #include "desktopservices.h"
 #include "texts/about.h"
@@ -30,6 +31,9 @@ int main(int argc, char** argv) {
     // the soundfont's parse) stay in the heap when freed, 20 MB for as long
     // as the editor runs.  Freed, such blocks go back at once.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // The synthesizer and its soundfont take a good share of the start: they
+    // are made meanwhile, and the output opened at the start takes them over.
+    if (defaultMidiOutIsFluidSynth()) FluidSynthOut::prepareAtStart();
     // The arguments are the score to open, each exactly as given and with its
     // bytes kept (a name from a Windows-era archive need not be UTF-8).  Qt
     // would take an argument that looks like one of its own options out of

@@ -97,8 +97,10 @@ MidiOut& midiOut() {
 
 void setMidiOut(std::unique_ptr<MidiOut> out) { currentSlot() = std::move(out); }
 
+bool defaultMidiOutIsFluidSynth() { return qEnvironmentVariableIsEmpty("LUMISCORE_MIDI_OUT"); }
+
 std::unique_ptr<MidiOut> makeDefaultMidiOut() {
-    if (!qEnvironmentVariableIsEmpty("LUMISCORE_MIDI_OUT")) return std::make_unique<AlsaSeqOut>();
+    if (!defaultMidiOutIsFluidSynth()) return std::make_unique<AlsaSeqOut>();
     return std::make_unique<FluidSynthOut>();
 }
 

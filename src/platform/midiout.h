@@ -182,6 +182,11 @@ public:
     FluidSynthOut& operator=(const FluidSynthOut&) = delete;
 
     static QString defaultSoundFont();  // Debian's fluid-soundfont-gm
+    // Makes the synthesizer and reads the soundfont on a thread of its own,
+    // so the window is built meanwhile; the first open of an output with that
+    // soundfont takes them over, waiting for the thread if it has not ended.
+    // Called once, first thing at the editor's start.
+    static void prepareAtStart();
     // The audio buffers the output asks its driver for.
     static constexpr int kAudioPeriodSize = 64;
     static constexpr int kAudioPeriods = 8;
@@ -274,6 +279,8 @@ void setMidiOut(std::unique_ptr<MidiOut> out);
 // ALSA on the port named by LUMISCORE_MIDI_OUT when that is set, else
 // FluidSynth.  Not yet opened.
 std::unique_ptr<MidiOut> makeDefaultMidiOut();
+// Whether makeDefaultMidiOut gives the embedded synthesizer.
+bool defaultMidiOutIsFluidSynth();
 // "fluidsynth", "alsa" (port from LUMISCORE_MIDI_OUT or the first),
 // "alsa:<port>", "null"; nullptr for anything else.
 std::unique_ptr<MidiOut> makeMidiOutByName(const QString& name);

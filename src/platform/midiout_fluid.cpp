@@ -236,6 +236,56 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The settings every synthesizer of this output is made with.
+fluid_settings_t* newSynthSettings(int channels) {
+    fluid_settings_t* settings = new_fluid_settings();
+    if (!settings) return nullptr;
+    // Samples are read when a program first needs them, not the whole
+    // soundfont at start: most scores use a handful of its instruments.
+    fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
+    // Eight periods of 64 frames: under 12 ms from a key to the speaker
+    // at 44.1 kHz (FluidSynth's own sixteen give twice that).
+    fluid_settings_setint(settings, "audio.period-size", FluidSynthOut::kAudioPeriodSize);
+    fluid_settings_setint(settings, "audio.periods", FluidSynthOut::kAudioPeriods);
+    // The MIDI channels and, beyond them, the channels that hold kits read.
+    fluid_settings_setint(settings, "synth.midi-channels", channels);
+    return settings;
+}
+
+// The synthesizer the start makes on a thread of its own, with the soundfont
+// read into it; the first output to open with that soundfont takes it.
+struct PreparedSynth {
+    std::thread thread;
+    QString soundFont;
+    fluid_settings_t* settings = nullptr;
+    fluid_synth_t* synth = nullptr;
+    int fontId = FLUID_FAILED;
+    bool waiting = false;  // a thread was started and not yet taken over
+
+    bool takeOver(const QString& font) {
+        if (!waiting) return false;
+        waiting = false;
+        if (thread.joinable()) thread.join();
+        if (font == soundFont && synth && fontId != FLUID_FAILED) return true;
+        // Another soundfont was chosen meanwhile, or the read failed: the
+        // output makes its own and says why as it always did.
+        if (synth) delete_fluid_synth(synth);
+        if (settings) delete_fluid_settings(settings);
+        synth = nullptr;
+        settings = nullptr;
+        fontId = FLUID_FAILED;
+        return false;
+    }
+};
+PreparedSynth& preparedSynth() {
+    static PreparedSynth* const p = new PreparedSynth;  // its thread may outlive static destruction
+    return *p;
+}
+
+}  // namespace
+
 struct FluidSynthOut::Engine {
     QString soundFont;
     QString audioDriver;
@@ -290,6 +340,14 @@ struct FluidSynthOut::Engine {
         error = detail.isEmpty() ? what : what + QLatin1String(": ") + detail;
         qCWarning(lumiFluidLog, "%s", qUtf8Printable(error));
         return code;
+    }
+
+    // A soundfont the start's thread read into this synthesizer, as loadFont does.
+    void tookOverFont(int id) {
+        fontId = id;
+        putSilentKitsOnTop();
+        loadedFont = soundFont;
+        ++loads;
     }
 
     int loadFont(const CollectErrors& log) {
@@ -448,6 +506,25 @@ FluidSynthOut::~FluidSynthOut() = default;
 
 QString FluidSynthOut::defaultSoundFont() { return QStringLiteral("/usr/share/sounds/sf2/FluidR3_GM.sf2"); }
 
+void FluidSynthOut::prepareAtStart() {
+    PreparedSynth& p = preparedSynth();
+    if (p.waiting || p.thread.joinable()) return;
+    QString font = qEnvironmentVariable("LUMISCORE_SOUNDFONT");
+    if (font.isEmpty()) font = defaultSoundFont();
+    if (!QFileInfo(font).isFile()) return;
+    installFluidLogging();
+    p.soundFont = font;
+    p.waiting = true;
+    const QByteArray path = QFile::encodeName(font);
+    p.thread = std::thread([&p, path] {
+        p.settings = newSynthSettings(Engine::kMidiChannels + Engine::kKitHolders);
+        if (p.settings) p.synth = new_fluid_synth(p.settings);
+        // Without the preset reset, as the output's own load: the silent
+        // kits go on top when it takes the synthesizer over.
+        if (p.synth) p.fontId = fluid_synth_sfload(p.synth, path.constData(), 0);
+    });
+}
+
 void FluidSynthOut::setSoundFont(const QString& path) { e_->soundFont = path; }
 QString FluidSynthOut::soundFont() const { return e_->soundFont; }
 void FluidSynthOut::setAudioDriver(const QString& name) { e_->audioDriver = name; }
@@ -461,18 +538,17 @@ int FluidSynthOut::open() {
     installFluidLogging();
     CollectErrors log;
     e_->error.clear();
+    if (!e_->settings && !e_->synth) {
+        PreparedSynth& p = preparedSynth();
+        if (p.takeOver(e_->soundFont)) {
+            e_->settings = std::exchange(p.settings, nullptr);
+            e_->synth = std::exchange(p.synth, nullptr);
+            e_->tookOverFont(std::exchange(p.fontId, FLUID_FAILED));
+        }
+    }
     if (!e_->settings) {
-        e_->settings = new_fluid_settings();
+        e_->settings = newSynthSettings(Engine::kMidiChannels + Engine::kKitHolders);
         if (!e_->settings) return e_->fail(kMidiOutNoMemory, QStringLiteral("FluidSynth settings"), log);
-        // Samples are read when a program first needs them, not the whole
-        // soundfont at start: most scores use a handful of its instruments.
-        fluid_settings_setint(e_->settings, "synth.dynamic-sample-loading", 1);
-        // Eight periods of 64 frames: under 12 ms from a key to the speaker
-        // at 44.1 kHz (FluidSynth's own sixteen give twice that).
-        fluid_settings_setint(e_->settings, "audio.period-size", kAudioPeriodSize);
-        fluid_settings_setint(e_->settings, "audio.periods", kAudioPeriods);
-        // The MIDI channels and, beyond them, the channels that hold kits read.
-        fluid_settings_setint(e_->settings, "synth.midi-channels", Engine::kMidiChannels + Engine::kKitHolders);
     }
     if (!e_->synth) {
         e_->synth = new_fluid_synth(e_->settings);

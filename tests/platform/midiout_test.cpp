@@ -518,6 +518,37 @@ TEST_F(FluidSynthOutTest, ALongSilenceIsRecordedAndTheNoteAfterItSounds) {
     EXPECT_GT(peakOf(all, 6000 * kSamplesPerMs, all.size()), 0.02) << "the note after the silence is recorded";
 }
 
+// The synthesizer made at the start on its own thread is taken over by the
+// first output that opens with its soundfont, which then plays as if it had
+// read the soundfont itself; an output of another soundfont reads its own.
+TEST_F(FluidSynthOutTest, TheSynthesizerMadeAtTheStartIsTakenOverByTheFirstOpen) {
+    FluidSynthOut::prepareAtStart();
+    FluidSynthOut out;
+    out.setAudioDriver(QStringLiteral("file"));
+    out.setAudioFile(wav("prepared.wav"));
+    ASSERT_EQ(out.open(), kMidiOutOk) << qPrintable(out.lastError());
+    EXPECT_EQ(out.soundFontLoads(), 1);
+    out.shortMsg(noteOn(0, 60, 110));
+    QThread::msleep(250);
+    out.shortMsg(noteOff(0, 60));
+    out.close();
+    const auto peak = peakOfWav(wav("prepared.wav"));
+    ASSERT_TRUE(peak.has_value());
+    EXPECT_GT(*peak, 0.02) << "the taken-over synthesizer sounds";
+
+    // Prepared for one soundfont, opened with another: that one is read.
+    const QString copy = dir_.filePath(QStringLiteral("copy.sf2"));
+    ASSERT_TRUE(QFile::copy(FluidSynthOut::defaultSoundFont(), copy));
+    FluidSynthOut::prepareAtStart();
+    FluidSynthOut other;
+    other.setSoundFont(copy);
+    other.setAudioDriver(QStringLiteral("file"));
+    other.setAudioFile(wav("other.wav"));
+    ASSERT_EQ(other.open(), kMidiOutOk) << qPrintable(other.lastError());
+    EXPECT_EQ(other.soundFontLoads(), 1);
+    other.close();
+}
+
 TEST_F(FluidSynthOutTest, AFailedAudioDriverKeepsTheSoundFontForTheNextTry) {
     FluidSynthOut out;
     out.setAudioDriver(QStringLiteral("no-such-driver"));
