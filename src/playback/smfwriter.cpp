@@ -240,7 +240,9 @@ void InsertTrackEvents(int track, double ticksBeforeEnd, const std::vector<std::
         back = deltas[0].second;
     }
     // Delta j - 1 splits into the time before the events and the time after them.
-    auto& [at, value] = deltas[j - 1];
+    // Plain names: a lambda below takes them, which clang does not allow of a structured binding.
+    const size_t at = deltas[j - 1].first;
+    const uint32_t value = deltas[j - 1].second;
     const uint32_t before = value - back, after = back;
     const size_t oldLength = static_cast<size_t>(VariableLength(value).size());
     std::vector<Entry> inserted;
