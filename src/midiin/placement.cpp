@@ -294,6 +294,9 @@ void PlaceMidiNote(int v) {
     b.Dot = static_cast<uint8_t>(DotCountOf(t));
     if (e->组合 >= 1 && e->组合 <= 3) b.Code = e->组合;
 
+    // The chord's repeat of a pitch it holds already is left out; its time
+    // and tie marks are read from the bottom band then.
+    bool dropped = false;
     if (t != 0 && band != Row::Melody) {
         for (int r = Row::Melody; r >= band; r -= 6) {
             cellAt(col, r + 1, line).Code = static_cast<int16_t>(DurationMarkOf(t));
@@ -304,14 +307,15 @@ void PlaceMidiNote(int v) {
             if (e->延长 == 1) member.Text = tieHead();
         }
         int32_t c = col, r = band, l = line;
-        多音符整理(c, r, l);
+        dropped = 多音符整理(c, r, l, RepeatedNote::DropNote);
     }
-    if (e->延长 == 1) cellAt(col, s.PlaceBand, line).Text = tieHead();
+    const int timeBand = dropped ? Row::Melody : s.PlaceBand;
+    if (e->延长 == 1) cellAt(col, timeBand, line).Text = tieHead();
     if (e->延长 == 2 || e->延长 == 3) {
-        ScoreCell& here = cellAt(col, s.PlaceBand, line);
+        ScoreCell& here = cellAt(col, timeBand, line);
         if (e->延长 == 2) here.Text = tieTail();
         const uint8_t x = here.Extra;
-        const int16_t mark = cellAt(col, s.PlaceBand + 1, line).Code;
+        const int16_t mark = cellAt(col, timeBand + 1, line).Code;
         const uint8_t dot = here.Dot;
         for (int r = Row::Melody; r >= 5; r -= 6) {
             const ScoreCell& p = model().ScoreGrid.get(s.LastNoteColumn, r, s.LastNoteLine);
@@ -328,12 +332,12 @@ void PlaceMidiNote(int v) {
             if (e->延长 == 2) cc.Text = tieTail();
         }
     }
-    cellAt(col, Row::FillCounter, line).Code += 1;
+    if (!dropped) cellAt(col, Row::FillCounter, line).Code += 1;
 
     if (t != 0) {
         s.LastNoteColumn = col;
         s.LastNoteLine = line;
-        advance(v, model().ScoreGrid.get(col, s.PlaceBand, line), e);
+        advance(v, model().ScoreGrid.get(col, timeBand, line), e);
         s.PlaceBand = Row::Melody;
     } else if (s.PlaceBand > 5) {
         s.PlaceBand -= 6;
