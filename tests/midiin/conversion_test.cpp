@@ -38,15 +38,15 @@ std::vector<std::array<int, 3>> lengths() {
 
 using Normalise = ImportTest;
 
-// A note takes the silence after it when the two make a note value and the
-// silence is no more than a quarter of it (a played note's usual shortening);
-// a longer silence stays a rest.
+// A note takes the silence after it when the two make a note value: a
+// quarter and an eighth's silence are a dotted quarter; a sum that is no
+// note value stays a note and a rest.
 TEST_F(Normalise, NoteOffsJoinTheirNotesWhenTheSumIsANoteValue) {
     ring(480, 4, {{1, 60, 480}, {8, 60, 0}, {1, 62, 420}, {8, 62, 60}, {1, 64, 480}, {8, 64, 240}, {1, 65, 480},
                   {8, 65, 100}});
     MergeNoteOffs(1);
     EXPECT_EQ(lengths(), (std::vector<std::array<int, 3>>{
-                             {1, 0, 480}, {1, 0, 480}, {1, 0, 480}, {8, 0, 240}, {1, 0, 480}, {8, 0, 100}}));
+                             {1, 0, 480}, {1, 0, 480}, {1, 0, 720}, {1, 0, 480}, {8, 0, 100}}));
     EXPECT_EQ(ringEvents(midiImport().TrackHeads[1])[0]->标志, 2);
 }
 

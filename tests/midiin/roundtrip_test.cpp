@@ -271,3 +271,36 @@ TEST_F(ImportTest, LegatoQuartersStayQuarters) {
         EXPECT_TRUE(rests.empty()) << overlap;
     }
 }
+
+// Short notes with silence after them, as a player sounds them: whatever
+// lengths the score gives them, every note keeps its onset and its key.
+TEST_F(ImportTest, NotesAfterAShortNoteKeepTheirOnsets) {
+    struct Case {
+        const char* name;
+        std::vector<Sound> tune;  // 4/4 at 480 a quarter
+    };
+    const Case cases[] = {
+        // The note at beat 4 lasts 320 ticks; the next comes at beat 6.
+        {"two-thirds of a quarter, then a quarter's rest",
+         {{0, 60, 480}, {480, 62, 480}, {960, 64, 480}, {1440, 65, 320}, {2400, 67, 480}, {2880, 69, 480},
+          {3360, 71, 480}, {3840, 72, 1920}}},
+        {"the same on the bar's first beat",
+         {{0, 60, 480}, {480, 62, 480}, {960, 64, 480}, {1440, 65, 480}, {1920, 67, 320}, {2880, 69, 480},
+          {3360, 71, 480}, {3840, 72, 1920}}},
+        {"five sixteenths of silence after an eighth",
+         {{0, 60, 240}, {840, 62, 240}, {1440, 64, 480}, {1920, 65, 120}, {2520, 67, 240}, {2880, 69, 960},
+          {3840, 72, 1920}}},
+        {"staccato quarters and a held note",
+         {{0, 60, 200}, {480, 62, 200}, {960, 64, 200}, {1440, 65, 200}, {1920, 67, 900}, {3360, 69, 100},
+          {3840, 72, 1920}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const auto heard = heardNotes(importThenExport(header(1, 1, 480) + track(metaMetre(4, 2) + soundEvents(k.tune))));
+        ASSERT_EQ(heard.size(), 1u);
+        std::vector<std::pair<int, int>> got, want;
+        for (const Heard& h : heard[0]) got.emplace_back(h.onset, h.key);
+        for (const Sound& n : k.tune) want.emplace_back(n.onset * 96 / 480, n.key);
+        EXPECT_EQ(got, want);
+    }
+}
