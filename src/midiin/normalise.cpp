@@ -23,7 +23,24 @@ EventNode* headOf(int t) {
 }
 
 double D() { return midiImport().TicksPerQuarter; }
-int32_t barTicks() { return midiImport().TicksPerQuarter * midiImport().ImportBarBeats; }
+int32_t barTicks() {
+    const MidiImportState& s = midiImport();
+    return s.BarTicksNow > 0 ? s.BarTicksNow : s.TicksPerQuarter * s.ImportBarBeats;
+}
+
+// The length of bar k: the conversion's bars, after them bars of the metre
+// in force at the end.
+int32_t barLength(size_t k) {
+    const MidiImportState& s = midiImport();
+    if (s.Bars.empty()) return s.TicksPerQuarter * s.ImportBarBeats;
+    return k < s.Bars.size() ? s.Bars[k].length : s.Bars.back().length;
+}
+
+// The bar being worked on sets the bar length the note values are snapped to.
+struct BarInWork {
+    explicit BarInWork(size_t k) { midiImport().BarTicksNow = barLength(k); }
+    ~BarInWork() { midiImport().BarTicksNow = 0; }
+};
 
 // Unlinks a node and returns the one before it, where a walk goes on.
 EventNode* removeNode(EventNode* n) {
@@ -135,8 +152,8 @@ EventNode* QuantiseBar(int n) {
 int StandardLengthOf(int32_t t) {
     const MidiImportState& s = midiImport();
     const double d = s.TicksPerQuarter;
-    const double lengths[] = {d / 8, 3 * d / 16, d / 4, 3 * d / 8, d / 2, 3 * d / 4, d, 3 * d / 2, 2 * d,
-                              (s.ImportBarBeats - 1) * d, static_cast<double>(s.ImportBarBeats) * d};
+    const double bar = barTicks();
+    const double lengths[] = {d / 8, 3 * d / 16, d / 4, 3 * d / 8, d / 2, 3 * d / 4, d, 3 * d / 2, 2 * d, bar - d, bar};
     for (double x : lengths)
         if (x > 0 && t == x) return t;
     return 0;
@@ -145,8 +162,8 @@ int StandardLengthOf(int32_t t) {
 int32_t DurationExcess(int32_t t, int64_t run) {
     const MidiImportState& s = midiImport();
     const double d = s.TicksPerQuarter;
-    const double bar = static_cast<double>(s.ImportBarBeats) * d;
-    const double beforeBar = (s.ImportBarBeats - 1) * d;
+    const double bar = barTicks();
+    const double beforeBar = bar - d;
     double b;
     if (t >= bar) b = bar;
     // In a bar of one quarter there is no "bar less a quarter".
@@ -448,11 +465,14 @@ void AbsorbRestsAfterShortNotes(int t) {
 void SplitAtBarLines(int t) {
     MidiImportState& s = midiImport();
     EventNode* head = headOf(t);
-    const int32_t bar = barTicks();
-    if (!head || bar <= 0) return;
+    if (!head || barTicks() <= 0) return;
     const double d = D();
     EventNode* c = head->下节点;
-    while (c != head) {
+    // Each turn of the loop ends one bar; bars may differ in length.
+    for (size_t k = 0; c != head; ++k) {
+        const BarInWork inWork(k);
+        const int32_t bar = barTicks();
+        if (bar <= 0) return;
         int64_t sum = c->时间;
         if (sum >= bar) {
             if (sum > bar) {
@@ -525,12 +545,15 @@ void SplitLongRests(int t) {
 
 void MarkBarEnds(int t) {
     EventNode* head = headOf(t);
-    const int64_t bar = barTicks();
-    if (!head || bar <= 0) return;
+    if (!head || barTicks() <= 0) return;
     int64_t sum = 0;
+    // The end of bar k; leading nodes of length 0 end "bar -1" at tick 0.
+    size_t k = 0;
+    int64_t end = barLength(0);
     for (EventNode* n = head->下节点; n != head; n = n->下节点) {
         sum += n->时间;
-        if (sum % bar == 0) n->后小节线 = 1;
+        while (sum > end) end += barLength(++k);
+        if (sum == 0 || sum == end) n->后小节线 = 1;
     }
 }
 

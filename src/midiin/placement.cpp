@@ -89,6 +89,23 @@ struct SystemLayout {
     std::vector<int> roomBefore; // roomBefore[p]: positions below p that take an extra column
 };
 
+// The key of bar k (a key signature of the file changes it from its bar
+// on): the scale table follows it, so the bar's notes are spelled in it.
+// True when bar k changes the key.
+bool useKeyOfBar(size_t k) {
+    MidiImportState& s = midiImport();
+    if (k >= s.Bars.size() || s.Bars[k].key == s.ImportKey) return false;
+    s.ImportKey = s.Bars[k].key;
+    BuildScaleTable();
+    return true;
+}
+
+// A key change begins a new line, which carries the new key cell.
+bool keyChangesAt(size_t k) {
+    const MidiImportState& s = midiImport();
+    return k > 0 && k < s.Bars.size() && s.Bars[k].key != s.Bars[k - 1].key;
+}
+
 SystemLayout& systemLayout() {
     static SystemLayout l;
     return l;
@@ -101,9 +118,12 @@ void buildSystemLayout(int lastVoiceIndex) {
     std::vector<int> barLines;
     std::vector<char> room;
     int end = 0;
+    const int openingKey = s.ImportKey;
     for (int v = 0; v <= lastVoiceIndex; ++v) {
         EventNode* head = s.TrackHeads[static_cast<size_t>(v)];
         int32_t pos = 0;
+        size_t bar = 0;
+        useKeyOfBar(0);
         for (EventNode* n = head->下节点; n != head; n = n->下节点) {
             const bool note = n->类别 == 1;
             if (!note && n->时间 == 0) continue;
@@ -113,11 +133,18 @@ void buildSystemLayout(int lastVoiceIndex) {
             }
             if (note && n->时间 == 0) continue;
             pos = positionAfter(pos, DurationDivisorOf(n->时间), DotCountOf(n->时间));
-            if (n->后小节线 == 1) barLines.push_back(pos++);
+            if (n->后小节线 == 1) {
+                barLines.push_back(pos++);
+                useKeyOfBar(++bar);
+            }
             // A voice longer than the score can hold is cut at its end anyway.
             if (pos > (kLastLineMax + 1) * 64) break;
         }
         end = std::max<int>(end, pos);
+    }
+    if (s.ImportKey != openingKey) {
+        s.ImportKey = openingKey;
+        BuildScaleTable();
     }
     std::sort(barLines.begin(), barLines.end());
     barLines.erase(std::unique(barLines.begin(), barLines.end()), barLines.end());
@@ -135,7 +162,7 @@ void buildSystemLayout(int lastVoiceIndex) {
         const int plain = last - start + 1;
         const bool roomy = plain + roomIn(start, last) <= width;
         const int w = roomy ? plain + roomIn(start, last) : plain;
-        if (used > 0 && used + w > width) {
+        if (used > 0 && (used + w > width || keyChangesAt(k))) {
             ++system;
             used = 0;
         }
@@ -160,6 +187,18 @@ std::pair<int, int> systemAndColumn(int position) {
     if (l.barRoomy[k])
         column += l.roomBefore[static_cast<size_t>(position) + 1] - l.roomBefore[static_cast<size_t>(l.barStart[k])];
     return {l.barSystem[k] + column / width, column % width};
+}
+
+// The key cell of a line that begins in a new key.
+void writeKeyCell(int line) {
+    const MidiImportState& s = midiImport();
+    Model& m = model();
+    if (!reachLine(line)) return;
+    ScoreCell& key = m.ScoreGrid(m.FirstColumn, Row::KeyCell, line);
+    if (key.Code == 0) m.ScoreGrid(m.FirstColumn, Row::FillCounter, line).Code += 1;
+    key.Code = CellCode::KeyCell;
+    key.Degree = static_cast<uint8_t>(s.ImportKey);
+    m.KeyOffsets[line] = s.ImportKey - 2;
 }
 
 }  // namespace
@@ -380,17 +419,30 @@ void PlaceMidiVoices(int lastVoiceIndex) {
         s.PlaceBand = Row::Melody;
         voiceStopped = false;
         EventNode* head = s.TrackHeads[static_cast<size_t>(v)];
+        size_t bar = 0;
+        bool keyCellDue = false;
+        useKeyOfBar(0);
         for (EventNode* n = head->下节点; n != head; n = n->下节点) {
             s.CurrentEventNode = n;
+            const bool placed = n->类别 == 1 || ((n->类别 == 8 || n->类别 == 0) && n->时间 != 0);
+            if (placed && keyCellDue) {
+                writeKeyCell(MidiTimeToLine(s.VoiceTimePos[static_cast<size_t>(v)], v));
+                keyCellDue = false;
+            }
             if (n->类别 == 8 || n->类别 == 0) {
                 if (n->时间 != 0) PlaceMidiRest(v);
             } else if (n->类别 == 1) {
                 PlaceMidiNote(v);
             }
+            if (placed && n->时间 != 0 && n->后小节线 == 1) {
+                useKeyOfBar(++bar);
+                keyCellDue = keyChangesAt(bar);
+            }
             // Past the last line the score holds, the rest of the voice is left out.
             if (voiceStopped) break;
         }
     }
+    useKeyOfBar(0);
 }
 
 }  // namespace lumi

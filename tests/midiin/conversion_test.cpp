@@ -184,12 +184,12 @@ TEST_F(Conversion, VoicesAreTheFirstSixteenMelodicTracks) {
 }
 
 TEST_F(Conversion, TheKeyIsGuessedFromTheFirstVoice) {
-    // C D E G A only: C, F and G fit alike; the largest code, G, wins.
+    // C D E G A only: C, F and G fit alike; C, without sharps or flats, wins.
     const QByteArray f = header(1, 1, 96) +
                          track(soundEvents({{0, 60, 96}, {96, 62, 96}, {192, 64, 96}, {288, 67, 96}, {384, 69, 96}}));
     ImportMidiFile(file(f));
-    EXPECT_EQ(midiImport().ImportKey, 9);
-    EXPECT_EQ(model().KeyOffsets[0], 7);
+    EXPECT_EQ(midiImport().ImportKey, 2);
+    EXPECT_EQ(model().KeyOffsets[0], 0);
 }
 
 // A key signature without sharps or flats is what a file carries when no
