@@ -106,6 +106,12 @@ bool keyChangesAt(size_t k) {
     return k > 0 && k < s.Bars.size() && s.Bars[k].key != s.Bars[k - 1].key;
 }
 
+bool metreChangesAt(size_t k) {
+    const MidiImportState& s = midiImport();
+    return k > 0 && k < s.Bars.size() &&
+           (s.Bars[k].top != s.Bars[k - 1].top || s.Bars[k].bottom != s.Bars[k - 1].bottom);
+}
+
 SystemLayout& systemLayout() {
     static SystemLayout l;
     return l;
@@ -136,6 +142,12 @@ void buildSystemLayout(int lastVoiceIndex) {
             if (n->后小节线 == 1) {
                 barLines.push_back(pos++);
                 useKeyOfBar(++bar);
+                // A metre change is shown just after its bar line: the bar's
+                // first note stands a column further on.
+                if (metreChangesAt(bar)) {
+                    if (room.size() <= static_cast<size_t>(pos)) room.resize(static_cast<size_t>(pos) + 1, 0);
+                    room[static_cast<size_t>(pos)] = 1;
+                }
             }
             // A voice longer than the score can hold is cut at its end anyway.
             if (pos > (kLastLineMax + 1) * 64) break;

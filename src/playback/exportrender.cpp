@@ -294,6 +294,7 @@ void markerEvents(int t, int c, int l) {
     // A marker numbered beyond the last settings record has no settings to apply.
     const double number = std::isnan(bar.Duration) ? -1.0 : roundHalfEven(bar.Duration);
     if (number < 0 || number > kMarkerLast) return;
+    const float beatsBefore = m.Settings[S::BeatsPerBar], unitBefore = m.Settings[S::BeatUnit];
     if (ApplySettingsMarker(c, Row::BarRow, l, 0) != 1) return;
     ExportChannelProgram(0);
     RenderState& s = state();
@@ -303,6 +304,19 @@ void markerEvents(int t, int c, int l) {
     for (int v : {255, 81, 3}) AppendTrackEntry(t, v);
     const uint32_t us = TempoMicroseconds(m.Settings[S::Tempo]);
     for (int shift : {16, 8, 0}) AppendTrackEntry(t, static_cast<int32_t>((us >> shift) & 0xFF));
+    AppendDelta(t, 0);
+    // A metre change is a time signature of the file there, as the first
+    // track's opening one is written.
+    const float beats = m.Settings[S::BeatsPerBar], unit = m.Settings[S::BeatUnit];
+    if (beats == beatsBefore && unit == unitBefore) return;
+    int halvings = 0;
+    for (double u = unit; u >= 2 && halvings < 7; u /= 2) ++halvings;
+    const double clocks = kMidiDivision / std::max<double>(unit, 1.0);
+    for (int v : {255, 88, 4}) AppendTrackEntry(t, v);
+    AppendTrackEntry(t, std::clamp(static_cast<int32_t>(std::lround(beats)), 0, 255));
+    AppendTrackEntry(t, halvings);
+    AppendTrackEntry(t, std::clamp(static_cast<int32_t>(std::lround(clocks)), 0, 255));
+    AppendTrackEntry(t, 8);
     AppendDelta(t, 0);
 }
 
