@@ -100,6 +100,32 @@ bool useKeyOfBar(size_t k) {
     return true;
 }
 
+// The key the last completed note was spelled in: a tie that goes on into
+// a new key spells its continuation again.
+int lastNoteKey = 2;
+
+// The note number a cell spells in a key: its degree and octave mark, a
+// semitone lower for the flat.
+int pitchSpelled(int key, uint8_t degree, uint8_t flat, int16_t octaveMark) {
+    static const int steps[] = {0, 2, 4, 5, 7, 9, 11};
+    int k = 0;
+    while (k < 6 && (degree >> k) != 1) ++k;
+    int octave = 0;
+    switch (octaveMark) {
+        case 60: octave = 1; break;
+        case 59: octave = 2; break;
+        case 58: octave = 3; break;
+        case 61: octave = -1; break;
+        case 62: octave = -2; break;
+        case 63: octave = -3; break;
+        default: break;
+    }
+    int n = 60 + key - 2 + 12 * octave + steps[k];
+    // A flattened 1 is the note below the tonic of the octave above.
+    if (flat != 0) n += k == 0 ? 11 : -1;
+    return n;
+}
+
 // A key change begins a new line, which carries the new key cell.
 bool keyChangesAt(size_t k) {
     const MidiImportState& s = midiImport();
@@ -377,6 +403,13 @@ void PlaceMidiNote(int v) {
             cc.Accidental = p.Accidental;
             cc.Degree = p.Degree;
             cellAt(col, r - 1, line).Code = octave;
+            if (lastNoteKey != s.ImportKey && p.Degree != 128) {
+                // The same note, spelled in the key of its new line.
+                const int pitch = pitchSpelled(lastNoteKey, p.Degree, p.Accidental, octave);
+                cc.Accidental = static_cast<uint8_t>(AccidentalOf(pitch));
+                cc.Degree = static_cast<uint8_t>(DegreeOf(pitch));
+                cellAt(col, r - 1, line).Code = static_cast<int16_t>(PitchToRowCode(pitch));
+            }
             cc.Extra = x;
             cc.Dot = dot;
             cellAt(col, r + 1, line).Code = mark;
@@ -388,6 +421,7 @@ void PlaceMidiNote(int v) {
     if (t != 0) {
         s.LastNoteColumn = col;
         s.LastNoteLine = line;
+        lastNoteKey = s.ImportKey;
         advance(v, model().ScoreGrid.get(col, timeBand, line), e);
         s.PlaceBand = Row::Melody;
     } else if (s.PlaceBand > 5) {

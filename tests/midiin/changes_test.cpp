@@ -232,3 +232,24 @@ TEST_F(ImportTest, TempoChangesTakeEffectAtTheirBars) {
     EXPECT_EQ(tempi.back(), std::make_pair(16 * 96, 50));
     EXPECT_NE(std::find(tempi.begin(), tempi.end(), std::make_pair(12 * 96, 66)), tempi.end());
 }
+
+// A note tied over the bar line where the key changes is the same note on
+// the new line, spelled in the new key: F sharp in G is a low 7, in F a flat 2.
+TEST_F(ImportTest, ATieIntoANewKeyKeepsItsPitch) {
+    std::vector<Sound> tune = quarters({67, 71, 74, 69, 67, 71, 74, 69, 67, 71, 74, 69, 67, 71, 74});
+    tune.push_back({15 * 480, 66, 960});  // over the bar line into bar 5
+    tune.push_back({17 * 480, 65, 480});
+    tune.push_back({18 * 480, 70, 960});
+    const QByteArray conductor = metaMetre(4, 2) + metaKey(1) + metaKeyAt(16 * 480, -1) + hex("00FF2F00");
+    const QByteArray f = header(1, 2, 480) + track(conductor) + track(soundEvents(tune));
+    EXPECT_EQ(played(importThenExport(f)), played(f));
+    const auto cells = keyCells();
+    ASSERT_EQ(cells.size(), 2u);
+    const Model& m = model();
+    int c = m.FirstNoteColumn;
+    while (c < m.ColumnLimit && m.ScoreGrid.code(c, Row::Melody, cells[1].first) == 0) ++c;
+    const ScoreCell& tail = m.ScoreGrid.get(c, Row::Melody, cells[1].first);
+    EXPECT_EQ(tail.Degree, 2);
+    EXPECT_EQ(tail.Accidental, 2);
+    EXPECT_EQ(tail.Text, QStringLiteral("延音尾"));
+}
