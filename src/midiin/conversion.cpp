@@ -121,12 +121,16 @@ void BuildBarMap(int64_t end, int64_t firstNote) {
             else later.push_back(e);
         }
     }
-    for (auto& b : s.Bars) b.tempo = tempo;
+    // Each bar takes the last tempo that falls in it, or keeps the one before.
+    std::vector<int> fallsIn(s.Bars.size(), 0);
     for (const auto& e : later) {
         const int64_t at = scoreTick(e.tick);
         auto it = std::upper_bound(s.Bars.begin(), s.Bars.end(), at, [](int64_t t, const auto& b) { return t < b.start; });
-        if (it == s.Bars.begin()) continue;
-        for (--it; it != s.Bars.end(); ++it) it->tempo = e.a;
+        if (it != s.Bars.begin()) fallsIn[static_cast<size_t>(it - s.Bars.begin()) - 1] = e.a;
+    }
+    for (size_t k = 0; k < s.Bars.size(); ++k) {
+        if (fallsIn[k] != 0) tempo = fallsIn[k];
+        s.Bars[k].tempo = tempo;
     }
 }
 
@@ -136,12 +140,18 @@ void SetBarKeys(int openingKey) {
     MidiImportState& s = midiImport();
     for (auto& b : s.Bars) b.key = openingKey;
     if (s.options.KeyChosen != 0 || s.KeyEvents.empty()) return;
-    const int64_t opening = s.KeyEvents.front().tick;
+    const int64_t opening = s.OpeningKeyTick;
+    std::vector<int> from(s.Bars.size(), -1);
     for (const auto& e : inTickOrder(s.KeyEvents)) {
         if (e.tick <= opening) continue;
         const int64_t at = scoreTick(e.tick);
         auto it = std::lower_bound(s.Bars.begin(), s.Bars.end(), at, [](const auto& b, int64_t t) { return b.start < t; });
-        for (; it != s.Bars.end(); ++it) it->key = keyCodeOfSharpsFlats(e.a);
+        if (it != s.Bars.end()) from[static_cast<size_t>(it - s.Bars.begin())] = keyCodeOfSharpsFlats(e.a);
+    }
+    int key = openingKey;
+    for (size_t k = 0; k < s.Bars.size(); ++k) {
+        if (from[k] >= 0) key = from[k];
+        s.Bars[k].key = key;
     }
 }
 

@@ -96,7 +96,8 @@ struct MidiImportState {
         int a, b;
     };
     std::vector<MetaAt> TempoEvents, MetreEvents, KeyEvents;
-    int64_t OpeningMetreTick = 0;
+    // The tick of the time and key signatures the score opens with.
+    int64_t OpeningMetreTick = 0, OpeningKeyTick = -1;
     // The bars of the score as the conversion lays them out, in the ticks
     // of the normalised tracks: the first tick and the length of each, its
     // metre, tempo and key.  Empty until the conversion makes them.

@@ -202,7 +202,13 @@ private:
             // key changes.  No sharps or flats is what most files carry when
             // no one chose a key, so at the start it says nothing: the key is
             // then read from the notes (where C wins when it fits them as well).
-            if (s.KeyEvents.size() > 1 && tick_ > s.KeyEvents.front().tick) return true;
+            if (s.OpeningKeyTick >= 0 && tick_ > s.OpeningKeyTick) return true;
+            if (s.OpeningKeyTick >= 0 && tick_ < s.OpeningKeyTick) {
+                // A track read later opens earlier.
+                s.ImportInfo.KeyCode = 2;
+                s.ImportInfo.KeyPresent = 0;
+            }
+            s.OpeningKeyTick = tick_;
             if (sf != 0) {
                 s.ImportInfo.KeyCode = SharpsFlatsToKeyText(sf, 0);
                 s.ImportInfo.KeyPresent = 1;
