@@ -288,13 +288,22 @@ void closingNoteOff(int t) {
     AppendDelta(t, 0);
 }
 
+// The metre the file has declared so far: the opening one (the first
+// track's time signature), then each change the walk wrote.
+struct DeclaredMetre {
+    float beats = 0, unit = 0;
+};
+DeclaredMetre& declaredMetre() {
+    static DeclaredMetre d;
+    return d;
+}
+
 void markerEvents(int t, int c, int l) {
     const Model& m = model();
     const ScoreCell& bar = at(c, Row::BarRow, l);
     // A marker numbered beyond the last settings record has no settings to apply.
     const double number = std::isnan(bar.Duration) ? -1.0 : roundHalfEven(bar.Duration);
     if (number < 0 || number > kMarkerLast) return;
-    const float beatsBefore = m.Settings[S::BeatsPerBar], unitBefore = m.Settings[S::BeatUnit];
     if (ApplySettingsMarker(c, Row::BarRow, l, 0) != 1) return;
     ExportChannelProgram(0);
     RenderState& s = state();
@@ -308,7 +317,9 @@ void markerEvents(int t, int c, int l) {
     // A metre change is a time signature of the file there, as the first
     // track's opening one is written.
     const float beats = m.Settings[S::BeatsPerBar], unit = m.Settings[S::BeatUnit];
-    if (beats == beatsBefore && unit == unitBefore) return;
+    DeclaredMetre& declared = declaredMetre();
+    if (beats == declared.beats && unit == declared.unit) return;
+    declared = {beats, unit};
     int halvings = 0;
     for (double u = unit; u >= 2 && halvings < 7; u /= 2) ++halvings;
     const double clocks = kMidiDivision / std::max<double>(unit, 1.0);
@@ -363,6 +374,8 @@ bool ExportPartDone(int t) { return state().done[static_cast<size_t>(partIndex(t
 
 void ResetExportRenderer() {
     RenderState& s = state();
+    SettingsRecord& opening = model().SettingsMarkers[0];
+    declaredMetre() = {static_cast<float>(opening.BeatsPerBar()), static_cast<float>(opening.BeatUnit())};
     s.channel.fill(0);
     s.channelProgram.fill(0);
     s.column.fill(0);
