@@ -88,6 +88,27 @@ struct MidiImportState {
     int32_t FileMetreTop = 0, FileMetreBottom = 0;
     bool TempoPresent = false;
     bool MetrePresent = false;
+    // Every tempo (a: quarter notes a minute), time signature (a/b) and key
+    // signature (a: sharps, or flats below 0) of the file with the tick it
+    // stands at, in the order read (track by track).
+    struct MetaAt {
+        int64_t tick;
+        int a, b;
+    };
+    std::vector<MetaAt> TempoEvents, MetreEvents, KeyEvents;
+    // The tick of the time and key signatures the score opens with.
+    int64_t OpeningMetreTick = 0, OpeningKeyTick = -1;
+    // The bars of the score as the conversion lays them out, in the ticks
+    // of the normalised tracks: the first tick and the length of each, its
+    // metre, tempo and key.  Empty until the conversion makes them.
+    struct BarAt {
+        int64_t start;
+        int32_t length;
+        int top, bottom, tempo, key;
+    };
+    std::vector<BarAt> Bars;
+    // The length of the bar the normalisation works on; 0: ImportBarBeats quarter notes.
+    int32_t BarTicksNow = 0;
 
     MidiImportOptions options;
     // Tracks (counted from 1 in file order) the user named as the voices, in

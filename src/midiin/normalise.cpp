@@ -23,7 +23,24 @@ EventNode* headOf(int t) {
 }
 
 double D() { return midiImport().TicksPerQuarter; }
-int32_t barTicks() { return midiImport().TicksPerQuarter * midiImport().ImportBarBeats; }
+int32_t barTicks() {
+    const MidiImportState& s = midiImport();
+    return s.BarTicksNow > 0 ? s.BarTicksNow : s.TicksPerQuarter * s.ImportBarBeats;
+}
+
+// The length of bar k: the conversion's bars, after them bars of the metre
+// in force at the end.
+int32_t barLength(size_t k) {
+    const MidiImportState& s = midiImport();
+    if (s.Bars.empty()) return s.TicksPerQuarter * s.ImportBarBeats;
+    return k < s.Bars.size() ? s.Bars[k].length : s.Bars.back().length;
+}
+
+// The bar being worked on sets the bar length the note values are snapped to.
+struct BarInWork {
+    explicit BarInWork(size_t k) { midiImport().BarTicksNow = barLength(k); }
+    ~BarInWork() { midiImport().BarTicksNow = 0; }
+};
 
 // Unlinks a node and returns the one before it, where a walk goes on.
 EventNode* removeNode(EventNode* n) {
@@ -61,38 +78,73 @@ void AppendEventCopy(int32_t length) {
 // starts a tie, a piece that already continued one becomes a middle piece.
 uint8_t tieOfCutPiece(uint8_t tie) { return (tie == 2 || tie == 3) ? 3 : 1; }
 
-// A note takes over the silence after it only when that silence is the
-// usual shortening of a played note (at most a quarter of the whole); a
-// longer one is a rest of its own, as a score exported with rests writes it.
-bool shortGap(int64_t gap, int64_t whole) { return gap * 4 <= whole; }
+// The part of a node's length past the note value it is cut to, as a node
+// of its own after it: a rest after a note or rest, or the next tied piece
+// of a tied note.  So the events after it keep their onsets.
+EventNode* insertExcess(EventNode* node, int32_t excess) {
+    EventNode* x = node->插入为下一节点();
+    x->标志 = node->标志;
+    x->力度 = node->力度;
+    x->音高 = node->音高;
+    x->指令 = node->指令;
+    x->时间 = excess;
+    if (node->类别 == 1 && node->延长 != 0) {
+        x->类别 = node->类别;
+        // A tie's end piece goes on into the new one, which now ends the tie.
+        if (node->延长 == 2) {
+            node->延长 = 3;
+            x->延长 = 2;
+        } else {
+            x->延长 = 3;
+        }
+    } else {
+        x->类别 = 8;
+    }
+    return x;
+}
 
-int QuantiseBar(int n) {
+// Snaps the lengths of the bar's nodes NodeAhead(0..n) to note values and
+// returns the bar's last node.  A length is cut down to the value below it
+// and the rest of it becomes a node of its own (a rest, or a tied piece),
+// so no later event moves; only a remainder under a sixteenth, which no
+// note value writes, is carried on to the next node.
+EventNode* QuantiseBar(int n) {
     MidiImportState& s = midiImport();
     EventNode* head = s.CurrentEventNode;
     while (head->标志 != 0) head = head->下节点;
-    int64_t run = 0;
-    int32_t carry = 0;
+    std::vector<EventNode*> nodes;
     for (int i = 0; i <= n; ++i) {
         EventNode* node = NodeAhead(i);
-        if (node == head) continue;
+        if (node != head) nodes.push_back(node);
+    }
+    if (nodes.empty()) return NodeAhead(n);
+    // A track that ends inside the bar has no bar end to keep.
+    const bool barEnds = NodeAhead(n) != head;
+    const double sixteenth = D() / 4;
+    int64_t run = 0;
+    int32_t carry = 0;
+    EventNode* last = NodeAhead(n);
+    for (EventNode* node : nodes) {
         run += node->时间;
         node->时间 += carry;
         carry = DurationExcess(node->时间, run);
         node->时间 -= carry;
+        const bool isLast = node == nodes.back();
+        if (isLast && !barEnds) break;
+        // Each piece is snapped in turn until what is left is a note value.
+        while (carry > 0 && (isLast || (node->时间 > 0 && carry >= sixteenth))) {
+            node = insertExcess(node, carry);
+            if (isLast) {
+                // The bar's end is fixed: the last piece keeps what is left.
+                last = node;
+                carry = 0;
+                break;
+            }
+            carry = DurationExcess(node->时间, run);
+            node->时间 -= carry;
+        }
     }
-    EventNode* last = NodeAhead(n);
-    if (last != head && carry > 0) {
-        EventNode* x = last->插入为下一节点();
-        x->标志 = last->标志;
-        x->类别 = last->延长 != 0 ? last->类别 : 8;
-        x->延长 = x->下节点->延长 == 2 ? 3 : 0;
-        x->力度 = last->力度;
-        x->时间 = carry;
-        x->音高 = last->音高;
-        x->指令 = last->指令;
-        return 1;
-    }
-    return 0;
+    return last;
 }
 
 }  // namespace
@@ -100,8 +152,8 @@ int QuantiseBar(int n) {
 int StandardLengthOf(int32_t t) {
     const MidiImportState& s = midiImport();
     const double d = s.TicksPerQuarter;
-    const double lengths[] = {d / 8, 3 * d / 16, d / 4, 3 * d / 8, d / 2, 3 * d / 4, d, 3 * d / 2, 2 * d,
-                              (s.ImportBarBeats - 1) * d, static_cast<double>(s.ImportBarBeats) * d};
+    const double bar = barTicks();
+    const double lengths[] = {d / 8, 3 * d / 16, d / 4, 3 * d / 8, d / 2, 3 * d / 4, d, 3 * d / 2, 2 * d, bar - d, bar};
     for (double x : lengths)
         if (x > 0 && t == x) return t;
     return 0;
@@ -110,8 +162,8 @@ int StandardLengthOf(int32_t t) {
 int32_t DurationExcess(int32_t t, int64_t run) {
     const MidiImportState& s = midiImport();
     const double d = s.TicksPerQuarter;
-    const double bar = static_cast<double>(s.ImportBarBeats) * d;
-    const double beforeBar = (s.ImportBarBeats - 1) * d;
+    const double bar = barTicks();
+    const double beforeBar = bar - d;
     double b;
     if (t >= bar) b = bar;
     // In a bar of one quarter there is no "bar less a quarter".
@@ -314,7 +366,7 @@ void MergeNoteOffs(int t) {
                            c->音高 == p->音高 && p != head;
         if (caseA) {
             const int32_t sum = p->时间 + c->时间;
-            if (StandardLengthOf(sum) != 0 && (p->类别 != 1 || shortGap(c->时间, sum))) {
+            if (StandardLengthOf(sum) != 0) {
                 p->时间 = sum;
                 p->标志 = 2;
                 c->删除本节点();
@@ -332,7 +384,7 @@ void MergeNoteOffs(int t) {
                 if (q->类别 == 8 && q->时间 != 0) break;
                 if (q->类别 != 1 || q->时间 == 0) continue;
                 const int32_t sum = c->时间 + q->时间;
-                if (StandardLengthOf(sum) != 0 && shortGap(c->时间, sum)) {
+                if (StandardLengthOf(sum) != 0) {
                     q->时间 = sum;
                     q->标志 = 2;
                     p->删除本节点();
@@ -413,11 +465,14 @@ void AbsorbRestsAfterShortNotes(int t) {
 void SplitAtBarLines(int t) {
     MidiImportState& s = midiImport();
     EventNode* head = headOf(t);
-    const int32_t bar = barTicks();
-    if (!head || bar <= 0) return;
+    if (!head || barTicks() <= 0) return;
     const double d = D();
     EventNode* c = head->下节点;
-    while (c != head) {
+    // Each turn of the loop ends one bar; bars may differ in length.
+    for (size_t k = 0; c != head; ++k) {
+        const BarInWork inWork(k);
+        const int32_t bar = barTicks();
+        if (bar <= 0) return;
         int64_t sum = c->时间;
         if (sum >= bar) {
             if (sum > bar) {
@@ -439,8 +494,7 @@ void SplitAtBarLines(int t) {
         for (int i = 1;; ++i) {
             EventNode* x = NodeAhead(i);
             if (i > 128 || x == head) {
-                const int inserted = QuantiseBar(i);
-                c = NodeAhead(i + inserted);
+                c = QuantiseBar(i);
                 finished = true;
                 break;
             }
@@ -463,8 +517,7 @@ void SplitAtBarLines(int t) {
                 }
                 CopyEventToNext(x);
             }
-            const int inserted = QuantiseBar(i);
-            c = NodeAhead(i + inserted);
+            c = QuantiseBar(i);
             break;
         }
         if (finished) return;
@@ -492,12 +545,15 @@ void SplitLongRests(int t) {
 
 void MarkBarEnds(int t) {
     EventNode* head = headOf(t);
-    const int64_t bar = barTicks();
-    if (!head || bar <= 0) return;
+    if (!head || barTicks() <= 0) return;
     int64_t sum = 0;
+    // The end of bar k; leading nodes of length 0 end "bar -1" at tick 0.
+    size_t k = 0;
+    int64_t end = barLength(0);
     for (EventNode* n = head->下节点; n != head; n = n->下节点) {
         sum += n->时间;
-        if (sum % bar == 0) n->后小节线 = 1;
+        while (sum > end) end += barLength(++k);
+        if (sum == 0 || sum == end) n->后小节线 = 1;
     }
 }
 

@@ -89,6 +89,55 @@ struct SystemLayout {
     std::vector<int> roomBefore; // roomBefore[p]: positions below p that take an extra column
 };
 
+// The key of bar k (a key signature of the file changes it from its bar
+// on): the scale table follows it, so the bar's notes are spelled in it.
+// True when bar k changes the key.
+bool useKeyOfBar(size_t k) {
+    MidiImportState& s = midiImport();
+    if (k >= s.Bars.size() || s.Bars[k].key == s.ImportKey) return false;
+    s.ImportKey = s.Bars[k].key;
+    BuildScaleTable();
+    return true;
+}
+
+// The key the last completed note was spelled in: a tie that goes on into
+// a new key spells its continuation again.
+int lastNoteKey = 2;
+
+// The note number a cell spells in a key: its degree and octave mark, a
+// semitone lower for the flat.
+int pitchSpelled(int key, uint8_t degree, uint8_t flat, int16_t octaveMark) {
+    static const int steps[] = {0, 2, 4, 5, 7, 9, 11};
+    int k = 0;
+    while (k < 6 && (degree >> k) != 1) ++k;
+    int octave = 0;
+    switch (octaveMark) {
+        case 60: octave = 1; break;
+        case 59: octave = 2; break;
+        case 58: octave = 3; break;
+        case 61: octave = -1; break;
+        case 62: octave = -2; break;
+        case 63: octave = -3; break;
+        default: break;
+    }
+    int n = 60 + key - 2 + 12 * octave + steps[k];
+    // A flattened 1 is the note below the tonic of the octave above.
+    if (flat != 0) n += k == 0 ? 11 : -1;
+    return n;
+}
+
+// A key change begins a new line, which carries the new key cell.
+bool keyChangesAt(size_t k) {
+    const MidiImportState& s = midiImport();
+    return k > 0 && k < s.Bars.size() && s.Bars[k].key != s.Bars[k - 1].key;
+}
+
+bool metreChangesAt(size_t k) {
+    const MidiImportState& s = midiImport();
+    return k > 0 && k < s.Bars.size() &&
+           (s.Bars[k].top != s.Bars[k - 1].top || s.Bars[k].bottom != s.Bars[k - 1].bottom);
+}
+
 SystemLayout& systemLayout() {
     static SystemLayout l;
     return l;
@@ -101,9 +150,12 @@ void buildSystemLayout(int lastVoiceIndex) {
     std::vector<int> barLines;
     std::vector<char> room;
     int end = 0;
+    const int openingKey = s.ImportKey;
     for (int v = 0; v <= lastVoiceIndex; ++v) {
         EventNode* head = s.TrackHeads[static_cast<size_t>(v)];
         int32_t pos = 0;
+        size_t bar = 0;
+        useKeyOfBar(0);
         for (EventNode* n = head->下节点; n != head; n = n->下节点) {
             const bool note = n->类别 == 1;
             if (!note && n->时间 == 0) continue;
@@ -113,11 +165,24 @@ void buildSystemLayout(int lastVoiceIndex) {
             }
             if (note && n->时间 == 0) continue;
             pos = positionAfter(pos, DurationDivisorOf(n->时间), DotCountOf(n->时间));
-            if (n->后小节线 == 1) barLines.push_back(pos++);
+            if (n->后小节线 == 1) {
+                barLines.push_back(pos++);
+                useKeyOfBar(++bar);
+                // A metre change is shown just after its bar line: the bar's
+                // first note stands a column further on.
+                if (metreChangesAt(bar)) {
+                    if (room.size() <= static_cast<size_t>(pos)) room.resize(static_cast<size_t>(pos) + 1, 0);
+                    room[static_cast<size_t>(pos)] = 1;
+                }
+            }
             // A voice longer than the score can hold is cut at its end anyway.
             if (pos > (kLastLineMax + 1) * 64) break;
         }
         end = std::max<int>(end, pos);
+    }
+    if (s.ImportKey != openingKey) {
+        s.ImportKey = openingKey;
+        BuildScaleTable();
     }
     std::sort(barLines.begin(), barLines.end());
     barLines.erase(std::unique(barLines.begin(), barLines.end()), barLines.end());
@@ -135,7 +200,7 @@ void buildSystemLayout(int lastVoiceIndex) {
         const int plain = last - start + 1;
         const bool roomy = plain + roomIn(start, last) <= width;
         const int w = roomy ? plain + roomIn(start, last) : plain;
-        if (used > 0 && used + w > width) {
+        if (used > 0 && (used + w > width || keyChangesAt(k))) {
             ++system;
             used = 0;
         }
@@ -160,6 +225,18 @@ std::pair<int, int> systemAndColumn(int position) {
     if (l.barRoomy[k])
         column += l.roomBefore[static_cast<size_t>(position) + 1] - l.roomBefore[static_cast<size_t>(l.barStart[k])];
     return {l.barSystem[k] + column / width, column % width};
+}
+
+// The key cell of a line that begins in a new key.
+void writeKeyCell(int line) {
+    const MidiImportState& s = midiImport();
+    Model& m = model();
+    if (!reachLine(line)) return;
+    ScoreCell& key = m.ScoreGrid(m.FirstColumn, Row::KeyCell, line);
+    if (key.Code == 0) m.ScoreGrid(m.FirstColumn, Row::FillCounter, line).Code += 1;
+    key.Code = CellCode::KeyCell;
+    key.Degree = static_cast<uint8_t>(s.ImportKey);
+    m.KeyOffsets[line] = s.ImportKey - 2;
 }
 
 }  // namespace
@@ -294,6 +371,9 @@ void PlaceMidiNote(int v) {
     b.Dot = static_cast<uint8_t>(DotCountOf(t));
     if (e->组合 >= 1 && e->组合 <= 3) b.Code = e->组合;
 
+    // The chord's repeat of a pitch it holds already is left out; its time
+    // and tie marks are read from the bottom band then.
+    bool dropped = false;
     if (t != 0 && band != Row::Melody) {
         for (int r = Row::Melody; r >= band; r -= 6) {
             cellAt(col, r + 1, line).Code = static_cast<int16_t>(DurationMarkOf(t));
@@ -304,14 +384,15 @@ void PlaceMidiNote(int v) {
             if (e->延长 == 1) member.Text = tieHead();
         }
         int32_t c = col, r = band, l = line;
-        多音符整理(c, r, l);
+        dropped = 多音符整理(c, r, l, RepeatedNote::DropNote);
     }
-    if (e->延长 == 1) cellAt(col, s.PlaceBand, line).Text = tieHead();
+    const int timeBand = dropped ? Row::Melody : s.PlaceBand;
+    if (e->延长 == 1) cellAt(col, timeBand, line).Text = tieHead();
     if (e->延长 == 2 || e->延长 == 3) {
-        ScoreCell& here = cellAt(col, s.PlaceBand, line);
+        ScoreCell& here = cellAt(col, timeBand, line);
         if (e->延长 == 2) here.Text = tieTail();
         const uint8_t x = here.Extra;
-        const int16_t mark = cellAt(col, s.PlaceBand + 1, line).Code;
+        const int16_t mark = cellAt(col, timeBand + 1, line).Code;
         const uint8_t dot = here.Dot;
         for (int r = Row::Melody; r >= 5; r -= 6) {
             const ScoreCell& p = model().ScoreGrid.get(s.LastNoteColumn, r, s.LastNoteLine);
@@ -322,18 +403,26 @@ void PlaceMidiNote(int v) {
             cc.Accidental = p.Accidental;
             cc.Degree = p.Degree;
             cellAt(col, r - 1, line).Code = octave;
+            if (lastNoteKey != s.ImportKey && p.Degree != 128) {
+                // The same note, spelled in the key of its new line.
+                const int pitch = pitchSpelled(lastNoteKey, p.Degree, p.Accidental, octave);
+                cc.Accidental = static_cast<uint8_t>(AccidentalOf(pitch));
+                cc.Degree = static_cast<uint8_t>(DegreeOf(pitch));
+                cellAt(col, r - 1, line).Code = static_cast<int16_t>(PitchToRowCode(pitch));
+            }
             cc.Extra = x;
             cc.Dot = dot;
             cellAt(col, r + 1, line).Code = mark;
             if (e->延长 == 2) cc.Text = tieTail();
         }
     }
-    cellAt(col, Row::FillCounter, line).Code += 1;
+    if (!dropped) cellAt(col, Row::FillCounter, line).Code += 1;
 
     if (t != 0) {
         s.LastNoteColumn = col;
         s.LastNoteLine = line;
-        advance(v, model().ScoreGrid.get(col, s.PlaceBand, line), e);
+        lastNoteKey = s.ImportKey;
+        advance(v, model().ScoreGrid.get(col, timeBand, line), e);
         s.PlaceBand = Row::Melody;
     } else if (s.PlaceBand > 5) {
         s.PlaceBand -= 6;
@@ -376,17 +465,30 @@ void PlaceMidiVoices(int lastVoiceIndex) {
         s.PlaceBand = Row::Melody;
         voiceStopped = false;
         EventNode* head = s.TrackHeads[static_cast<size_t>(v)];
+        size_t bar = 0;
+        bool keyCellDue = false;
+        useKeyOfBar(0);
         for (EventNode* n = head->下节点; n != head; n = n->下节点) {
             s.CurrentEventNode = n;
+            const bool placed = n->类别 == 1 || ((n->类别 == 8 || n->类别 == 0) && n->时间 != 0);
+            if (placed && keyCellDue) {
+                writeKeyCell(MidiTimeToLine(s.VoiceTimePos[static_cast<size_t>(v)], v));
+                keyCellDue = false;
+            }
             if (n->类别 == 8 || n->类别 == 0) {
                 if (n->时间 != 0) PlaceMidiRest(v);
             } else if (n->类别 == 1) {
                 PlaceMidiNote(v);
             }
+            if (placed && n->时间 != 0 && n->后小节线 == 1) {
+                useKeyOfBar(++bar);
+                keyCellDue = keyChangesAt(bar);
+            }
             // Past the last line the score holds, the rest of the voice is left out.
             if (voiceStopped) break;
         }
     }
+    useKeyOfBar(0);
 }
 
 }  // namespace lumi
