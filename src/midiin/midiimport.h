@@ -225,6 +225,11 @@ void DropEmptyRests(int t);
 void AbsorbRestsAfterShortNotes(int t);
 void SplitAtBarLines(int t);
 void SplitLongRests(int t);
+// Cuts every rest at the beats it crosses, into plain values a reader counts.
+void SplitRestsAtBeats(int t);
+// The beat the import groups by: a quarter, or a dotted quarter in 6/8, 9/8 and 12/8.
+int32_t ImportBeatTicks();
+bool ImportCompoundMetre();
 void MarkBarEnds(int t);
 void MarkBeamGroups(int t);
 int StandardLengthOf(int32_t t);

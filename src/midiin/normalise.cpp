@@ -4,6 +4,7 @@
 // to the note values the score can write, bar ends and beam groups marked.
 #include "midiimport.h"
 
+#include "model/model.h"
 #include "platform/vbnum.h"
 
 #include <algorithm>
@@ -472,11 +473,69 @@ void SplitAtBarLines(int t) {
     }
 }
 
+int32_t ImportBeatTicks() {
+    const MidiImportState& s = midiImport();
+    const int32_t d = s.TicksPerQuarter;
+    return ImportCompoundMetre() && d % 2 == 0 ? d / 2 * 3 : d;
+}
+
+bool ImportCompoundMetre() {
+    const SettingsArray& set = model().Settings;
+    const int top = set.whole(S::BeatsPerBar), unit = set.whole(S::BeatUnit);
+    // Six, nine or twelve eighths: the beat is a dotted quarter, as long as
+    // the bar the import cuts really holds those eighths.
+    if (unit != 8 || top < 6 || top % 3 != 0) return false;
+    return midiImport().ImportBarBeats * 2 == top;
+}
+
+void SplitRestsAtBeats(int t) {
+    MidiImportState& s = midiImport();
+    EventNode* head = headOf(t);
+    const int32_t d = s.TicksPerQuarter;
+    if (!head || d <= 0 || d % 4 != 0) return;
+    const int32_t sixteenth = d / 4;
+    const int32_t beat = ImportBeatTicks() / sixteenth;  // in sixteenths
+    const bool compound = beat == 6;
+    int64_t at = 0;  // the rest's start in ticks
+    for (EventNode* c = head->下节点; c != head; c = c->下节点) {
+        const int64_t from = at;
+        at += c->时间;
+        if (c->类别 != 8 || c->时间 <= 0 || from % sixteenth != 0 || c->时间 % sixteenth != 0) continue;
+        // A reader counts a silence beat by beat: each beat's share of the
+        // rest is written on its own, and inside a beat as the plain values
+        // that start where an eighth or a beat starts, never a dotted rest
+        // whose dot could be read as a note's.
+        int64_t p = from / sixteenth;
+        const int64_t end = at / sixteenth;
+        std::vector<int32_t> pieces;
+        while (p < end) {
+            const int64_t inBeat = p % beat;
+            const int64_t left = std::min<int64_t>(end - p, beat - inBeat);
+            int64_t piece = 1;
+            if (inBeat == 0 && left >= 4) piece = 4;
+            else if (compound && inBeat % 2 == 0 && left >= 4) piece = 4;
+            else if (inBeat % 2 == 0 && left >= 2) piece = 2;
+            pieces.push_back(static_cast<int32_t>(piece * sixteenth));
+            p += piece;
+        }
+        if (pieces.size() < 2) continue;
+        c->时间 = pieces[0];
+        s.CurrentEventNode = c;
+        for (size_t i = 1; i < pieces.size(); ++i) {
+            c->插入为下一节点();
+            AppendEventCopy(pieces[i]);
+            c = c->下节点;
+            s.CurrentEventNode = c;
+        }
+    }
+}
+
 void SplitLongRests(int t) {
     MidiImportState& s = midiImport();
     EventNode* head = headOf(t);
     if (!head) return;
-    const int32_t d = s.TicksPerQuarter;
+    // A dotted-quarter beat keeps its rests whole as well.
+    const int32_t d = ImportBeatTicks();
     for (EventNode* c = head->下节点; c != head; c = c->下节点) {
         if (c->类别 != 8 || c->时间 <= d) continue;
         int32_t e = c->时间;
@@ -505,18 +564,33 @@ void MarkBeamGroups(int t) {
     EventNode* head = headOf(t);
     const int64_t d = midiImport().TicksPerQuarter;
     if (!head || d <= 0) return;
-    int64_t pos = 0, prevPos = 0, total = 0;
+    const int64_t beat = ImportBeatTicks();
+    // The underlines of a beat join: its notes and rests shorter than a
+    // quarter that lie wholly inside it, one after the other, form a group;
+    // a longer value, a tied note or the beat's end closes it, so two beats'
+    // lines never run into one (in 6/8 the eighths of a dotted-quarter beat
+    // join in threes).
+    std::vector<EventNode*> group;
+    int64_t groupBeat = -1;
+    auto close = [&] {
+        if (group.size() >= 2)
+            for (size_t i = 0; i < group.size(); ++i) group[i]->组合 = i == 0 ? 1 : i + 1 == group.size() ? 2 : 3;
+        group.clear();
+    };
+    int64_t at = 0;
     for (EventNode* n = head->下节点; n != head; n = n->下节点) {
-        pos += n->时间;
-        total += n->时间;
-        if (n->延长 == 0) {
-            if (prevPos == 0 && pos < d) n->组合 = 1;
-            if (prevPos != 0 && pos < d) n->组合 = 3;
-            if (prevPos != 0 && pos == d) n->组合 = 2;
-        }
-        if (total % d == 0) pos = 0;
-        prevPos = pos;
+        const int64_t from = at;
+        at += n->时间;
+        n->组合 = 0;
+        if (n->时间 == 0) continue;  // a chord's note: its last note speaks for it
+        const int64_t b = from / beat;
+        const bool joins = n->时间 < d && n->延长 == 0 && at <= (b + 1) * beat && (n->类别 == 1 || n->类别 == 8);
+        if (!joins || b != groupBeat) close();
+        if (!joins) continue;
+        groupBeat = b;
+        group.push_back(n);
     }
+    close();
 }
 
 void NormaliseTrack(int t) {
@@ -527,6 +601,7 @@ void NormaliseTrack(int t) {
     AbsorbNoteOffs(t);
     DropEmptyRests(t);
     AbsorbRestsAfterShortNotes(t);
+    SplitRestsAtBeats(t);
     SplitAtBarLines(t);
     SplitLongRests(t);
     MarkBarEnds(t);
