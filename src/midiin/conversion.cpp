@@ -27,7 +27,8 @@ int quartersOfMetre(int top, int bottom) {
     if (top <= 0 || bottom <= 0) return 0;
     if ((top * 4) % bottom != 0) return 0;
     const int q = top * 4 / bottom;
-    return (q >= 2 && q <= 4) ? q : 0;
+    // 12/8 makes bars of six quarters.
+    return (q >= 2 && q <= 4) || (q == 6 && bottom == 8) ? q : 0;
 }
 
 void setMetre(int top, int bottom, int barBeats) {

@@ -115,8 +115,12 @@ int32_t DurationExcess(int32_t t, int64_t run) {
     const double beforeBar = (s.ImportBarBeats - 1) * d;
     double b;
     if (t >= bar) b = bar;
-    // In a bar of one quarter there is no "bar less a quarter".
-    else if (beforeBar > 0 && t >= beforeBar) b = beforeBar;
+    // "A bar less a quarter" is a value of its own only where the score has
+    // one for it (the dotted half of 4/4); in 2/4 it would cut a dotted
+    // quarter to a quarter, and in 12/8 there is no note of five quarters.
+    else if (beforeBar >= 2 * d && beforeBar <= 3 * d && t >= beforeBar) b = beforeBar;
+    else if (bar > 4 * d && t >= 4 * d) b = 4 * d;
+    else if (bar > 3 * d && t >= 3 * d) b = 3 * d;
     else if (t >= 2 * d) b = 2 * d;
     else if (t >= 3 * d / 2) b = toInt32(3 * d / 2);
     else if (t >= d) b = d;
