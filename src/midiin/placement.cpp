@@ -202,7 +202,7 @@ void layOutBar(BarLayout& b, const std::vector<SlotNeeds>& needs, int beat, bool
 // Spreads the columns a system leaves over among its bars: every beat a
 // column more a sixteenth while the columns go round, the narrowest beats
 // first; what is left stands before the beats, shared evenly.
-void stretchSystem(std::vector<BarLayout*>& bars, int width, int beat) {
+void stretchSystem(std::vector<BarLayout*>& bars, int width, int beat, const std::vector<SlotNeeds>& needs) {
     int used = 0;
     for (BarLayout* b : bars) used += b->width();
     int extra = width - used;
@@ -225,6 +225,28 @@ void stretchSystem(std::vector<BarLayout*>& bars, int width, int beat) {
             fillColumns(*b, beat);
             extra -= b->width() - before;
         }
+    }
+    // The columns that do not go round every beat widen the beats of the
+    // most notes first, as those read hardest when close.
+    std::vector<std::pair<BarLayout*, size_t>> beats;
+    for (BarLayout* b : bars)
+        for (size_t k = 0; k < b->beatK.size(); ++k) beats.emplace_back(b, k);
+    auto onsetsIn = [&](const BarLayout& b, size_t k) {
+        int n = 0;
+        const int from = static_cast<int>(k) * beat, to = std::min(b.length, from + beat);
+        for (int p = from; p < to; ++p) n += needs.size() > static_cast<size_t>(b.start + p) && needs[static_cast<size_t>(b.start + p)].onset;
+        return n;
+    };
+    std::stable_sort(beats.begin(), beats.end(), [&](const auto& x, const auto& y) {
+        return onsetsIn(*x.first, x.second) > onsetsIn(*y.first, y.second);
+    });
+    for (const auto& [b, k] : beats) {
+        const int cost = std::min(beat, b->length - static_cast<int>(k) * beat);
+        if (onsetsIn(*b, k) < 2 || cost > extra) continue;
+        const int before = b->width();
+        ++b->beatK[k];
+        fillColumns(*b, beat);
+        extra -= b->width() - before;
     }
     // Leads before every beat but the system's first.
     std::vector<std::pair<BarLayout*, size_t>> gaps;
@@ -318,7 +340,7 @@ void buildSystemLayout(int lastVoiceIndex) {
             used += l.bars[k].width();
         }
         if (bars.empty()) return;
-        if (!last || used * 5 >= width * 3) stretchSystem(bars, width, beat);
+        if (!last || used * 5 >= width * 3) stretchSystem(bars, width, beat, needs);
         int col = 0;
         for (BarLayout* b : bars) {
             b->system = system;
