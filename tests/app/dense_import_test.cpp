@@ -259,12 +259,27 @@ TEST_F(DenseImportTest, DenseRunsImportedByTheToolStandClearAndFillEveryLine) {
     };
     ASSERT_EQ(tool({QStringLiteral("import"), mid, score}), 0);
     ASSERT_EQ(tool({QStringLiteral("print"), score, dir.path() + QStringLiteral("/runs.pdf")}), 0);
+    const QString printReport = said;
+    // The naturals and the spacing only tell: the export plays every note of
+    // the file at its onset and pitch.
+    const QString exported = dir.path() + QStringLiteral("/runs-again.mid");
+    ASSERT_EQ(tool({QStringLiteral("export"), score, exported}), 0);
+    QFile again(exported);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    auto onsetsAndKeys = [](const QByteArray& midi) {
+        std::vector<std::pair<int, int>> out;
+        for (const auto& part : test::heardNotes(midi))
+            for (const test::Heard& h : part) out.emplace_back(h.onset, h.key);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(onsetsAndKeys(again.readAll()), onsetsAndKeys(denseRunsFile()));
     Fonts::registerMusicFonts();
     setServices(std::make_shared<LayoutServices>());
     BuildGlyphAtlas();
     ASSERT_EQ(LoadMus(score), LoadResult::Loaded);
-    const QRegularExpressionMatch printed = QRegularExpression(QStringLiteral("pages (\\d+)")).match(said);
-    ASSERT_TRUE(printed.hasMatch()) << said.toStdString();
+    const QRegularExpressionMatch printed = QRegularExpression(QStringLiteral("pages (\\d+)")).match(printReport);
+    ASSERT_TRUE(printed.hasMatch()) << printReport.toStdString();
     std::vector<int> ends;
     int glyphs = 0;
     for (int page = 0; page < printed.captured(1).toInt(); ++page) {
