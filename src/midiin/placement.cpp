@@ -97,6 +97,7 @@ struct BarLayout {
     int column = 0;  // column of its first position in the system
     std::vector<int> beatK, beatLead;  // per beat: columns a sixteenth, columns before it
     int barLineLead = 0;               // columns before its bar line past the last beat
+    bool plain = false;                // too dense for a system: a column a sixteenth, no room for signs
     std::vector<int> columnOf;         // per position of the bar, its bar line too
     int width() const { return columnOf.empty() ? 1 : columnOf.back() + 1; }
 };
@@ -138,6 +139,7 @@ void layOutBar(BarLayout& b, const std::vector<SlotNeeds>& needs, int beat, bool
     b.beatK.assign(static_cast<size_t>(beats), 1);
     b.beatLead.assign(static_cast<size_t>(beats), 0);
     b.barLineLead = 0;
+    b.plain = plain;
     auto need = [&](int p) -> const SlotNeeds& {
         static const SlotNeeds none;
         const size_t at = static_cast<size_t>(b.start + p);
@@ -363,7 +365,7 @@ void buildSystemLayout(int lastVoiceIndex) {
     l.active = !l.bars.empty();
     // The columns before the notes that carry a flat or a natural.
     for (const BarLayout& b : l.bars)
-        for (int p = 0; p < b.length; ++p) {
+        for (int p = 0; p < b.length && !b.plain; ++p) {
             const size_t pos = static_cast<size_t>(b.start + p);
             if (pos >= needs.size() || !needs[pos].room) continue;
             const int c = b.column + b.columnOf[static_cast<size_t>(p)] - 1;
