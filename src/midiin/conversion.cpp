@@ -38,6 +38,7 @@ void setMetre(int top, int bottom, int barBeats) {
     m.SettingsMarkers[0].BeatsPerBar() = top;
     m.SettingsMarkers[0].BeatUnit() = bottom;
     midiImport().ImportBarBeats = barBeats;
+    midiImport().ImportBarEighths = 0;
 }
 
 }  // namespace
@@ -74,6 +75,12 @@ void ApplyFileMetre() {
         return;
     }
     const int q = s.ImportInfo.MetreTop;
+    // 9/8: bars of nine eighths, which the layout sets like bars of four.
+    if (s.FileMetreTop == 9 && s.FileMetreBottom == 8 && s.TicksPerQuarter % 4 == 0) {
+        setMetre(9, 8, 4);
+        midiImport().ImportBarEighths = 9;
+        return;
+    }
     if (quartersOfMetre(s.FileMetreTop, s.FileMetreBottom) == q)
         setMetre(s.FileMetreTop, s.FileMetreBottom, q);
     else

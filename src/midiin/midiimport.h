@@ -97,6 +97,9 @@ struct MidiImportState {
     std::vector<int> VoiceSourceTracks;
 
     int32_t ImportBarBeats = 0;
+    // A bar of this many eighths where it holds no whole number of quarters
+    // (9/8: four and a half); 0: ImportBarBeats quarters.
+    int32_t ImportBarEighths = 0;
     int32_t LastVoiceIndex = -1;
     std::array<int32_t, 101> VoiceTimePos{};
     std::array<int32_t, 128> ScaleTable{};
@@ -229,6 +232,9 @@ void SplitLongRests(int t);
 void SplitRestsAtBeats(int t);
 // The beat the import groups by: a quarter, or a dotted quarter in 6/8, 9/8 and 12/8.
 int32_t ImportBeatTicks();
+// Cuts a note the score has no value for (a whole bar of 9/8) into tied
+// pieces it writes.
+void TieUnwritableNotes(int t);
 bool ImportCompoundMetre();
 void MarkBarEnds(int t);
 void MarkBeamGroups(int t);

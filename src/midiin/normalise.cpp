@@ -24,7 +24,11 @@ EventNode* headOf(int t) {
 }
 
 double D() { return midiImport().TicksPerQuarter; }
-int32_t barTicks() { return midiImport().TicksPerQuarter * midiImport().ImportBarBeats; }
+int32_t barTicks() {
+    const MidiImportState& s = midiImport();
+    if (s.ImportBarEighths > 0) return s.TicksPerQuarter / 2 * s.ImportBarEighths;
+    return s.TicksPerQuarter * s.ImportBarBeats;
+}
 
 // Unlinks a node and returns the one before it, where a walk goes on.
 EventNode* removeNode(EventNode* n) {
@@ -101,8 +105,12 @@ int QuantiseBar(int n) {
 int StandardLengthOf(int32_t t) {
     const MidiImportState& s = midiImport();
     const double d = s.TicksPerQuarter;
+    // The dotted half and the whole wherever the bar holds them (in 12/8
+    // and 9/8 too), and a bar less a quarter only where it is one of them.
+    const double bar = barTicks();
     const double lengths[] = {d / 8, 3 * d / 16, d / 4, 3 * d / 8, d / 2, 3 * d / 4, d, 3 * d / 2, 2 * d,
-                              (s.ImportBarBeats - 1) * d, static_cast<double>(s.ImportBarBeats) * d};
+                              3 * d <= bar ? 3 * d : 0, 4 * d <= bar ? 4 * d : 0,
+                              s.ImportBarEighths == 0 && bar <= 4 * d ? bar - d : 0, bar};
     for (double x : lengths)
         if (x > 0 && t == x) return t;
     return 0;
@@ -111,8 +119,8 @@ int StandardLengthOf(int32_t t) {
 int32_t DurationExcess(int32_t t, int64_t run) {
     const MidiImportState& s = midiImport();
     const double d = s.TicksPerQuarter;
-    const double bar = static_cast<double>(s.ImportBarBeats) * d;
-    const double beforeBar = (s.ImportBarBeats - 1) * d;
+    const double bar = barTicks();
+    const double beforeBar = bar - d;
     double b;
     if (t >= bar) b = bar;
     // "A bar less a quarter" is a value of its own only where the score has
@@ -489,7 +497,8 @@ bool ImportCompoundMetre() {
     // Six, nine or twelve eighths: the beat is a dotted quarter, as long as
     // the bar the import cuts really holds those eighths.
     if (unit != 8 || top < 6 || top % 3 != 0) return false;
-    return midiImport().ImportBarBeats * 2 == top;
+    const MidiImportState& s = midiImport();
+    return (s.ImportBarEighths > 0 ? s.ImportBarEighths : s.ImportBarBeats * 2) == top;
 }
 
 void SplitRestsAtBeats(int t) {
@@ -553,6 +562,40 @@ void SplitLongRests(int t) {
     }
 }
 
+void TieUnwritableNotes(int t) {
+    MidiImportState& s = midiImport();
+    EventNode* head = headOf(t);
+    const int32_t d = s.TicksPerQuarter;
+    if (!head || s.ImportBarEighths == 0 || d <= 0 || d % 4 != 0) return;
+    // The values a note is written in; it is cut into whole dotted-quarter
+    // beats first, longest first, so that every piece starts on a beat.
+    const int32_t written[] = {6 * d, 4 * d, 3 * d, 2 * d, d / 2 * 3, d, d / 4 * 3, d / 2, d / 4};
+    const int32_t values[] = {6 * d, 3 * d, d / 2 * 3, d, d / 4 * 3, d / 2, d / 4};
+    auto writable = [&](int32_t x) { return std::find(std::begin(written), std::end(written), x) != std::end(written); };
+    for (EventNode* c = head->下节点; c != head; c = c->下节点) {
+        if (c->类别 != 1 || c->时间 <= d / 4 || writable(c->时间)) continue;
+        const uint8_t tie = c->延长;
+        int32_t left = c->时间;
+        const auto first = std::find_if(std::begin(values), std::end(values), [&](int32_t x) { return x < left; });
+        if (first == std::end(values)) continue;
+        c->时间 = *first;
+        c->延长 = tieOfCutPiece(tie);
+        left -= *first;
+        while (left > 0) {
+            const auto piece = std::find_if(std::begin(values), std::end(values), [&](int32_t x) { return x <= left; });
+            const int32_t len = piece == std::end(values) ? left : *piece;
+            EventNode* n = c->插入为下一节点();
+            CopyEventToNext(c);
+            n->标志 = 1;
+            n->时间 = len;
+            left -= len;
+            // The last piece ends the tie, or goes on into the note it went on into.
+            n->延长 = left > 0 || tie == 1 || tie == 3 ? 3 : 2;
+            c = n;
+        }
+    }
+}
+
 void MarkBarEnds(int t) {
     EventNode* head = headOf(t);
     const int64_t bar = barTicks();
@@ -608,6 +651,7 @@ void NormaliseTrack(int t) {
     SplitRestsAtBeats(t);
     SplitAtBarLines(t);
     SplitLongRests(t);
+    TieUnwritableNotes(t);
     MarkBarEnds(t);
     MarkBeamGroups(t);
 }

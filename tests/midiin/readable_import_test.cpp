@@ -20,7 +20,7 @@ constexpr int Q = 480, E = 240, X = 120;  // quarter, eighth, sixteenth
 // A score line as a reader sees it, one token a cell: "|" a bar line, "||"
 // the final one, "n" a natural before the next digit, "b" a flat, then the
 // digit, "'" or "," per octave dot, "_" per underline, "." a dot, "-" a half
-// and so on as the duration marks go; "[" opens an underline group and "]"
+// and so on as the duration marks go, "~" a tie into the next; "[" opens an underline group and "]"
 // closes it; the notes of a chord are joined by "+".
 std::string readLine(int line) {
     const ScoreGridArray& g = model().ScoreGrid;
@@ -64,6 +64,7 @@ std::string readLine(int line) {
                 default: break;
             }
             if (n.Dot == 1) t += ".";
+            if (n.Text == QStringLiteral("延音头")) t += "~";
             chord += (chord.empty() ? "" : "+") + t;
         }
         if (chord.empty()) continue;
@@ -150,6 +151,8 @@ const Case kCases[] = {
      "1_ 0 0 0_ | 2 - - ||"},
     // Underlines join inside a beat: a dotted-quarter beat in 6/8 and 12/8.
     {"eighths in 6/8", 6, 3, eighths(12), "[1_ 2_ 3_] [4_ 5_ 6_] | [7_ 1'_ 1_] [2_ 3_ 4_] ||"},
+    {"eighths and a whole bar in 9/8", 9, 3, eighths(9) + std::vector<Sound>{{9 * E, 60, 9 * E}},
+     "[1_ 2_ 3_] [4_ 5_ 6_] [7_ 1'_ 1_] | 1 - -~ 1. ||"},
     {"eighths in 12/8", 12, 3, eighths(12),
      "[1_ 2_ 3_] [4_ 5_ 6_] [7_ 1'_ 1_] [2_ 3_ 4_] ||"},
     // A quarter across the beat ends the groups on both sides.
