@@ -28,7 +28,8 @@ int quartersOfMetre(int top, int bottom) {
     if (top <= 0 || bottom <= 0) return 0;
     if ((top * 4) % bottom != 0) return 0;
     const int q = top * 4 / bottom;
-    return (q >= 2 && q <= 4) ? q : 0;
+    // 12/8 makes bars of six quarters.
+    return (q >= 2 && q <= 4) || (q == 6 && bottom == 8) ? q : 0;
 }
 
 // The key code of a key signature's sharps (above 0) or flats.
@@ -86,26 +87,31 @@ void BuildBarMap(int64_t end, int64_t firstNote) {
     if (d <= 0 || s.ImportBarBeats <= 0) return;
     struct Metre {
         int64_t tick;
-        int top, bottom, quarters;
+        int top, bottom;
+        int64_t length;  // of a whole bar, in ticks
     };
     std::vector<Metre> changes;
     if (s.options.ImportMetreTop == 0 && s.MetrePresent) {
         for (const auto& e : inTickOrder(s.MetreEvents)) {
             if (e.tick <= s.OpeningMetreTick) continue;
             const int q = quartersOfMetre(e.a, e.b);
-            const Metre m = q != 0 ? Metre{scoreTick(e.tick), e.a, e.b, q}
-                                   : Metre{scoreTick(e.tick), e.a >= 2 && e.a <= 4 ? e.a : 4, 4, e.a >= 2 && e.a <= 4 ? e.a : 4};
+            const int plain = e.a >= 2 && e.a <= 4 ? e.a : 4;
+            // Nine eighths make bars of four and a half quarters, as at the start.
+            const Metre m = e.a == 9 && e.b == 8 && d % 4 == 0 ? Metre{scoreTick(e.tick), 9, 8, int64_t{d} / 2 * 9}
+                            : q != 0 ? Metre{scoreTick(e.tick), e.a, e.b, int64_t{q} * d}
+                                     : Metre{scoreTick(e.tick), plain, 4, int64_t{plain} * d};
             // Of several at one tick the last read is in force.
             if (!changes.empty() && changes.back().tick == m.tick) changes.back() = m;
             else changes.push_back(m);
         }
     }
     const SettingsArray& set = model().Settings;
-    Metre now{0, set.whole(S::BeatsPerBar), set.whole(S::BeatUnit), s.ImportBarBeats};
+    const int64_t opening = s.ImportBarEighths > 0 ? int64_t{d} / 2 * s.ImportBarEighths : int64_t{s.ImportBarBeats} * d;
+    Metre now{0, set.whole(S::BeatsPerBar), set.whole(S::BeatUnit), opening};
     size_t next = 0;
     for (int64_t pos = 0; pos < end;) {
         while (next < changes.size() && changes[next].tick <= pos) now = changes[next++];
-        int64_t length = static_cast<int64_t>(now.quarters) * d;
+        int64_t length = now.length;
         if (next < changes.size() && pos + length > changes[next].tick) length = changes[next].tick - pos;
         s.Bars.push_back({pos, static_cast<int32_t>(length), now.top, now.bottom, 0, 0});
         pos += length;
@@ -162,6 +168,7 @@ void setMetre(int top, int bottom, int barBeats) {
     m.SettingsMarkers[0].BeatsPerBar() = top;
     m.SettingsMarkers[0].BeatUnit() = bottom;
     midiImport().ImportBarBeats = barBeats;
+    midiImport().ImportBarEighths = 0;
 }
 
 }  // namespace
@@ -198,6 +205,12 @@ void ApplyFileMetre() {
         return;
     }
     const int q = s.ImportInfo.MetreTop;
+    // 9/8: bars of nine eighths, which the layout sets like bars of four.
+    if (s.FileMetreTop == 9 && s.FileMetreBottom == 8 && s.TicksPerQuarter % 4 == 0) {
+        setMetre(9, 8, 4);
+        midiImport().ImportBarEighths = 9;
+        return;
+    }
     if (quartersOfMetre(s.FileMetreTop, s.FileMetreBottom) == q)
         setMetre(s.FileMetreTop, s.FileMetreBottom, q);
     else

@@ -187,8 +187,8 @@ private:
             s.MetrePresent = nn > 0 && denominator > 0;
             // The bar length counts in quarter notes: 6/8 makes bars of three.
             const int quarters4 = nn * 4;
-            if (denominator > 0 && quarters4 % denominator == 0 && quarters4 / denominator >= 2 &&
-                quarters4 / denominator <= 4) {
+            if (denominator > 0 && quarters4 % denominator == 0 &&
+                ((quarters4 / denominator >= 2 && quarters4 / denominator <= 4) || (nn == 12 && denominator == 8))) {
                 s.ImportInfo.MetreTop = static_cast<uint8_t>(quarters4 / denominator);
             } else {
                 s.ImportInfo.MetreTop = static_cast<uint8_t>(nn >= 2 && nn <= 4 ? nn : 4);

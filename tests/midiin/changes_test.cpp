@@ -86,10 +86,12 @@ std::vector<int> notesPerBar() {
     int n = 0;
     for (int l = 0; l <= m.Settings.whole(S::LastLine); ++l)
         for (int c = m.FirstNoteColumn; c < m.ColumnLimit; ++c) {
-            if (g.code(c, Row::BarRow, l) == CellCode::BarLine) {
+            const int bar = g.code(c, Row::BarRow, l);
+            const int cell = g.code(c, Row::Melody, l);
+            if (bar == CellCode::BarLine || bar == CellCode::BarRowLast) {
                 bars.push_back(n);
                 n = 0;
-            } else if (g.code(c, Row::Melody, l) != 0 && g.get(c, Row::Melody, l).Degree != 128) {
+            } else if (cell != 0 && cell != CellCode::Natural && g.get(c, Row::Melody, l).Degree != 128) {
                 ++n;
             }
         }
@@ -195,7 +197,7 @@ TEST_F(ImportTest, ATuneInAMinorIsInC) {
         for (int l = 0; l <= m.Settings.whole(S::LastLine); ++l)
             for (int c = m.FirstNoteColumn; c < m.ColumnLimit; ++c) {
                 const ScoreCell& n = m.ScoreGrid.get(c, Row::Melody, l);
-                if (n.Code != 0 && n.Degree != 128) notes.emplace_back(n.Degree, n.Accidental);
+                if (n.Code != 0 && n.Code != CellCode::Natural && n.Degree != 128) notes.emplace_back(n.Degree, n.Accidental);
             }
         ASSERT_EQ(notes.size(), keys.size());
         EXPECT_EQ(notes[9], std::make_pair(32, 2));
