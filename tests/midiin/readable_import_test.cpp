@@ -272,3 +272,53 @@ TEST_F(ReadableImport, TwoPartsShareTheRoomOfTheirSigns) {
         EXPECT_EQ(g.get(c, Row::BarRow, 0).Code, g.get(c, Row::BarRow, 1).Code) << c;
     }
 }
+
+// A piece that changes its metre from 4/4 to 6/8 and its key from F to D:
+// every bar reads in its own metre and key (naturals after the flats of the
+// bar, a rest of two and a half beats counted by the beat in 4/4, underlines
+// in threes in 6/8), the new key begins a new line, the new metre keeps a
+// column after its bar line, and the export plays every note of the file
+// and declares both metres where they stand.
+TEST_F(ReadableImport, MetreAndKeyChangesReadInEachBarsOwnMetreAndKey) {
+    std::vector<Sound> part = {{0, 65, Q}, {Q, 68, Q}, {2 * Q, 69, Q}, {3 * Q, 72, Q},  // F: 1 b3 n3 5
+                               {4 * Q, 65, Q}, {5 * Q, 67, E}};                      // 1 2_, 2½ beats' rest
+    for (int i = 0; i < 6; ++i) part.push_back({8 * Q + i * E, std::array{65, 67, 69, 70, 72, 74}[i], E});
+    part.insert(part.end(), {{11 * Q, 72, 3 * E}, {11 * Q + 3 * E, 69, E}, {11 * Q + 4 * E, 67, E}, {11 * Q + 5 * E, 65, E}});
+    // In D from bar 5: F natural is a flat 3, the F sharp after it a plain 3.
+    part.insert(part.end(), {{14 * Q, 62, E}, {14 * Q + E, 64, E}, {14 * Q + 2 * E, 66, E}, {14 * Q + 3 * E, 69, 3 * E},
+                             {17 * Q, 65, E}, {17 * Q + E, 66, E}, {17 * Q + 2 * E, 62, E}, {17 * Q + 3 * E, 62, 3 * E},
+                             {20 * Q, 62, 3 * Q}});
+    const QByteArray conductor =
+        metaMetre(4, 2) + metaKey(-1) + metaMetreAt(8 * Q, 6, 3) + metaKeyAt(6 * Q, 2) + hex("00FF2F00");
+    const QByteArray file = header(1, 2, Q) + track(conductor) + track(soundEvents(part));
+    const QByteArray out = importThenExport(file);
+    EXPECT_EQ(onsetsAndKeys(out), onsetsAndKeys(file));
+    const auto metres = metaEvents(out, 0x58);
+    ASSERT_EQ(metres.size(), 2u);
+    EXPECT_EQ(metres[0], std::make_pair(0, hex("04021808")));
+    EXPECT_EQ(metres[1].first, 8 * 96);
+    EXPECT_EQ(metres[1].second.left(2), hex("0603"));
+
+    EXPECT_EQ(readPart(0), "1 b3 n3 5 | 1 [2_ 0_] 0 0 | [1_ 2_ 3_] [4_ 5_ 6_] | 5. [3_ 2_ 1_] | "
+                           "[1_ 2_ 3_] 5. | [b3_ n3_ 1_] 1. | 1 - - ||");
+    const Model& m = model();
+    const ScoreGridArray& g = m.ScoreGrid;
+    // The lines in D begin with bar 5 and the key cell of D; the first line names F.
+    EXPECT_EQ(g.get(m.FirstColumn, Row::KeyCell, 0).Degree, 7);
+    int inD = -1;
+    for (int l = 1; l <= m.Settings.whole(S::LastLine) && inD < 0; ++l)
+        if (g.get(m.FirstColumn, Row::KeyCell, l).Code == CellCode::KeyCell) inD = l;
+    ASSERT_GT(inD, 0);
+    EXPECT_EQ(g.get(m.FirstColumn, Row::KeyCell, inD).Degree, 4);
+    EXPECT_EQ(readLine(inD).substr(0, 13), "[1_ 2_ 3_] 5.");
+    // 6/8 from the bar line before bar 3 (its settings record), and the
+    // column after that bar line is kept clear for the new metre.
+    SettingsRecord& r = model().SettingsMarkers[2];
+    EXPECT_EQ(r.OwnSettings(), 1);
+    EXPECT_EQ(r.BeatsPerBar(), 6);
+    EXPECT_EQ(r.BeatUnit(), 8);
+    int lines = 0, c = m.FirstNoteColumn;
+    for (; c < m.ColumnLimit && lines < 2; ++c) lines += g.get(c, Row::BarRow, 0).Code == CellCode::BarLine;
+    EXPECT_EQ(g.get(c, Row::Melody, 0).Code, 0) << "column " << c;
+    EXPECT_TRUE(isNoteCode(g.get(c + 1, Row::Melody, 0).Code)) << "column " << c + 1;
+}
