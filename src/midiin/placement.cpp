@@ -425,9 +425,11 @@ void buildSystemLayout(int lastVoiceIndex) {
     int used = 0;
     for (size_t k = 0; k < l.bars.size(); ++k) {
         const int w = l.bars[k].width();
-        // A key change begins a new line, which carries the new key cell.
+        // A key change begins a new line, which carries the new key cell;
+        // the line before it ends a section, kept short like the last one
+        // when it holds little.
         if (k > first && (used + w > width || keyChangesAt(k))) {
-            finish(k, false);
+            finish(k, used + w <= width);
             used = 0;
         }
         used += w;

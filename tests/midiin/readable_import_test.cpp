@@ -311,6 +311,16 @@ TEST_F(ReadableImport, MetreAndKeyChangesReadInEachBarsOwnMetreAndKey) {
     ASSERT_GT(inD, 0);
     EXPECT_EQ(g.get(m.FirstColumn, Row::KeyCell, inD).Degree, 4);
     EXPECT_EQ(readLine(inD).substr(0, 13), "[1_ 2_ 3_] 5.");
+    // The line before the new key ends a section: holding one bar, it is not
+    // spread over the width the full last line takes.
+    auto lastBarLine = [&](int l) {
+        int end = -1;
+        for (int c = m.FirstNoteColumn; c < m.ColumnLimit; ++c)
+            if (IsSpecialCode(g.get(c, Row::BarRow, l).Code)) end = c;
+        return end;
+    };
+    EXPECT_EQ(readLine(inD - 1), "5. [3_ 2_ 1_] |");
+    EXPECT_LT(lastBarLine(inD - 1) * 2, lastBarLine(inD));
     // 6/8 from the bar line before bar 3 (its settings record), and the
     // column after that bar line is kept clear for the new metre.
     SettingsRecord& r = model().SettingsMarkers[2];
