@@ -11,6 +11,7 @@
 #include "platform/prompts.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace lumi {
 
@@ -27,7 +28,137 @@ int quartersOfMetre(int top, int bottom) {
     if (top <= 0 || bottom <= 0) return 0;
     if ((top * 4) % bottom != 0) return 0;
     const int q = top * 4 / bottom;
-    return (q >= 2 && q <= 4) ? q : 0;
+    // 12/8 makes bars of six quarters.
+    return (q >= 2 && q <= 4) || (q == 6 && bottom == 8) ? q : 0;
+}
+
+// The key code of a key signature's sharps (above 0) or flats.
+int keyCodeOfSharpsFlats(int sf) { return (((7 * sf) % 12 + 12) % 12 + 2) % 12; }
+
+// The fewest sharps or flats that write a key code.
+int signatureSize(int keyCode) {
+    int best = 8;
+    for (int sf = -7; sf <= 7; ++sf)
+        if (keyCodeOfSharpsFlats(sf) == keyCode) best = std::min(best, std::abs(sf));
+    return best;
+}
+
+// A tick of the file on the sixteenth grid of the normalised tracks (as
+// the tracks' own events are snapped), after the chosen start offset.
+int64_t scoreTick(int64_t fileTick) {
+    const MidiImportState& s = midiImport();
+    const double grid = s.TicksPerQuarter / 4.0;
+    const int64_t snapped = grid > 0 ? static_cast<int64_t>(std::llround(std::floor(fileTick / grid + 0.5) * grid)) : fileTick;
+    return snapped + static_cast<int64_t>(s.options.ImportStartBeat) * s.TicksPerQuarter;
+}
+
+// Meta events of all tracks by tick; of those at one tick, the last read last.
+std::vector<MidiImportState::MetaAt> inTickOrder(std::vector<MidiImportState::MetaAt> v) {
+    std::stable_sort(v.begin(), v.end(), [](const auto& a, const auto& b) { return a.tick < b.tick; });
+    return v;
+}
+
+// The first note-on of the tracks, in the file's ticks; -1 without one.
+int64_t firstNoteTick(const std::vector<int>& tracks) {
+    const MidiImportState& s = midiImport();
+    int64_t first = -1;
+    for (int t : tracks) {
+        EventNode* head = s.TrackHeads[static_cast<size_t>(t)];
+        int64_t tick = head->时间;
+        for (EventNode* n = head->下节点; n != head; n = n->下节点) {
+            if (n->类别 == 1) {
+                if (first < 0 || tick < first) first = tick;
+                break;
+            }
+            tick += n->时间;
+        }
+    }
+    return first;
+}
+
+// The bars of the normalised tracks: the opening metre from the start, each
+// later time signature from its tick on (the bar it interrupts ends there,
+// so every bar begins on the file's downbeat); the tempo in force at the
+// first note, then each later tempo from the bar it falls in.
+void BuildBarMap(int64_t end, int64_t firstNote) {
+    MidiImportState& s = midiImport();
+    s.Bars.clear();
+    const int32_t d = s.TicksPerQuarter;
+    if (d <= 0 || s.ImportBarBeats <= 0) return;
+    struct Metre {
+        int64_t tick;
+        int top, bottom;
+        int64_t length;  // of a whole bar, in ticks
+    };
+    std::vector<Metre> changes;
+    if (s.options.ImportMetreTop == 0 && s.MetrePresent) {
+        for (const auto& e : inTickOrder(s.MetreEvents)) {
+            if (e.tick <= s.OpeningMetreTick) continue;
+            const int q = quartersOfMetre(e.a, e.b);
+            const int plain = e.a >= 2 && e.a <= 4 ? e.a : 4;
+            // Nine eighths make bars of four and a half quarters, as at the start.
+            const Metre m = e.a == 9 && e.b == 8 && d % 4 == 0 ? Metre{scoreTick(e.tick), 9, 8, int64_t{d} / 2 * 9}
+                            : q != 0 ? Metre{scoreTick(e.tick), e.a, e.b, int64_t{q} * d}
+                                     : Metre{scoreTick(e.tick), plain, 4, int64_t{plain} * d};
+            // Of several at one tick the last read is in force.
+            if (!changes.empty() && changes.back().tick == m.tick) changes.back() = m;
+            else changes.push_back(m);
+        }
+    }
+    const SettingsArray& set = model().Settings;
+    const int64_t opening = s.ImportBarEighths > 0 ? int64_t{d} / 2 * s.ImportBarEighths : int64_t{s.ImportBarBeats} * d;
+    Metre now{0, set.whole(S::BeatsPerBar), set.whole(S::BeatUnit), opening};
+    size_t next = 0;
+    for (int64_t pos = 0; pos < end;) {
+        while (next < changes.size() && changes[next].tick <= pos) now = changes[next++];
+        int64_t length = now.length;
+        if (next < changes.size() && pos + length > changes[next].tick) length = changes[next].tick - pos;
+        s.Bars.push_back({pos, static_cast<int32_t>(length), now.top, now.bottom, 0, 0});
+        pos += length;
+    }
+    // Tempo: a chosen one for the whole piece, else the file's.
+    int tempo = 120;
+    std::vector<MidiImportState::MetaAt> later;
+    if (s.options.ImportTempoChoice != 0) {
+        tempo = s.options.ImportTempoChoice;
+    } else {
+        for (const auto& e : inTickOrder(s.TempoEvents)) {
+            if (e.tick <= std::max<int64_t>(firstNote, 0)) tempo = e.a;
+            else later.push_back(e);
+        }
+    }
+    // Each bar takes the last tempo that falls in it, or keeps the one before.
+    std::vector<int> fallsIn(s.Bars.size(), 0);
+    for (const auto& e : later) {
+        const int64_t at = scoreTick(e.tick);
+        auto it = std::upper_bound(s.Bars.begin(), s.Bars.end(), at, [](int64_t t, const auto& b) { return t < b.start; });
+        if (it != s.Bars.begin()) fallsIn[static_cast<size_t>(it - s.Bars.begin()) - 1] = e.a;
+    }
+    for (size_t k = 0; k < s.Bars.size(); ++k) {
+        if (fallsIn[k] != 0) tempo = fallsIn[k];
+        s.Bars[k].tempo = tempo;
+    }
+}
+
+// The key of each bar: the opening key, then each later key signature of
+// the file from the first bar line at or after it.
+void SetBarKeys(int openingKey) {
+    MidiImportState& s = midiImport();
+    for (auto& b : s.Bars) b.key = openingKey;
+    if (s.options.KeyChosen != 0 || s.KeyEvents.empty()) return;
+    const int64_t opening = s.OpeningKeyTick;
+    std::vector<int> from(s.Bars.size(), -1);
+    for (const auto& e : inTickOrder(s.KeyEvents)) {
+        if (e.tick <= opening) continue;
+        const int64_t at = scoreTick(e.tick);
+        auto it = std::lower_bound(s.Bars.begin(), s.Bars.end(), at, [](const auto& b, int64_t t) { return b.start < t; });
+        if (it != s.Bars.end()) from[static_cast<size_t>(it - s.Bars.begin())] = keyCodeOfSharpsFlats(e.a);
+    }
+    int key = openingKey;
+    for (size_t k = 0; k < s.Bars.size(); ++k) {
+        if (from[k] >= 0) key = from[k];
+        s.Bars[k].key = key;
+    }
 }
 
 void setMetre(int top, int bottom, int barBeats) {
@@ -37,6 +168,7 @@ void setMetre(int top, int bottom, int barBeats) {
     m.SettingsMarkers[0].BeatsPerBar() = top;
     m.SettingsMarkers[0].BeatUnit() = bottom;
     midiImport().ImportBarBeats = barBeats;
+    midiImport().ImportBarEighths = 0;
 }
 
 }  // namespace
@@ -73,6 +205,12 @@ void ApplyFileMetre() {
         return;
     }
     const int q = s.ImportInfo.MetreTop;
+    // 9/8: bars of nine eighths, which the layout sets like bars of four.
+    if (s.FileMetreTop == 9 && s.FileMetreBottom == 8 && s.TicksPerQuarter % 4 == 0) {
+        setMetre(9, 8, 4);
+        midiImport().ImportBarEighths = 9;
+        return;
+    }
     if (quartersOfMetre(s.FileMetreTop, s.FileMetreBottom) == q)
         setMetre(s.FileMetreTop, s.FileMetreBottom, q);
     else
@@ -102,6 +240,7 @@ void AnalyseMidiTracks(int trackCount) {
     // parts: a stray huge delta time cannot make millions of tied pieces.
     const int systems = (kLastLineMax + 1) / std::max<int>(1, static_cast<int>(tracks.size())) + 1;
     const int barsPerSystem = s.ImportBarBeats == 2 ? 6 : s.ImportBarBeats == 3 ? 4 : 3;
+    const int64_t first = firstNoteTick(tracks);
     for (int t : tracks) {
         SnapTrackToGrid(t);
         EndOverlappedNotes(t);
@@ -110,6 +249,10 @@ void AnalyseMidiTracks(int trackCount) {
     }
     InsertStartOffset(tracks);
     PadTrackEnds(tracks);
+    int64_t end = 0;
+    if (!tracks.empty())
+        for (EventNode* n : ringEvents(s.TrackHeads[static_cast<size_t>(tracks.front())])) end += n->时间;
+    BuildBarMap(end, first);
     for (int t : tracks) NormaliseTrack(t);
 }
 
@@ -184,7 +327,9 @@ int GuessImportKey() {
         int score = 0;
         if (head)
             for (EventNode* n = head->下节点; n != head && score <= 100; n = n->下节点) score += AccidentalOf(n->音高);
-        if (bestScore < 0 || score < bestScore) {
+        // Of keys that fit the notes alike, the one with fewer sharps or
+        // flats: a tune in A minor with its G sharps is in C, not in G.
+        if (bestScore < 0 || score < bestScore || (score == bestScore && signatureSize(k) < signatureSize(best))) {
             bestScore = score;
             best = k;
         }
@@ -197,10 +342,12 @@ void ApplyMidiImportSettings(int lastVoiceIndex) {
     Model& m = model();
     m.Settings[S::VoiceCount] = static_cast<float>(lastVoiceIndex + 1);
     services().XXSZ_Click();
-    // The picked tempo, else the file's first; a file without one plays at
-    // the Standard MIDI File default of 120.
+    // The picked tempo, else the file's tempo in force at the first note; a
+    // file without one plays at the Standard MIDI File default of 120.
     int tempo = 120;
-    if (s.options.ImportTempoChoice != 0)
+    if (!s.Bars.empty())
+        tempo = s.Bars.front().tempo;
+    else if (s.options.ImportTempoChoice != 0)
         tempo = s.options.ImportTempoChoice;
     else if (s.TempoPresent && s.ImportInfo.Tempos[0] != 0)
         tempo = s.ImportInfo.Tempos[0];
@@ -223,7 +370,46 @@ void ApplyMidiImportSettings(int lastVoiceIndex) {
         key.Degree = static_cast<uint8_t>(s.ImportKey);
         m.KeyOffsets[j] = s.ImportKey - 2;
     }
+    SetBarKeys(s.ImportKey);
     BuildScaleTable();
+}
+
+// The metre and tempo changes of the file, written as a user's change at a
+// bar line writes them: the settings record of the bar line's marker holds
+// the settings in force from there on.  A metre change is then shown on the
+// page where it happens.
+void WriteImportChanges() {
+    MidiImportState& s = midiImport();
+    Model& m = model();
+    if (s.Bars.size() < 2) return;
+    // The markers are the bar-row signs of each system's last line, numbered
+    // in reading order from 1 (record 0 is the score's start).
+    const int voices = std::max(1, m.Settings.whole(S::VoiceCount));
+    const ScoreGridArray& g = m.ScoreGrid;
+    int markers = 0;
+    const int lastLine = std::min(m.Settings.whole(S::LastLine), g.lastLine());
+    for (int j = voices - 1; j <= lastLine; j += voices)
+        for (int c = m.FirstColumn; c < m.ColumnLimit; ++c)
+            if (g.contains(c, Row::BarRow, j) && g.code(c, Row::FillCounter, j) != 0 && isMarkerCode(g.code(c, Row::BarRow, j)))
+                ++markers;
+    bool metreChanged = false;
+    for (size_t b = 1; b < s.Bars.size(); ++b) {
+        const auto& now = s.Bars[b];
+        const auto& before = s.Bars[b - 1];
+        if (now.top == before.top && now.bottom == before.bottom && now.tempo == before.tempo) continue;
+        // Bar b begins after the b-th bar line, whose marker is number b.
+        const int k = static_cast<int>(b);
+        if (k > markers || k > kMarkerLast) break;
+        SettingsRecord& r = m.SettingsMarkers[k];
+        r = m.SettingsMarkers[0];
+        r.OwnSettings() = 1;
+        r.LinkedRecord() = 0;
+        r.BeatsPerBar() = now.top;
+        r.BeatUnit() = now.bottom;
+        r.Tempo() = now.tempo;
+        if (now.top != s.Bars.front().top || now.bottom != s.Bars.front().bottom) metreChanged = true;
+    }
+    if (metreChanged) m.Settings[S::MetreChangeSwitch] = 1;
 }
 
 void ConvertMidiTracks(int trackCount) {
@@ -238,6 +424,7 @@ void ConvertMidiTracks(int trackCount) {
         return;
     }
     PlaceMidiVoices(s.LastVoiceIndex);
+    WriteImportChanges();
 }
 
 }  // namespace lumi

@@ -87,21 +87,6 @@ void growFor(int displayRow) {
     BuildLineMaps();
 }
 
-// The chord arrangement undoes the last edit when the given band repeats
-// another band's note; the converter records no undo step of its own, so
-// that undo would take back an unrelated edit.
-bool repeatsAnotherBand(int c, int band, int l) {
-    const ScoreGridArray& g = model().ScoreGrid;
-    if (!g.contains(c, band - 1, l)) return false;
-    const ScoreCell& n = g.get(c, band, l);
-    if (n.Degree == 0) return false;
-    for (int b : {23, 17, 11, 5, -1}) {
-        if (b == band) continue;
-        if (g.get(c, b, l).Degree == n.Degree && g.code(c, b - 1, l) == g.code(c, band - 1, l)) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 ConverterState& converterState() { return store(); }
@@ -197,7 +182,8 @@ void 确定上音群(int32_t 起始, int32_t 和弦总数目, int32_t Y与初始
         if (whole(S::AutoGroupOff) == 0) AutoGroupNotes(c, band, l);
         services().Drawwn(c);
     } else if (!provisional && band != kFirstBand) {
-        if (!repeatsAnotherBand(c, band, l)) 多音符整理(c, band, l);
+        // The converter opens no undo step: a repeated pitch loses only its own band.
+        if (多音符整理(c, band, l, RepeatedNote::DropNote)) m.ScoreGrid(c, Row::FillCounter, l).Code -= 1;
         services().Drawwn(0);
     } else {
         services().Drawwn(0);

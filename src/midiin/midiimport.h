@@ -88,6 +88,29 @@ struct MidiImportState {
     int32_t FileMetreTop = 0, FileMetreBottom = 0;
     bool TempoPresent = false;
     bool MetrePresent = false;
+    // Every tempo (a: quarter notes a minute), time signature (a/b) and key
+    // signature (a: sharps, or flats below 0) of the file with the tick it
+    // stands at, in the order read (track by track).
+    struct MetaAt {
+        int64_t tick;
+        int a, b;
+    };
+    std::vector<MetaAt> TempoEvents, MetreEvents, KeyEvents;
+    // The tick of the time and key signatures the score opens with.
+    int64_t OpeningMetreTick = 0, OpeningKeyTick = -1;
+    // The bars of the score as the conversion lays them out, in the ticks
+    // of the normalised tracks: the first tick and the length of each, its
+    // metre, tempo and key.  Empty until the conversion makes them.
+    struct BarAt {
+        int64_t start;
+        int32_t length;
+        int top, bottom, tempo, key;
+    };
+    std::vector<BarAt> Bars;
+    // The length of the bar the normalisation works on; 0: ImportBarBeats quarter notes.
+    int32_t BarTicksNow = 0;
+    // The number of that bar (its metre gives the beat); -1: none, the opening metre.
+    int64_t BarNow = -1;
 
     MidiImportOptions options;
     // Tracks (counted from 1 in file order) the user named as the voices, in
@@ -97,6 +120,9 @@ struct MidiImportState {
     std::vector<int> VoiceSourceTracks;
 
     int32_t ImportBarBeats = 0;
+    // A bar of this many eighths where it holds no whole number of quarters
+    // (9/8: four and a half); 0: ImportBarBeats quarters.
+    int32_t ImportBarEighths = 0;
     int32_t LastVoiceIndex = -1;
     std::array<int32_t, 101> VoiceTimePos{};
     std::array<int32_t, 128> ScaleTable{};
@@ -225,6 +251,16 @@ void DropEmptyRests(int t);
 void AbsorbRestsAfterShortNotes(int t);
 void SplitAtBarLines(int t);
 void SplitLongRests(int t);
+// Cuts every rest at the beats it crosses, into plain values a reader counts.
+void SplitRestsAtBeats(int t);
+// The beat the import groups by: a quarter, or a dotted quarter in 6/8, 9/8 and 12/8.
+int32_t ImportBeatTicks();
+// The beat of bar k of the conversion's bars (past them, of the last one).
+int32_t ImportBeatTicksOfBar(size_t k);
+// Cuts a note the score has no value for (a whole bar of 9/8) into tied
+// pieces it writes.
+void TieUnwritableNotes(int t);
+bool ImportCompoundMetre();
 void MarkBarEnds(int t);
 void MarkBeamGroups(int t);
 int StandardLengthOf(int32_t t);

@@ -4,6 +4,7 @@
 // to the note values the score can write, bar ends and beam groups marked.
 #include "midiimport.h"
 
+#include "model/model.h"
 #include "platform/vbnum.h"
 
 #include <algorithm>
@@ -23,7 +24,62 @@ EventNode* headOf(int t) {
 }
 
 double D() { return midiImport().TicksPerQuarter; }
-int32_t barTicks() { return midiImport().TicksPerQuarter * midiImport().ImportBarBeats; }
+// The bar of the metre the score opens with.
+int32_t openingBarTicks() {
+    const MidiImportState& s = midiImport();
+    if (s.ImportBarEighths > 0) return s.TicksPerQuarter / 2 * s.ImportBarEighths;
+    return s.TicksPerQuarter * s.ImportBarBeats;
+}
+
+int32_t barTicks() {
+    const MidiImportState& s = midiImport();
+    return s.BarTicksNow > 0 ? s.BarTicksNow : openingBarTicks();
+}
+
+// The length of bar k: the conversion's bars, after them bars of the metre
+// in force at the end.
+int32_t barLength(size_t k) {
+    const MidiImportState& s = midiImport();
+    if (s.Bars.empty()) return openingBarTicks();
+    return k < s.Bars.size() ? s.Bars[k].length : s.Bars.back().length;
+}
+
+// The bar being worked on sets the bar length the note values are snapped
+// to and the beat they are counted in.
+struct BarInWork {
+    explicit BarInWork(size_t k) {
+        midiImport().BarTicksNow = barLength(k);
+        midiImport().BarNow = static_cast<int64_t>(k);
+    }
+    ~BarInWork() {
+        midiImport().BarTicksNow = 0;
+        midiImport().BarNow = -1;
+    }
+};
+
+// The bar a tick of the normalised track falls in: its number and first tick.
+struct BarSpan {
+    size_t k;
+    int64_t start, length;
+};
+BarSpan barOfTick(int64_t tick) {
+    const MidiImportState& s = midiImport();
+    if (s.Bars.empty()) {
+        const int64_t bar = std::max<int64_t>(1, openingBarTicks());
+        const int64_t k = std::max<int64_t>(0, tick) / bar;
+        return {static_cast<size_t>(k), k * bar, bar};
+    }
+    const auto& last = s.Bars.back();
+    const int64_t lastEnd = last.start + last.length;
+    if (tick >= lastEnd) {
+        const int64_t len = std::max<int32_t>(1, last.length);
+        const int64_t past = (tick - lastEnd) / len;
+        return {s.Bars.size() + static_cast<size_t>(past), lastEnd + past * len, len};
+    }
+    auto it = std::upper_bound(s.Bars.begin(), s.Bars.end(), tick, [](int64_t t, const auto& b) { return t < b.start; });
+    if (it != s.Bars.begin()) --it;
+    return {static_cast<size_t>(it - s.Bars.begin()), it->start, it->length};
+}
 
 // Unlinks a node and returns the one before it, where a walk goes on.
 EventNode* removeNode(EventNode* n) {
@@ -61,38 +117,73 @@ void AppendEventCopy(int32_t length) {
 // starts a tie, a piece that already continued one becomes a middle piece.
 uint8_t tieOfCutPiece(uint8_t tie) { return (tie == 2 || tie == 3) ? 3 : 1; }
 
-// A note takes over the silence after it only when that silence is the
-// usual shortening of a played note (at most a quarter of the whole); a
-// longer one is a rest of its own, as a score exported with rests writes it.
-bool shortGap(int64_t gap, int64_t whole) { return gap * 4 <= whole; }
+// The part of a node's length past the note value it is cut to, as a node
+// of its own after it: a rest after a note or rest, or the next tied piece
+// of a tied note.  So the events after it keep their onsets.
+EventNode* insertExcess(EventNode* node, int32_t excess) {
+    EventNode* x = node->插入为下一节点();
+    x->标志 = node->标志;
+    x->力度 = node->力度;
+    x->音高 = node->音高;
+    x->指令 = node->指令;
+    x->时间 = excess;
+    if (node->类别 == 1 && node->延长 != 0) {
+        x->类别 = node->类别;
+        // A tie's end piece goes on into the new one, which now ends the tie.
+        if (node->延长 == 2) {
+            node->延长 = 3;
+            x->延长 = 2;
+        } else {
+            x->延长 = 3;
+        }
+    } else {
+        x->类别 = 8;
+    }
+    return x;
+}
 
-int QuantiseBar(int n) {
+// Snaps the lengths of the bar's nodes NodeAhead(0..n) to note values and
+// returns the bar's last node.  A length is cut down to the value below it
+// and the rest of it becomes a node of its own (a rest, or a tied piece),
+// so no later event moves; only a remainder under a sixteenth, which no
+// note value writes, is carried on to the next node.
+EventNode* QuantiseBar(int n) {
     MidiImportState& s = midiImport();
     EventNode* head = s.CurrentEventNode;
     while (head->标志 != 0) head = head->下节点;
-    int64_t run = 0;
-    int32_t carry = 0;
+    std::vector<EventNode*> nodes;
     for (int i = 0; i <= n; ++i) {
         EventNode* node = NodeAhead(i);
-        if (node == head) continue;
+        if (node != head) nodes.push_back(node);
+    }
+    if (nodes.empty()) return NodeAhead(n);
+    // A track that ends inside the bar has no bar end to keep.
+    const bool barEnds = NodeAhead(n) != head;
+    const double sixteenth = D() / 4;
+    int64_t run = 0;
+    int32_t carry = 0;
+    EventNode* last = NodeAhead(n);
+    for (EventNode* node : nodes) {
         run += node->时间;
         node->时间 += carry;
         carry = DurationExcess(node->时间, run);
         node->时间 -= carry;
+        const bool isLast = node == nodes.back();
+        if (isLast && !barEnds) break;
+        // Each piece is snapped in turn until what is left is a note value.
+        while (carry > 0 && (isLast || (node->时间 > 0 && carry >= sixteenth))) {
+            node = insertExcess(node, carry);
+            if (isLast) {
+                // The bar's end is fixed: the last piece keeps what is left.
+                last = node;
+                carry = 0;
+                break;
+            }
+            carry = DurationExcess(node->时间, run);
+            node->时间 -= carry;
+        }
     }
-    EventNode* last = NodeAhead(n);
-    if (last != head && carry > 0) {
-        EventNode* x = last->插入为下一节点();
-        x->标志 = last->标志;
-        x->类别 = last->延长 != 0 ? last->类别 : 8;
-        x->延长 = x->下节点->延长 == 2 ? 3 : 0;
-        x->力度 = last->力度;
-        x->时间 = carry;
-        x->音高 = last->音高;
-        x->指令 = last->指令;
-        return 1;
-    }
-    return 0;
+    return last;
 }
 
 }  // namespace
@@ -100,8 +191,11 @@ int QuantiseBar(int n) {
 int StandardLengthOf(int32_t t) {
     const MidiImportState& s = midiImport();
     const double d = s.TicksPerQuarter;
+    // The dotted half and the whole wherever the bar holds them (in 12/8
+    // and 9/8 too), and a bar less a quarter only where it is one of them.
+    const double bar = barTicks();
     const double lengths[] = {d / 8, 3 * d / 16, d / 4, 3 * d / 8, d / 2, 3 * d / 4, d, 3 * d / 2, 2 * d,
-                              (s.ImportBarBeats - 1) * d, static_cast<double>(s.ImportBarBeats) * d};
+                              3 * d <= bar ? 3 * d : 0, 4 * d <= bar ? 4 * d : 0, bar <= 4 * d ? bar - d : 0, bar};
     for (double x : lengths)
         if (x > 0 && t == x) return t;
     return 0;
@@ -110,12 +204,16 @@ int StandardLengthOf(int32_t t) {
 int32_t DurationExcess(int32_t t, int64_t run) {
     const MidiImportState& s = midiImport();
     const double d = s.TicksPerQuarter;
-    const double bar = static_cast<double>(s.ImportBarBeats) * d;
-    const double beforeBar = (s.ImportBarBeats - 1) * d;
+    const double bar = barTicks();
+    const double beforeBar = bar - d;
     double b;
     if (t >= bar) b = bar;
-    // In a bar of one quarter there is no "bar less a quarter".
-    else if (beforeBar > 0 && t >= beforeBar) b = beforeBar;
+    // "A bar less a quarter" is a value of its own only where the score has
+    // one for it (the dotted half of 4/4); in 2/4 it would cut a dotted
+    // quarter to a quarter, and in 12/8 there is no note of five quarters.
+    else if (beforeBar >= 2 * d && beforeBar <= 3 * d && t >= beforeBar) b = beforeBar;
+    else if (bar > 4 * d && t >= 4 * d) b = 4 * d;
+    else if (bar > 3 * d && t >= 3 * d) b = 3 * d;
     else if (t >= 2 * d) b = 2 * d;
     else if (t >= 3 * d / 2) b = toInt32(3 * d / 2);
     else if (t >= d) b = d;
@@ -303,6 +401,15 @@ void DropControlEvents(int t) {
     }
 }
 
+namespace {
+
+// A note takes over the silence after it when the note sounded for at least
+// half of the whole (a detached or staccato note written as its value); a
+// longer silence is a rest of its own, which a reader counts beat by beat.
+bool silenceOfTheNote(int64_t gap, int64_t whole) { return gap * 2 <= whole; }
+
+}  // namespace
+
 void MergeNoteOffs(int t) {
     EventNode* head = headOf(t);
     if (!head) return;
@@ -314,7 +421,7 @@ void MergeNoteOffs(int t) {
                            c->音高 == p->音高 && p != head;
         if (caseA) {
             const int32_t sum = p->时间 + c->时间;
-            if (StandardLengthOf(sum) != 0 && (p->类别 != 1 || shortGap(c->时间, sum))) {
+            if (StandardLengthOf(sum) != 0 && (p->类别 != 1 || silenceOfTheNote(c->时间, sum))) {
                 p->时间 = sum;
                 p->标志 = 2;
                 c->删除本节点();
@@ -332,7 +439,7 @@ void MergeNoteOffs(int t) {
                 if (q->类别 == 8 && q->时间 != 0) break;
                 if (q->类别 != 1 || q->时间 == 0) continue;
                 const int32_t sum = c->时间 + q->时间;
-                if (StandardLengthOf(sum) != 0 && shortGap(c->时间, sum)) {
+                if (StandardLengthOf(sum) != 0 && silenceOfTheNote(c->时间, sum)) {
                     q->时间 = sum;
                     q->标志 = 2;
                     p->删除本节点();
@@ -413,11 +520,14 @@ void AbsorbRestsAfterShortNotes(int t) {
 void SplitAtBarLines(int t) {
     MidiImportState& s = midiImport();
     EventNode* head = headOf(t);
-    const int32_t bar = barTicks();
-    if (!head || bar <= 0) return;
+    if (!head || barTicks() <= 0) return;
     const double d = D();
     EventNode* c = head->下节点;
-    while (c != head) {
+    // Each turn of the loop ends one bar; bars may differ in length.
+    for (size_t k = 0; c != head; ++k) {
+        const BarInWork inWork(k);
+        const int32_t bar = barTicks();
+        if (bar <= 0) return;
         int64_t sum = c->时间;
         if (sum >= bar) {
             if (sum > bar) {
@@ -439,8 +549,7 @@ void SplitAtBarLines(int t) {
         for (int i = 1;; ++i) {
             EventNode* x = NodeAhead(i);
             if (i > 128 || x == head) {
-                const int inserted = QuantiseBar(i);
-                c = NodeAhead(i + inserted);
+                c = QuantiseBar(i);
                 finished = true;
                 break;
             }
@@ -463,8 +572,7 @@ void SplitAtBarLines(int t) {
                 }
                 CopyEventToNext(x);
             }
-            const int inserted = QuantiseBar(i);
-            c = NodeAhead(i + inserted);
+            c = QuantiseBar(i);
             break;
         }
         if (finished) return;
@@ -472,12 +580,111 @@ void SplitAtBarLines(int t) {
     }
 }
 
+namespace {
+
+// Six, nine or twelve eighths: the beat is a dotted quarter.
+bool compoundMetre(int top, int unit) { return unit == 8 && top >= 6 && top % 3 == 0; }
+
+// The opening metre, as long as the bar the import cuts really holds those
+// eighths.
+bool openingCompound() {
+    const SettingsArray& set = model().Settings;
+    const int top = set.whole(S::BeatsPerBar), unit = set.whole(S::BeatUnit);
+    if (!compoundMetre(top, unit)) return false;
+    const MidiImportState& s = midiImport();
+    return (s.ImportBarEighths > 0 ? s.ImportBarEighths : s.ImportBarBeats * 2) == top;
+}
+
+// Bar k's own metre: the conversion's bars carry the metre each is cut in.
+bool compoundBar(size_t k) {
+    const MidiImportState& s = midiImport();
+    if (s.Bars.empty()) return openingCompound();
+    const auto& b = s.Bars[std::min(k, s.Bars.size() - 1)];
+    return compoundMetre(b.top, b.bottom);
+}
+
+// A bar of nine eighths, whose whole bar no single value writes.
+bool nineEighthsBar(size_t k) {
+    const MidiImportState& s = midiImport();
+    if (s.Bars.empty()) return s.ImportBarEighths > 0;
+    const auto& b = s.Bars[std::min(k, s.Bars.size() - 1)];
+    return b.top == 9 && b.bottom == 8;
+}
+
+}  // namespace
+
+int32_t ImportBeatTicksOfBar(size_t k) {
+    const int32_t d = midiImport().TicksPerQuarter;
+    return compoundBar(k) && d % 2 == 0 ? d / 2 * 3 : d;
+}
+
+int32_t ImportBeatTicks() {
+    const MidiImportState& s = midiImport();
+    if (s.BarNow >= 0) return ImportBeatTicksOfBar(static_cast<size_t>(s.BarNow));
+    const int32_t d = s.TicksPerQuarter;
+    return ImportCompoundMetre() && d % 2 == 0 ? d / 2 * 3 : d;
+}
+
+bool ImportCompoundMetre() {
+    const MidiImportState& s = midiImport();
+    return s.BarNow >= 0 ? compoundBar(static_cast<size_t>(s.BarNow)) : openingCompound();
+}
+
+void SplitRestsAtBeats(int t) {
+    MidiImportState& s = midiImport();
+    EventNode* head = headOf(t);
+    const int32_t d = s.TicksPerQuarter;
+    if (!head || d <= 0 || d % 4 != 0) return;
+    const int32_t sixteenth = d / 4;
+    int64_t at = 0;  // the rest's start in ticks
+    for (EventNode* c = head->下节点; c != head; c = c->下节点) {
+        const int64_t from = at;
+        at += c->时间;
+        if (c->类别 != 8 || c->时间 <= 0 || from % sixteenth != 0 || c->时间 % sixteenth != 0) continue;
+        // A reader counts a silence beat by beat: each beat's share of the
+        // rest is written on its own, and inside a beat as the plain values
+        // that start where an eighth or a beat starts, never a dotted rest
+        // whose dot could be read as a note's.
+        int64_t p = from / sixteenth;
+        const int64_t end = at / sixteenth;
+        std::vector<int32_t> pieces;
+        while (p < end) {
+            // Beats count from the start of the bar the piece is in, in its metre.
+            const BarSpan bar = barOfTick(p * sixteenth);
+            const int64_t beat = ImportBeatTicksOfBar(bar.k) / sixteenth;  // in sixteenths
+            const bool compound = beat == 6;
+            const int64_t barFrom = bar.start / sixteenth, barTo = (bar.start + bar.length) / sixteenth;
+            const int64_t inBeat = (p - barFrom) % beat;
+            const int64_t left = std::min<int64_t>({end - p, beat - inBeat, std::max<int64_t>(1, barTo - p)});
+            int64_t piece = 1;
+            if (inBeat == 0 && left >= 4) piece = 4;
+            else if (compound && inBeat % 2 == 0 && left >= 4) piece = 4;
+            else if (inBeat % 2 == 0 && left >= 2) piece = 2;
+            pieces.push_back(static_cast<int32_t>(piece * sixteenth));
+            p += piece;
+        }
+        if (pieces.size() < 2) continue;
+        c->时间 = pieces[0];
+        s.CurrentEventNode = c;
+        for (size_t i = 1; i < pieces.size(); ++i) {
+            c->插入为下一节点();
+            AppendEventCopy(pieces[i]);
+            c = c->下节点;
+            s.CurrentEventNode = c;
+        }
+    }
+}
+
 void SplitLongRests(int t) {
     MidiImportState& s = midiImport();
     EventNode* head = headOf(t);
     if (!head) return;
-    const int32_t d = s.TicksPerQuarter;
+    int64_t at = 0;
     for (EventNode* c = head->下节点; c != head; c = c->下节点) {
+        const int64_t from = at;
+        at += c->时间;
+        // A dotted-quarter beat keeps its rests whole as well.
+        const int32_t d = ImportBeatTicksOfBar(barOfTick(from).k);
         if (c->类别 != 8 || c->时间 <= d) continue;
         int32_t e = c->时间;
         s.CurrentEventNode = c;
@@ -490,14 +697,54 @@ void SplitLongRests(int t) {
     }
 }
 
+void TieUnwritableNotes(int t) {
+    MidiImportState& s = midiImport();
+    EventNode* head = headOf(t);
+    const int32_t d = s.TicksPerQuarter;
+    if (!head || d <= 0 || d % 4 != 0) return;
+    // The values a note is written in; it is cut into whole dotted-quarter
+    // beats first, longest first, so that every piece starts on a beat.
+    const int32_t written[] = {6 * d, 4 * d, 3 * d, 2 * d, d / 2 * 3, d, d / 4 * 3, d / 2, d / 4};
+    const int32_t values[] = {6 * d, 3 * d, d / 2 * 3, d, d / 4 * 3, d / 2, d / 4};
+    auto writable = [&](int32_t x) { return std::find(std::begin(written), std::end(written), x) != std::end(written); };
+    int64_t at = 0;
+    for (EventNode* c = head->下节点; c != head; c = c->下节点) {
+        const int64_t from = at;
+        at += c->时间;
+        if (c->类别 != 1 || c->时间 <= d / 4 || writable(c->时间) || !nineEighthsBar(barOfTick(from).k)) continue;
+        const uint8_t tie = c->延长;
+        int32_t left = c->时间;
+        const auto first = std::find_if(std::begin(values), std::end(values), [&](int32_t x) { return x < left; });
+        if (first == std::end(values)) continue;
+        c->时间 = *first;
+        c->延长 = tieOfCutPiece(tie);
+        left -= *first;
+        while (left > 0) {
+            const auto piece = std::find_if(std::begin(values), std::end(values), [&](int32_t x) { return x <= left; });
+            const int32_t len = piece == std::end(values) ? left : *piece;
+            EventNode* n = c->插入为下一节点();
+            CopyEventToNext(c);
+            n->标志 = 1;
+            n->时间 = len;
+            left -= len;
+            // The last piece ends the tie, or goes on into the note it went on into.
+            n->延长 = left > 0 || tie == 1 || tie == 3 ? 3 : 2;
+            c = n;
+        }
+    }
+}
+
 void MarkBarEnds(int t) {
     EventNode* head = headOf(t);
-    const int64_t bar = barTicks();
-    if (!head || bar <= 0) return;
+    if (!head || barTicks() <= 0) return;
     int64_t sum = 0;
+    // The end of bar k; leading nodes of length 0 end "bar -1" at tick 0.
+    size_t k = 0;
+    int64_t end = barLength(0);
     for (EventNode* n = head->下节点; n != head; n = n->下节点) {
         sum += n->时间;
-        if (sum % bar == 0) n->后小节线 = 1;
+        while (sum > end) end += barLength(++k);
+        if (sum == 0 || sum == end) n->后小节线 = 1;
     }
 }
 
@@ -505,18 +752,35 @@ void MarkBeamGroups(int t) {
     EventNode* head = headOf(t);
     const int64_t d = midiImport().TicksPerQuarter;
     if (!head || d <= 0) return;
-    int64_t pos = 0, prevPos = 0, total = 0;
+    // The underlines of a beat join: its notes and rests shorter than a
+    // quarter that lie wholly inside it, one after the other, form a group;
+    // a longer value, a tied note or the beat's end closes it, so two beats'
+    // lines never run into one (in 6/8 the eighths of a dotted-quarter beat
+    // join in threes).
+    std::vector<EventNode*> group;
+    int64_t groupBeat = -1;
+    auto close = [&] {
+        if (group.size() >= 2)
+            for (size_t i = 0; i < group.size(); ++i) group[i]->组合 = i == 0 ? 1 : i + 1 == group.size() ? 2 : 3;
+        group.clear();
+    };
+    int64_t at = 0;
     for (EventNode* n = head->下节点; n != head; n = n->下节点) {
-        pos += n->时间;
-        total += n->时间;
-        if (n->延长 == 0) {
-            if (prevPos == 0 && pos < d) n->组合 = 1;
-            if (prevPos != 0 && pos < d) n->组合 = 3;
-            if (prevPos != 0 && pos == d) n->组合 = 2;
-        }
-        if (total % d == 0) pos = 0;
-        prevPos = pos;
+        const int64_t from = at;
+        at += n->时间;
+        n->组合 = 0;
+        if (n->时间 == 0) continue;  // a chord's note: its last note speaks for it
+        // The beat the node starts in, counted from its bar's start in the bar's metre.
+        const BarSpan bar = barOfTick(from);
+        const int64_t beat = ImportBeatTicksOfBar(bar.k);
+        const int64_t b = bar.start + (from - bar.start) / beat * beat;
+        const bool joins = n->时间 < d && n->延长 == 0 && at <= b + beat && (n->类别 == 1 || n->类别 == 8);
+        if (!joins || b != groupBeat) close();
+        if (!joins) continue;
+        groupBeat = b;
+        group.push_back(n);
     }
+    close();
 }
 
 void NormaliseTrack(int t) {
@@ -527,8 +791,10 @@ void NormaliseTrack(int t) {
     AbsorbNoteOffs(t);
     DropEmptyRests(t);
     AbsorbRestsAfterShortNotes(t);
+    SplitRestsAtBeats(t);
     SplitAtBarLines(t);
     SplitLongRests(t);
+    TieUnwritableNotes(t);
     MarkBarEnds(t);
     MarkBeamGroups(t);
 }

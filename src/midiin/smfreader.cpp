@@ -64,6 +64,7 @@ public:
             uint32_t delta = 0;
             if (!ReadVarLen(b_, pos_, end_, delta)) return false;
             s.CurrentEventNode->时间 = static_cast<int32_t>(delta);
+            tick_ += delta;
             if (pos_ >= end_) return false;
             const uint8_t first = byteAt(b_, pos_);
             if (first & 0x80) {
@@ -171,17 +172,23 @@ private:
             if (s.TempoCount < 100) ++s.TempoCount;
             s.ImportInfo.Tempos[static_cast<size_t>(s.TempoCount)] = static_cast<uint8_t>(bpm);
             s.TempoPresent = true;
+            s.TempoEvents.push_back({tick_, bpm, 0});
         } else if (type == 0x58 && len >= 2) {
             const int nn = byteAt(b_, at);
             const int dd = byteAt(b_, at + 1);
             const int denominator = dd <= 6 ? (1 << dd) : 0;
+            if (nn > 0 && denominator > 0) s.MetreEvents.push_back({tick_, nn, denominator});
+            // The score opens with the metre in force at the start; the later
+            // ones are metre changes, which the conversion places at their bars.
+            if (s.MetrePresent && tick_ > s.OpeningMetreTick) return true;
+            s.OpeningMetreTick = tick_;
             s.FileMetreTop = nn;
             s.FileMetreBottom = denominator;
             s.MetrePresent = nn > 0 && denominator > 0;
             // The bar length counts in quarter notes: 6/8 makes bars of three.
             const int quarters4 = nn * 4;
-            if (denominator > 0 && quarters4 % denominator == 0 && quarters4 / denominator >= 2 &&
-                quarters4 / denominator <= 4) {
+            if (denominator > 0 && quarters4 % denominator == 0 &&
+                ((quarters4 / denominator >= 2 && quarters4 / denominator <= 4) || (nn == 12 && denominator == 8))) {
                 s.ImportInfo.MetreTop = static_cast<uint8_t>(quarters4 / denominator);
             } else {
                 s.ImportInfo.MetreTop = static_cast<uint8_t>(nn >= 2 && nn <= 4 ? nn : 4);
@@ -189,9 +196,20 @@ private:
             s.ImportInfo.MetreBottom = 4;
         } else if (type == 0x59 && len >= 1) {
             const int sf = static_cast<int8_t>(byteAt(b_, at));
-            // No sharps or flats is what most files carry when no one chose a key,
-            // so it says nothing; the key is then read from the notes.
-            if (sf != 0 && sf >= -7 && sf <= 7) {
+            if (sf < -7 || sf > 7) return true;
+            s.KeyEvents.push_back({tick_, sf, 0});
+            // The key in force at the start opens the score; later ones are
+            // key changes.  No sharps or flats is what most files carry when
+            // no one chose a key, so at the start it says nothing: the key is
+            // then read from the notes (where C wins when it fits them as well).
+            if (s.OpeningKeyTick >= 0 && tick_ > s.OpeningKeyTick) return true;
+            if (s.OpeningKeyTick >= 0 && tick_ < s.OpeningKeyTick) {
+                // A track read later opens earlier.
+                s.ImportInfo.KeyCode = 2;
+                s.ImportInfo.KeyPresent = 0;
+            }
+            s.OpeningKeyTick = tick_;
+            if (sf != 0) {
                 s.ImportInfo.KeyCode = SharpsFlatsToKeyText(sf, 0);
                 s.ImportInfo.KeyPresent = 1;
             }
@@ -204,6 +222,7 @@ private:
     qsizetype pos_, end_;
     uint8_t running_ = 0;
     bool endOfTrack_ = false;
+    int64_t tick_ = 0;  // of the event being read, from the track's start
     int& d1_ = lastData1;
     int& d2_ = lastData2;
 };

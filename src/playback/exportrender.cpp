@@ -288,6 +288,16 @@ void closingNoteOff(int t) {
     AppendDelta(t, 0);
 }
 
+// The metre the file has declared so far: the opening one (the first
+// track's time signature), then each change the walk wrote.
+struct DeclaredMetre {
+    float beats = 0, unit = 0;
+};
+DeclaredMetre& declaredMetre() {
+    static DeclaredMetre d;
+    return d;
+}
+
 // The program change and the tempo of a marker with settings of its own, at
 // the bar line itself: a tied note sounding across it does not delay them.
 void markerEvents(int t, int c, int l) {
@@ -303,7 +313,20 @@ void markerEvents(int t, int c, int l) {
     std::vector<int32_t> tempo{255, 81, 3};
     const uint32_t us = TempoMicroseconds(m.Settings[S::Tempo]);
     for (int shift : {16, 8, 0}) tempo.push_back(static_cast<int32_t>((us >> shift) & 0xFF));
-    InsertTrackEvents(t, std::max(0.0, s.ahead[t]), {program, tempo});
+    std::vector<std::vector<int32_t>> events{program, tempo};
+    // A metre change is a time signature of the file there, as the first
+    // track's opening one is written.
+    const float beats = m.Settings[S::BeatsPerBar], unit = m.Settings[S::BeatUnit];
+    DeclaredMetre& declared = declaredMetre();
+    if (beats != declared.beats || unit != declared.unit) {
+        declared = {beats, unit};
+        int halvings = 0;
+        for (double u = unit; u >= 2 && halvings < 7; u /= 2) ++halvings;
+        const double clocks = kMidiDivision / std::max<double>(unit, 1.0);
+        events.push_back({255, 88, 4, std::clamp(static_cast<int32_t>(std::lround(beats)), 0, 255), halvings,
+                          std::clamp(static_cast<int32_t>(std::lround(clocks)), 0, 255), 8});
+    }
+    InsertTrackEvents(t, std::max(0.0, s.ahead[t]), events);
 }
 
 }  // namespace
@@ -349,6 +372,8 @@ bool ExportPartDone(int t) { return state().done[static_cast<size_t>(partIndex(t
 
 void ResetExportRenderer() {
     RenderState& s = state();
+    SettingsRecord& opening = model().SettingsMarkers[0];
+    declaredMetre() = {static_cast<float>(opening.BeatsPerBar()), static_cast<float>(opening.BeatUnit())};
     s.channel.fill(0);
     s.channelProgram.fill(0);
     s.column.fill(0);

@@ -77,21 +77,34 @@ void AutoLianXian() {
     }
 }
 
-void 多音符整理(int32_t& column, int32_t& row, int32_t& line) {
+bool 多音符整理(int32_t& column, int32_t& row, int32_t& line, RepeatedNote repeated) {
     ScoreGridArray& g = model().ScoreGrid;
     const int N = row;
-    if (!g.contains(column, -2, line) || !g.contains(column, 24, line)) return;
-    if (N != -1 && N != 5 && N != 11 && N != 17 && N != 23) return;
+    if (!g.contains(column, -2, line) || !g.contains(column, 24, line)) return false;
+    if (N != -1 && N != 5 && N != 11 && N != 17 && N != 23) return false;
     auto degree = [&](int r) -> uint8_t { return g.get(column, r, line).Degree; };
     auto code = [&](int r) -> int16_t { return g.get(column, r, line).Code; };
+    auto flat = [&](int r) -> uint8_t { return g.get(column, r, line).Accidental; };
 
+    bool dropped = false;
     for (int b : kBands) {
         if (b == N) continue;
-        if (degree(N) != 0 && degree(b) == degree(N) && code(b - 1) == code(N - 1)) {
-            // The note is there already: the entry takes itself back without
-            // becoming a step that redo would offer.
-            DropCurrentStep();
-            return;
+        // A flat makes another pitch: a flattened 3 beside a 3 is no repeat.
+        if (degree(N) != 0 && degree(b) == degree(N) && code(b - 1) == code(N - 1) && flat(b) == flat(N)) {
+            if (repeated == RepeatedNote::UndoEntry) {
+                // The note is there already: the entry takes itself back without
+                // becoming a step that redo would offer.
+                DropCurrentStep();
+                return true;
+            }
+            // The writer opened no undo step of its own, so undoing would take
+            // back the user's last edit: only the note just written goes, and
+            // the rest of the chord is still arranged.
+            g(column, N, line) = ScoreCell{};
+            g(column, N - 1, line).Code = 0;
+            g(column, N + 1, line).Code = 0;
+            dropped = true;
+            break;
         }
     }
     // Every band and mark the arrangement may rewrite is recorded first, so
@@ -99,25 +112,32 @@ void 多音符整理(int32_t& column, int32_t& row, int32_t& line) {
     for (int b : kBands)
         for (int r : {b - 1, b, b + 1}) joinCell(column, r, line);
     const int16_t duration = code(N + 1);
-    for (int b : kBands)
-        if (g.get(column, b, line).Aux != 0) g(column, b + 1, line).Code = duration;
+    if (!dropped)
+        for (int b : kBands)
+            if (g.get(column, b, line).Aux != 0) g(column, b + 1, line).Code = duration;
 
     for (int pass = 0; pass < 4; ++pass) {
         for (int i = 0; i + 1 < 5; ++i) {
             const int U = kBands[i], L = kBands[i + 1];
             const int mU = code(U - 1), mL = code(L - 1);
             const uint8_t dU = degree(U), dL = degree(L);
+            // Of one degree and octave, the flattened note is the lower.
             const bool lowerIsHigher = (dU != 0 && mL != 0 && mL <= 60 && mU == 0) || (mL != 0 && mL < mU) ||
-                                       (mL == 0 && mU > 60 && dL != 0) || (dU != 0 && dU < dL && mU == mL);
+                                       (mL == 0 && mU > 60 && dL != 0) || (dU != 0 && dU < dL && mU == mL) ||
+                                       (dU != 0 && dU == dL && mU == mL && flat(U) > flat(L));
             // An empty band below a low note is a gap, not a higher note: it stays empty.
             if (!lowerIsHigher) continue;
             ScoreCell& u = g(column, U, line);
             ScoreCell& l = g(column, L, line);
+            // The flat is part of the pitch: it goes with the note, or the
+            // chord would play another note than the one written.
             std::swap(u.Degree, l.Degree);
             std::swap(u.Aux, l.Aux);
+            std::swap(u.Accidental, l.Accidental);
             std::swap(g(column, U - 1, line).Code, g(column, L - 1, line).Code);
         }
     }
+    return dropped;
 }
 
 GroupingStatus& groupingStatus() { return *statusStore(); }

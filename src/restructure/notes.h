@@ -18,11 +18,19 @@ bool isBeamCountedNote(int code);
 // name: "automatic joining line".)
 void AutoLianXian();
 
+// What becomes of a note that repeats another band's pitch: a note entry
+// takes itself back (its undo step is withdrawn); a writer that opened no
+// undo step of its own (the live converter, the MIDI import) loses only the
+// band it just wrote.
+enum class RepeatedNote { UndoEntry, DropNote };
+
 // Tidies the chord of one column after a note was written into band `row`:
-// a note repeated in another band is undone, every note takes the new note's
-// duration mark, and the bands are sorted highest on top.  (Chinese name:
-// "arrange several notes".)
-void 多音符整理(int32_t& column, int32_t& row, int32_t& line);
+// a note repeated in another band (same degree, octave mark and flat) is
+// handled as `repeated` says, every note takes the new note's duration mark,
+// and the bands are sorted highest on top; a note's octave mark, degree,
+// pitch byte and flat move together.  True when the repeated note was
+// taken back or dropped.  (Chinese name: "arrange several notes".)
+bool 多音符整理(int32_t& column, int32_t& row, int32_t& line, RepeatedNote repeated = RepeatedNote::UndoEntry);
 
 // The ends of the bar around `column` on `line`: the nearest bar-row sign
 // (or the line's first column) at most 35 columns to the left, and the

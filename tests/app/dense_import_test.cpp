@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <climits>
+
 using namespace lumi;
 
 namespace {
@@ -51,6 +53,7 @@ QByteArray fugueFile() {
 struct Reading {
     int glyphs = 0;
     std::vector<QRect> runTogether;
+    std::vector<int> systemEnds;  // per system, top to bottom: the right edge of its last bar line
 };
 
 Reading readInk(const QImage& img, double px) {
@@ -64,6 +67,15 @@ Reading readInk(const QImage& img, double px) {
         return false;
     };
     Reading out;
+    std::sort(systems.begin(), systems.end());
+    int lastTop = INT_MIN;
+    for (const auto& [top, bottom] : systems) {
+        if (top > lastTop + 20 * px) out.systemEnds.push_back(0);
+        lastTop = top;
+        for (const QRect& p : pieces)
+            if (p.top() == top && p.bottom() == bottom && p.height() >= 40 * px && p.width() <= 3 * px)
+                out.systemEnds.back() = std::max(out.systemEnds.back(), p.right());
+    }
     for (const QRect& p : pieces) {
         if (!inSystem(p)) continue;
         const bool glyphHigh = p.height() >= 8 * px && p.height() <= 24 * px;
@@ -200,5 +212,87 @@ TEST_F(DenseImportTest, AFugueImportedByTheToolReadsOnEveryPrintedPage) {
         pagesWithGlyphs += r.glyphs > 100;
     }
     EXPECT_GE(pagesWithGlyphs, 2);
+    setServices(nullptr);
+}
+
+namespace {
+
+// Runs of sixteenths in 2/2 with flats and naturals in most beats, then a
+// dotted eighth, a sixteenth and a quarter, over a part of quarters: with
+// the room of their signs, a bar fills most of a line.  Three flats.
+QByteArray denseRunsFile() {
+    const int run[] = {67, 68, 67, 66, 67, 69, 71, 72};
+    std::vector<test::Sound> upper, lower;
+    int t = 0;
+    for (int b = 0; b < 12; ++b) {
+        for (int i = 0; i < 4; ++i) lower.push_back({t + i * 480, 48 + (b + i) % 5, 480});
+        for (int k : run) upper.push_back({t, k + (b % 3) * 2 + (b % 2) * 7, 120}), t += 120;
+        upper.push_back({t, 60 + b % 4, 360}), t += 360;
+        upper.push_back({t, 61, 120}), t += 120;
+        upper.push_back({t, 63, 480}), t += 480;
+    }
+    const QByteArray conductor = test::metaMetre(2, 1) + test::metaTempo(80) + test::metaKey(-3) + test::hex("00FF2F00");
+    return test::header(1, 3, 480) + test::track(conductor) + test::track(test::soundEvents(upper)) +
+           test::track(test::soundEvents(lower, 1));
+}
+
+}  // namespace
+
+// The printed pages of a dense piece: no two glyphs run together (digits,
+// flats, naturals and dots each stand clear), and every system but the last
+// reaches the same right edge, however many bars it holds.
+TEST_F(DenseImportTest, DenseRunsImportedByTheToolStandClearAndFillEveryLine) {
+    QTemporaryDir dir;
+    const QString mid = dir.path() + QStringLiteral("/runs.mid");
+    const QString score = dir.path() + QStringLiteral("/runs.mjp");
+    QFile f(mid);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(denseRunsFile());
+    f.close();
+    QString said;
+    auto tool = [&](const QStringList& args) {
+        QProcess p;
+        p.start(QStringLiteral(LUMI_TOOL), args);
+        p.waitForFinished(120000);
+        said = QString::fromUtf8(p.readAllStandardOutput());
+        return p.exitCode();
+    };
+    ASSERT_EQ(tool({QStringLiteral("import"), mid, score}), 0);
+    ASSERT_EQ(tool({QStringLiteral("print"), score, dir.path() + QStringLiteral("/runs.pdf")}), 0);
+    const QString printReport = said;
+    // The naturals and the spacing only tell: the export plays every note of
+    // the file at its onset and pitch.
+    const QString exported = dir.path() + QStringLiteral("/runs-again.mid");
+    ASSERT_EQ(tool({QStringLiteral("export"), score, exported}), 0);
+    QFile again(exported);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    auto onsetsAndKeys = [](const QByteArray& midi) {
+        std::vector<std::pair<int, int>> out;
+        for (const auto& part : test::heardNotes(midi))
+            for (const test::Heard& h : part) out.emplace_back(h.onset, h.key);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(onsetsAndKeys(again.readAll()), onsetsAndKeys(denseRunsFile()));
+    Fonts::registerMusicFonts();
+    setServices(std::make_shared<LayoutServices>());
+    BuildGlyphAtlas();
+    ASSERT_EQ(LoadMus(score), LoadResult::Loaded);
+    const QRegularExpressionMatch printed = QRegularExpression(QStringLiteral("pages (\\d+)")).match(printReport);
+    ASSERT_TRUE(printed.hasMatch()) << printReport.toStdString();
+    std::vector<int> ends;
+    int glyphs = 0;
+    for (int page = 0; page < printed.captured(1).toInt(); ++page) {
+        const QImage picture = renderPagePicture(page, page + 1, 3.0);
+        const Reading r = readInk(picture, 3.0);
+        EXPECT_TRUE(r.runTogether.empty()) << "page " << page << ":" << describe(r.runTogether);
+        glyphs += r.glyphs;
+        ends.insert(ends.end(), r.systemEnds.begin(), r.systemEnds.end());
+    }
+    EXPECT_GT(glyphs, 12 * 20);
+    // A system a bar (two do not fit); the last one ends on the final bar
+    // line, which is not a plain line.
+    ASSERT_GE(ends.size(), 10u);
+    for (size_t i = 1; i + 1 < ends.size(); ++i) EXPECT_NEAR(ends[i], ends[0], 2 * 3.0) << "system " << i;
     setServices(nullptr);
 }

@@ -38,15 +38,15 @@ std::vector<std::array<int, 3>> lengths() {
 
 using Normalise = ImportTest;
 
-// A note takes the silence after it when the two make a note value and the
-// silence is no more than a quarter of it (a played note's usual shortening);
-// a longer silence stays a rest.
+// A note takes the silence after it when the two make a note value: a
+// quarter and an eighth's silence are a dotted quarter; a sum that is no
+// note value stays a note and a rest.
 TEST_F(Normalise, NoteOffsJoinTheirNotesWhenTheSumIsANoteValue) {
     ring(480, 4, {{1, 60, 480}, {8, 60, 0}, {1, 62, 420}, {8, 62, 60}, {1, 64, 480}, {8, 64, 240}, {1, 65, 480},
                   {8, 65, 100}});
     MergeNoteOffs(1);
     EXPECT_EQ(lengths(), (std::vector<std::array<int, 3>>{
-                             {1, 0, 480}, {1, 0, 480}, {1, 0, 480}, {8, 0, 240}, {1, 0, 480}, {8, 0, 100}}));
+                             {1, 0, 480}, {1, 0, 480}, {1, 0, 720}, {1, 0, 480}, {8, 0, 100}}));
     EXPECT_EQ(ringEvents(midiImport().TrackHeads[1])[0]->标志, 2);
 }
 
@@ -184,12 +184,12 @@ TEST_F(Conversion, VoicesAreTheFirstSixteenMelodicTracks) {
 }
 
 TEST_F(Conversion, TheKeyIsGuessedFromTheFirstVoice) {
-    // C D E G A only: C, F and G fit alike; the largest code, G, wins.
+    // C D E G A only: C, F and G fit alike; C, without sharps or flats, wins.
     const QByteArray f = header(1, 1, 96) +
                          track(soundEvents({{0, 60, 96}, {96, 62, 96}, {192, 64, 96}, {288, 67, 96}, {384, 69, 96}}));
     ImportMidiFile(file(f));
-    EXPECT_EQ(midiImport().ImportKey, 9);
-    EXPECT_EQ(model().KeyOffsets[0], 7);
+    EXPECT_EQ(midiImport().ImportKey, 2);
+    EXPECT_EQ(model().KeyOffsets[0], 0);
 }
 
 // A key signature without sharps or flats is what a file carries when no

@@ -72,7 +72,60 @@ inline QByteArray metaKey(int sf, int minor = 0) {
     return hex("00FF5902") + QByteArray(1, static_cast<char>(sf)) + QByteArray(1, static_cast<char>(minor));
 }
 
+// The same at a delta time from the event before.
+inline QByteArray metaMetreAt(int delta, int nn, int ddPower) {
+    return varLen(static_cast<uint32_t>(delta)) + hex("FF5804") + QByteArray(1, char(nn)) + QByteArray(1, char(ddPower)) + hex("1808");
+}
+inline QByteArray metaKeyAt(int delta, int sf) { return varLen(static_cast<uint32_t>(delta)) + hex("FF5902") + QByteArray(1, char(sf)) + hex("00"); }
+inline QByteArray metaTempoAt(int delta, int bpm) {
+    return varLen(static_cast<uint32_t>(delta)) + hex("FF5103") + be(static_cast<uint32_t>(60000000 / bpm), 3);
+}
+
 // ---- Reading the notes a file plays ----------------------------------------
+
+// The meta events of one type in a file, every track: (tick at 96 a quarter, data bytes).
+inline std::vector<std::pair<int, QByteArray>> metaEvents(const QByteArray& f, int type) {
+    std::vector<std::pair<int, QByteArray>> out;
+    auto u8 = [&](qsizetype i) { return static_cast<uint8_t>(f[i]); };
+    const int division = (u8(12) << 8) | u8(13);
+    auto varLenAt = [&](qsizetype& i) {
+        uint32_t v = 0;
+        for (int n = 0; n < 4; ++n) {
+            const uint8_t c = u8(i++);
+            v = (v << 7) | (c & 0x7F);
+            if (!(c & 0x80)) break;
+        }
+        return v;
+    };
+    qsizetype p = 14;
+    while (p + 8 <= f.size()) {
+        const qsizetype len = (qsizetype(u8(p + 4)) << 24) | (u8(p + 5) << 16) | (u8(p + 6) << 8) | u8(p + 7);
+        qsizetype i = p + 8;
+        const qsizetype end = std::min(f.size(), i + len);
+        int64_t now = 0;
+        uint8_t running = 0;
+        while (i < end) {
+            now += varLenAt(i);
+            uint8_t st = u8(i);
+            if (st & 0x80) ++i; else st = running;
+            if (st == 0xFF) {
+                const int t = u8(i++);
+                const uint32_t l = varLenAt(i);
+                if (t == type) out.emplace_back(static_cast<int>(now * 96 / division), f.mid(i, l));
+                i += l;
+                continue;
+            }
+            running = st;
+            const int hi = st >> 4;
+            i += (hi == 0xC || hi == 0xD) ? 1 : 2;
+        }
+        p += 8 + len;
+    }
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
 
 // (onset, key, end) of every note of every track, in ticks of 96 a quarter.
 struct Heard {

@@ -17,25 +17,28 @@ struct Piece {
     int parts, beats, unit, keyCode;
     // The key the import gives: the one the file declares, but a score in C
     // declares none (no sharps or flats), so its notes choose among the keys
-    // they fit, the highest code first.
+    // they fit, the one with the fewest sharps or flats first.
     int importedKey;
     std::vector<const char*> lines;  // line l of the score
 };
 
 const Piece kPieces[] = {
     {"scale in C", 1, 4, 4, 2, 2, {"1 2 3 4 | 5 6 7 1' | 1' 7 6 5 | 4 3 2 1 |"}},
-    {"eighths and sixteenths", 1, 4, 4, 2, 7, {"1_ 2_ 3_ 4_ 5__ 6__ 5__ 4__ 3 | 1 1__ 2__ 3_ 5h |"}},
-    {"dotted notes", 1, 4, 4, 2, 7, {"1. 2_ 3. 4_ | 5h. 6 | 1_. 2__ 3 5h |"}},
+    {"eighths and sixteenths", 1, 4, 4, 2, 2, {"1_ 2_ 3_ 4_ 5__ 6__ 5__ 4__ 3 | 1 1__ 2__ 3_ 5h |"}},
+    {"dotted notes", 1, 4, 4, 2, 2, {"1. 2_ 3. 4_ | 5h. 6 | 1_. 2__ 3 5h |"}},
     {"rests", 1, 4, 4, 2, 2, {"1 0 3 0_ 4_ | 0h 5 0 | 0_ 6_ 0 0h |"}},
-    {"ties across bar lines", 1, 4, 4, 2, 9, {"1 2 3 5~ | 5 6h 1'~ | 1'h 7~ 7 |"}},
+    {"ties across bar lines", 1, 4, 4, 2, 2, {"1 2 3 5~ | 5 6h 1'~ | 1'h 7~ 7 |"}},
     {"chords", 1, 4, 4, 2, 2, {"1+3+5 2 3+5 4 | 5+7+2' 0 1h+3h+5h |"}},
-    {"two-four", 1, 2, 4, 2, 7, {"1 2 | 3_ 4_ 5 | 6h | 5 3 |"}},
+    {"two-four", 1, 2, 4, 2, 2, {"1 2 | 3_ 4_ 5 | 6h | 5 3 |"}},
     {"three-four", 1, 3, 4, 2, 2, {"1 2 3 | 5h. | 4_ 3_ 2 1 | 1h 0 |"}},
-    {"six-eight", 1, 6, 8, 2, 7, {"1_ 2_ 3_ 4_ 5_ 6_ | 5. 3. | 1_ 1_ 1_ 2. |"}},
+    {"six-eight", 1, 6, 8, 2, 2, {"1_ 2_ 3_ 4_ 5_ 6_ | 5. 3. | 1_ 1_ 1_ 2. |"}},
+    {"nine-eight", 1, 9, 8, 2, 2, {"1_ 2_ 3_ 4_ 5_ 6_ 5. | 3. 1_ 1_ 1_ 2. | 1H~ 1. |"}},
+    {"twelve-eight", 1, 12, 8, 2, 2, {"1_ 2_ 3_ 4_ 5_ 6_ 5. 3. | 1_ 1_ 1_ 2. 3H |"}},
+    {"two-four with dotted quarters", 1, 2, 4, 2, 2, {"1. 2_ | 3. 4_ | 5h |"}},
     {"low and high octaves in G", 1, 4, 4, 9, 9, {"5, 6, 7, 1 | 2 3 4 5 | 1'' 7' 6, 5,, |"}},
-    {"two parts", 2, 4, 4, 2, 7, {"1 2 3 4 | 5h 5h |", "3, 4, 5, 6, | 7,h 1h |"}},
+    {"two parts", 2, 4, 4, 2, 2, {"1 2 3 4 | 5h 5h |", "3, 4, 5, 6, | 7,h 1h |"}},
     {"three parts in F", 3, 3, 4, 7, 7, {"5 6 7 | 1'h. |", "3 4 5 | 5h. |", "1, 1, 1, | 1,h. |"}},
-    {"a pickup bar", 1, 4, 4, 2, 9, {"5, | 1 1 2 2 | 3 3 5h | 1h. 5, |"}},
+    {"a pickup bar", 1, 4, 4, 2, 2, {"5, | 1 1 2 2 | 3 3 5h | 1h. 5, |"}},
 };
 
 class RoundTrip : public ImportTest, public ::testing::WithParamInterface<Piece> {};
@@ -157,11 +160,11 @@ TEST_F(ImportTest, APickupBarWithAStartBeatKeepsItsBarLines) {
     ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(again[0], moved);
     // Three quarter rests, the pickup note, then the first bar line (4/4 starts at column 5).
-    // The tune fits G (the file, in C, declares no key): its low G is a low 1.
+    // The tune fits C as well as G and F, and C has no sharps or flats: its low G is a low 5.
     const ScoreGridArray& g = model().ScoreGrid;
     for (int c : {5, 9, 13}) EXPECT_EQ(g.get(c, Row::Melody, 0).Degree, 128) << c;
-    EXPECT_EQ(g.get(2, Row::KeyCell, 0).Degree, 9);
-    EXPECT_EQ(g.get(17, Row::Melody, 0).Degree, 1);
+    EXPECT_EQ(g.get(2, Row::KeyCell, 0).Degree, 2);
+    EXPECT_EQ(g.get(17, Row::Melody, 0).Degree, 16);
     EXPECT_EQ(g.get(17, Row::Melody - 1, 0).Code, CellCode::OctaveDown1);
     EXPECT_EQ(g.get(21, Row::BarRow, 0).Code, CellCode::BarLine);
     EXPECT_EQ(g.get(38, Row::BarRow, 0).Code, CellCode::BarLine);
@@ -269,5 +272,38 @@ TEST_F(ImportTest, LegatoQuartersStayQuarters) {
         }
         EXPECT_EQ(columns.size(), 8u) << overlap;
         EXPECT_TRUE(rests.empty()) << overlap;
+    }
+}
+
+// Short notes with silence after them, as a player sounds them: whatever
+// lengths the score gives them, every note keeps its onset and its key.
+TEST_F(ImportTest, NotesAfterAShortNoteKeepTheirOnsets) {
+    struct Case {
+        const char* name;
+        std::vector<Sound> tune;  // 4/4 at 480 a quarter
+    };
+    const Case cases[] = {
+        // The note at beat 4 lasts 320 ticks; the next comes at beat 6.
+        {"two-thirds of a quarter, then a quarter's rest",
+         {{0, 60, 480}, {480, 62, 480}, {960, 64, 480}, {1440, 65, 320}, {2400, 67, 480}, {2880, 69, 480},
+          {3360, 71, 480}, {3840, 72, 1920}}},
+        {"the same on the bar's first beat",
+         {{0, 60, 480}, {480, 62, 480}, {960, 64, 480}, {1440, 65, 480}, {1920, 67, 320}, {2880, 69, 480},
+          {3360, 71, 480}, {3840, 72, 1920}}},
+        {"five sixteenths of silence after an eighth",
+         {{0, 60, 240}, {840, 62, 240}, {1440, 64, 480}, {1920, 65, 120}, {2520, 67, 240}, {2880, 69, 960},
+          {3840, 72, 1920}}},
+        {"staccato quarters and a held note",
+         {{0, 60, 200}, {480, 62, 200}, {960, 64, 200}, {1440, 65, 200}, {1920, 67, 900}, {3360, 69, 100},
+          {3840, 72, 1920}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const auto heard = heardNotes(importThenExport(header(1, 1, 480) + track(metaMetre(4, 2) + soundEvents(k.tune))));
+        ASSERT_EQ(heard.size(), 1u);
+        std::vector<std::pair<int, int>> got, want;
+        for (const Heard& h : heard[0]) got.emplace_back(h.onset, h.key);
+        for (const Sound& n : k.tune) want.emplace_back(n.onset * 96 / 480, n.key);
+        EXPECT_EQ(got, want);
     }
 }
