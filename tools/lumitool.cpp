@@ -395,6 +395,10 @@ int main(int argc, char** argv) {
     if (args.size() < 2) return usage();
     auto it = verbs().find(args[1]);
     if (it == verbs().end()) return usage();
+    // These verbs write files only: the repaints they run (a new score, a
+    // loaded or imported one) change the model as the editor's do, but no one
+    // sees their window or atlas pixels, so none are drawn.
+    if (args[1] == QLatin1String("import") || args[1] == QLatin1String("print")) drawing().unseenWindow = true;
     startModel();
     const int rc = it->second.run(args.mid(2));
     return rc == kUsage ? usage() : rc;

@@ -18,7 +18,8 @@ void resetDrawing() { store() = std::make_unique<DrawingState>(); }
 Surface& mainWindowSurface() {
     DrawingState& d = drawing();
     if (d.mainWindow) return *d.mainWindow;
-    if (!d.offscreenWindow) d.offscreenWindow = std::make_unique<ImageSurface>(1024, 768);
+    if (!d.offscreenWindow)
+        d.offscreenWindow = d.unseenWindow ? std::make_unique<MeasuringSurface>() : std::make_unique<ImageSurface>(1024, 768);
     return *d.offscreenWindow;
 }
 
@@ -74,7 +75,8 @@ void DrawAtlasPicture() {
     // onto a 2x page would be blurred beside the text drawn on it directly.
     const qreal dpr = mainWindowSurface().devicePixelRatio();
     if (!d.pic5 || d.pic5->devicePixelRatio() != dpr)
-        d.pic5 = std::make_unique<ImageSurface>(kAtlasWidthPx, kAtlasHeightPx, dpr);
+        d.pic5 = d.unseenWindow ? std::make_unique<MeasuringSurface>(dpr)
+                                : std::make_unique<ImageSurface>(kAtlasWidthPx, kAtlasHeightPx, dpr);
     ImageSurface& pic = *d.pic5;
     pic.resume();
     pic.clear(Qt::white);
@@ -99,7 +101,8 @@ void DrawAtlasPicture() {
 QImage AtlasGlyphImage(const QRect& r) {
     EnsureGlyphAtlas();
     DrawingState& d = drawing();
-    if (!d.pic5 || r.isEmpty()) return {};
+    // An unseen atlas has no pixels to give (as before it is first drawn).
+    if (!d.pic5 || r.isEmpty() || d.unseenWindow) return {};
     const qreal dpr = d.pic5->devicePixelRatio();
     const bool painting = d.pic5->painting();
     if (painting) d.pic5->finish();

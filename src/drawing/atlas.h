@@ -49,6 +49,10 @@ struct DrawingState {
     QImage backgroundPicture;
     // Stands in for the main window when there is none (tools, tests).
     std::unique_ptr<ImageSurface> offscreenWindow;
+    // No one will see the stand-in window nor the atlas (a tool that writes
+    // files only): both are measuring surfaces, the repaint doing all it does
+    // to the model but drawing no pixels.  Set before the first repaint.
+    bool unseenWindow = false;
 };
 
 DrawingState& drawing();
