@@ -5,7 +5,11 @@
 #include <map>
 #include <QPainter>
 #include <QPdfWriter>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
 
 #include "drawing/atlas.h"
 #include "drawing/command_icons.h"
@@ -386,7 +390,29 @@ LUMITOOL_VERB("newscore", "newscore OUT     save a new empty score") {
     return SaveMus(args[0]) ? 0 : 3;
 }
 
+#ifndef LUMITOOL_ALL_VERBS
+// A verb this tool does not hold (the windows' verbs, the usage of them all)
+// is run by lumitool-all beside it, with the same arguments.
+static void runAllVerbs(char** argv) {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return;
+    self[n] = 0;
+    std::string all(self);
+    const size_t slash = all.rfind('/');
+    all = all.substr(0, slash + 1) + "lumitool-all";
+    execv(all.c_str(), argv);
+    std::fprintf(stderr, "cannot run %s: %s\n", all.c_str(), std::strerror(errno));
+}
+#endif
+
 int main(int argc, char** argv) {
+#ifndef LUMITOOL_ALL_VERBS
+    if (argc < 2 || !verbs().count(QString::fromLocal8Bit(argv[1]))) {
+        runAllVerbs(argv);
+        return 2;
+    }
+#endif
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
