@@ -53,7 +53,37 @@ void placeGlyph(ImageSurface& pic, int code, int character, int cellColumn, int 
     pic.print(ch);
 }
 
+// The fonts of the atlas last drawn, which an unseen atlas measures its glyphs with.
+struct AtlasFonts {
+    QString digitName;
+    double digitSize = 0;
+    bool digitBold = false;
+    QString textName;
+};
+AtlasFonts& atlasFonts() {
+    static AtlasFonts f;
+    return f;
+}
+
 }  // namespace
+
+// One glyph as DrawAtlasPicture places it, in the font of its range.
+void MeasureAtlasGlyph(int c) {
+    DrawingState& d = drawing();
+    if (!d.pic5) return;
+    ImageSurface& pic = *d.pic5;
+    const AtlasFonts& f = atlasFonts();
+    if (c >= 34 && c <= 41) {
+        pic.setFont(f.digitName, f.digitSize, f.digitBold);
+        placeGlyph(pic, c, c + 14, c - 34, 0, WidthBy::TextWidth);
+    } else if (c >= 44 && c <= 234) {
+        pic.setFont(QStringLiteral("Lxfont1"), c >= 50 && c <= 69 ? 19 : 20);
+        placeGlyph(pic, c, c, (c - 44) % 20, (c - 44) / 20 + 1, c <= 69 ? WidthBy::TextWidth : WidthBy::GlyphWidth);
+    } else if (c >= 235 && c <= 242) {
+        pic.setFont(f.textName, 7);
+        placeGlyph(pic, c, c - 187, (c - 44) % 20, (c - 44) / 20 + 1, WidthBy::GlyphWidth);
+    }
+}
 
 void InvalidateGlyphAtlas() {
     MeasureDigitFonts();
@@ -81,6 +111,12 @@ void DrawAtlasPicture() {
     pic.resume();
     pic.clear(Qt::white);
     d.GlyphAtlas.fill(QRect());
+    if (d.unseenWindow) {
+        atlasFonts() = {m.FontTable[2].name, m.FontTable[2].size, m.FontTable[2].bold != 0, m.TextFontName};
+        d.GlyphAtlas.measureLater(34, 41);
+        d.GlyphAtlas.measureLater(44, 242);
+        return;
+    }
 
     pic.setFont(m.FontTable[2].name, m.FontTable[2].size, m.FontTable[2].bold != 0);
     for (int c = 34; c <= 41; ++c) placeGlyph(pic, c, c + 14, c - 34, 0, WidthBy::TextWidth);
