@@ -427,5 +427,12 @@ int main(int argc, char** argv) {
     if (args[1] == QLatin1String("import") || args[1] == QLatin1String("print")) drawing().unseenWindow = true;
     startModel();
     const int rc = it->second.run(args.mid(2));
+#ifndef LUMITOOL_ALL_VERBS
+    // The usage of every verb, the windows' too.
+    if (rc == kUsage) {
+        char* alone[] = {argv[0], nullptr};
+        runAllVerbs(alone);
+    }
+#endif
     return rc == kUsage ? usage() : rc;
 }
