@@ -6,6 +6,8 @@
 melody.mid   one track, 64 quarter notes at 100 BPM (about one printed page)
 four.mid     four tracks, five minutes at 120 BPM: eighths, quarters, halves, a bass line
 sixteen.mid  sixteen tracks, 20,000 notes in all
+fugue.mid    three voices, about 900 notes at 72 BPM: a subject, its answer a fifth up and
+             the bass's entry, each voice going on with a countersubject and episodes
 
 Standard library only; the notes follow a fixed pattern so every run gets the same bytes.
 """
@@ -63,6 +65,41 @@ def line(count, step, base, seed):
     return notes
 
 
+# The subject in eighths and quarters (beats of PPQ), as scale degrees from the voice's tonic.
+SUBJECT = [(0, 2), (4, 1), (3, 1), (2, 1), (1, 1), (0, 2), (4, 2), (5, 1), (4, 1), (3, 1), (2, 1),
+           (1, 2), (0, 4)]
+# Against the next entry: a running line of eighths.
+COUNTER = [(d % 9, 1) for d in (2, 3, 4, 2, 1, 2, 3, 1, 0, 1, 2, 0, 6, 0, 1, 6, 5, 6, 0, 5, 4, 5, 6, 4)]
+
+
+def fugue_voice(base, entry, seed, length):
+    """One voice: silent until its entry (in eighths), then the subject, the countersubject
+    and episodes (the subject's head moved down the scale) until `length` eighths."""
+    eighth = PPQ // 2
+    notes = []
+    at = entry
+    shift = 0
+    section = 0
+    while at < length:
+        if section == 0:
+            figure = SUBJECT
+        elif section % 3 == 1:
+            figure = COUNTER
+        else:
+            # An episode: the head of the subject in sequence, then the subject again.
+            figure = [(d + shift, n) for d, n in SUBJECT[:6]] * 2 + [(d - shift, n) for d, n in SUBJECT]
+            shift = (shift + seed) % 5
+        for degree, eighths in figure:
+            if at >= length:
+                break
+            degree += 7
+            pitch = base + 12 * (degree // 7 - 1) + SCALE[degree % 7]
+            notes.append((at * eighth, eighths * eighth - eighth // 8, pitch))
+            at += eighths
+        section += 1
+    return notes
+
+
 def smf(tracks):
     return b"MThd" + struct.pack(">IHHH", 6, 1, len(tracks), PPQ) + b"".join(tracks)
 
@@ -82,6 +119,11 @@ def main():
         "sixteen.mid": smf([conductor(120)] +
                            [part(t, (t * 8) % 128, line(1250, (PPQ // 2, PPQ, PPQ // 4, PPQ)[t % 4],
                                                         36 + (t % 5) * 6, t)) for t in range(16)]),
+        # Entries two bars apart (16 eighths a bar of 4/4), the answer a fifth above.
+        "fugue.mid": smf([conductor(72),
+                          part(0, 19, fugue_voice(67, 16, 1, 16 * 26)),
+                          part(1, 19, fugue_voice(60, 0, 2, 16 * 26)),
+                          part(2, 19, fugue_voice(48, 32, 3, 16 * 26))]),
     }
     for name, data in files.items():
         with open(os.path.join(out, name), "wb") as f:

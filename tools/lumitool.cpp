@@ -6,7 +6,11 @@
 #include <map>
 #include <QPainter>
 #include <QPdfWriter>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
 
 #include "drawing/atlas.h"
 #include "drawing/command_icons.h"
@@ -402,7 +406,29 @@ LUMITOOL_VERB("newscore", "newscore OUT     save a new empty score") {
     return SaveMus(args[0]) ? 0 : 3;
 }
 
+#ifndef LUMITOOL_ALL_VERBS
+// A verb this tool does not hold (the windows' verbs, the usage of them all)
+// is run by lumitool-all beside it, with the same arguments.
+static void runAllVerbs(char** argv) {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return;
+    self[n] = 0;
+    std::string all(self);
+    const size_t slash = all.rfind('/');
+    all = all.substr(0, slash + 1) + "lumitool-all";
+    execv(all.c_str(), argv);
+    std::fprintf(stderr, "cannot run %s: %s\n", all.c_str(), std::strerror(errno));
+}
+#endif
+
 int main(int argc, char** argv) {
+#ifndef LUMITOOL_ALL_VERBS
+    if (argc < 2 || !verbs().count(QString::fromLocal8Bit(argv[1]))) {
+        runAllVerbs(argv);
+        return 2;
+    }
+#endif
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -415,7 +441,18 @@ int main(int argc, char** argv) {
     if (args.size() < 2) return usage();
     auto it = verbs().find(args[1]);
     if (it == verbs().end()) return usage();
+    // These verbs write files only: the repaints they run (a new score, a
+    // loaded or imported one) change the model as the editor's do, but no one
+    // sees their window or atlas pixels, so none are drawn.
+    if (args[1] == QLatin1String("import") || args[1] == QLatin1String("print")) drawing().unseenWindow = true;
     startModel();
     const int rc = it->second.run(args.mid(2));
+#ifndef LUMITOOL_ALL_VERBS
+    // The usage of every verb, the windows' too.
+    if (rc == kUsage) {
+        char* alone[] = {argv[0], nullptr};
+        runAllVerbs(alone);
+    }
+#endif
     return rc == kUsage ? usage() : rc;
 }

@@ -18,7 +18,8 @@ void resetDrawing() { store() = std::make_unique<DrawingState>(); }
 Surface& mainWindowSurface() {
     DrawingState& d = drawing();
     if (d.mainWindow) return *d.mainWindow;
-    if (!d.offscreenWindow) d.offscreenWindow = std::make_unique<ImageSurface>(1024, 768);
+    if (!d.offscreenWindow)
+        d.offscreenWindow = d.unseenWindow ? std::make_unique<MeasuringSurface>() : std::make_unique<ImageSurface>(1024, 768);
     return *d.offscreenWindow;
 }
 
@@ -52,7 +53,37 @@ void placeGlyph(ImageSurface& pic, int code, int character, int cellColumn, int 
     pic.print(ch);
 }
 
+// The fonts of the atlas last drawn, which an unseen atlas measures its glyphs with.
+struct AtlasFonts {
+    QString digitName;
+    double digitSize = 0;
+    bool digitBold = false;
+    QString textName;
+};
+AtlasFonts& atlasFonts() {
+    static AtlasFonts f;
+    return f;
+}
+
 }  // namespace
+
+// One glyph as DrawAtlasPicture places it, in the font of its range.
+void MeasureAtlasGlyph(int c) {
+    DrawingState& d = drawing();
+    if (!d.pic5) return;
+    ImageSurface& pic = *d.pic5;
+    const AtlasFonts& f = atlasFonts();
+    if (c >= 34 && c <= 41) {
+        pic.setFont(f.digitName, f.digitSize, f.digitBold);
+        placeGlyph(pic, c, c + 14, c - 34, 0, WidthBy::TextWidth);
+    } else if (c >= 44 && c <= 234) {
+        pic.setFont(QStringLiteral("Lxfont1"), c >= 50 && c <= 69 ? 19 : 20);
+        placeGlyph(pic, c, c, (c - 44) % 20, (c - 44) / 20 + 1, c <= 69 ? WidthBy::TextWidth : WidthBy::GlyphWidth);
+    } else if (c >= 235 && c <= 242) {
+        pic.setFont(f.textName, 7);
+        placeGlyph(pic, c, c - 187, (c - 44) % 20, (c - 44) / 20 + 1, WidthBy::GlyphWidth);
+    }
+}
 
 void InvalidateGlyphAtlas() {
     MeasureDigitFonts();
@@ -74,11 +105,18 @@ void DrawAtlasPicture() {
     // onto a 2x page would be blurred beside the text drawn on it directly.
     const qreal dpr = mainWindowSurface().devicePixelRatio();
     if (!d.pic5 || d.pic5->devicePixelRatio() != dpr)
-        d.pic5 = std::make_unique<ImageSurface>(kAtlasWidthPx, kAtlasHeightPx, dpr);
+        d.pic5 = d.unseenWindow ? std::make_unique<MeasuringSurface>(dpr)
+                                : std::make_unique<ImageSurface>(kAtlasWidthPx, kAtlasHeightPx, dpr);
     ImageSurface& pic = *d.pic5;
     pic.resume();
     pic.clear(Qt::white);
     d.GlyphAtlas.fill(QRect());
+    if (d.unseenWindow) {
+        atlasFonts() = {m.FontTable[2].name, m.FontTable[2].size, m.FontTable[2].bold != 0, m.TextFontName};
+        d.GlyphAtlas.measureLater(34, 41);
+        d.GlyphAtlas.measureLater(44, 242);
+        return;
+    }
 
     pic.setFont(m.FontTable[2].name, m.FontTable[2].size, m.FontTable[2].bold != 0);
     for (int c = 34; c <= 41; ++c) placeGlyph(pic, c, c + 14, c - 34, 0, WidthBy::TextWidth);
@@ -99,7 +137,8 @@ void DrawAtlasPicture() {
 QImage AtlasGlyphImage(const QRect& r) {
     EnsureGlyphAtlas();
     DrawingState& d = drawing();
-    if (!d.pic5 || r.isEmpty()) return {};
+    // An unseen atlas has no pixels to give (as before it is first drawn).
+    if (!d.pic5 || r.isEmpty() || d.unseenWindow) return {};
     const qreal dpr = d.pic5->devicePixelRatio();
     const bool painting = d.pic5->painting();
     if (painting) d.pic5->finish();

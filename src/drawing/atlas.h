@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QRect>
 #include <array>
+#include <bitset>
 #include <memory>
 
 namespace lumi {
@@ -24,11 +25,45 @@ struct GlyphMetricsT {
     int32_t DigitHalfHeight = 0;
 };
 
+void MeasureAtlasGlyph(int code);
+
+// The glyphs' boxes in the atlas.  An unseen atlas (DrawingState::unseenWindow)
+// measures each glyph the first time its box is asked for, with the fonts the
+// atlas had then: a tool's repaint asks for a few of its two hundred glyphs.
+class GlyphBoxes {
+public:
+    QRect& operator[](size_t code) {
+        measurePending(code);
+        return boxes_[code];
+    }
+    const QRect& operator[](size_t code) const {
+        measurePending(code);
+        return boxes_[code];
+    }
+    void fill(const QRect& r) {
+        boxes_.fill(r);
+        pending_.reset();
+    }
+    void measureLater(int first, int last) {
+        for (int c = first; c <= last; ++c) pending_[static_cast<size_t>(c)] = true;
+    }
+
+private:
+    void measurePending(size_t code) const {
+        if (code < pending_.size() && pending_[code]) {
+            pending_[code] = false;
+            MeasureAtlasGlyph(static_cast<int>(code));
+        }
+    }
+    std::array<QRect, kGlyphLast + 1> boxes_{};
+    mutable std::bitset<kGlyphLast + 1> pending_;
+};
+
 // What the drawing keeps beside the model, process-wide like it.
 struct DrawingState {
     GlyphMetricsT GlyphMetrics;
     // x, y, width, height of each glyph's printed box in the atlas, pixels.
-    std::array<QRect, kGlyphLast + 1> GlyphAtlas{};
+    GlyphBoxes GlyphAtlas;
     // The atlas picture (the hidden picture box of the main window).
     std::unique_ptr<ImageSurface> pic5;
     // The fonts changed since the atlas was drawn: it is drawn again before
@@ -49,6 +84,10 @@ struct DrawingState {
     QImage backgroundPicture;
     // Stands in for the main window when there is none (tools, tests).
     std::unique_ptr<ImageSurface> offscreenWindow;
+    // No one will see the stand-in window nor the atlas (a tool that writes
+    // files only): both are measuring surfaces, the repaint doing all it does
+    // to the model but drawing no pixels.  Set before the first repaint.
+    bool unseenWindow = false;
 };
 
 DrawingState& drawing();

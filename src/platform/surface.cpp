@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 #include <tuple>
 #include <numbers>
 
@@ -168,9 +169,29 @@ void Surface::print(const QString& text) {
 double Surface::textWidth(const QString& text) {
     double px = 0;
     if (musicFont()) {
-        const QRawFont raw = rawFont();
-        if (raw.isValid())
-            for (const QPointF& a : raw.advancesForGlyphIndexes(raw.glyphIndexesForString(text))) px += a.x();
+        // As with their ink, the advances of the music fonts never change:
+        // each text is measured once (the font engine loads every glyph
+        // again for each measure).  The key is the raw font's own.
+        struct Key {
+            qint64 font;  // pixel size in 64ths, Lxfont1 or Lxfont2, printer or not
+            QString text;
+            bool operator==(const Key&) const = default;
+        };
+        struct KeyHash {
+            size_t operator()(const Key& k) const { return qHash(k.text, static_cast<size_t>(k.font)); }
+        };
+        static std::unordered_map<Key, double, KeyHash> known;
+        const int px64 = static_cast<int>(FontSize * dpiY() / 72.0 * 64);
+        Key key{(static_cast<qint64>(px64) << 2) | (FontName.at(5) == QLatin1Char('2') ? 2 : 0) | (isPrinter() ? 1 : 0), text};
+        auto it = known.find(key);
+        if (it == known.end()) {
+            const QRawFont raw = rawFont();
+            if (raw.isValid())
+                for (const QPointF& a : raw.advancesForGlyphIndexes(raw.glyphIndexesForString(text))) px += a.x();
+            if (known.size() >= 4096) known.clear();
+            it = known.emplace(std::move(key), px).first;
+        }
+        px = it->second;
     } else {
         TextFont& f = currentFont();
         auto it = f.widths.find(text);

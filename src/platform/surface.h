@@ -169,6 +169,30 @@ private:
     QImage image_;
 };
 
+// A picture no one will look at (the stand-in window of a tool that only
+// writes files): it answers every measure as a picture of its size and pixel
+// ratio would, and moves the current position as drawing would, but keeps no
+// pixels.  Its painter works on one pixel, for the drawing that sets a brush.
+class MeasuringSurface : public ImageSurface {
+public:
+    MeasuringSurface(qreal devicePixelRatio = 1.0) : ImageSurface(1, 1, devicePixelRatio) {}
+    void line(double, double, double x2, double y2) override {
+        CurrentX = x2;
+        CurrentY = y2;
+    }
+    void box(double, double, double x2, double y2, bool) override {
+        CurrentX = x2;
+        CurrentY = y2;
+    }
+    void circle(double cx, double cy, double, double, double, double) override {
+        CurrentX = cx;
+        CurrentY = cy;
+    }
+    void print(const QString& text) override { CurrentX += textWidth(text); }
+    void blitAnd(const QImage&, const QRect&, const QPoint&) override {}
+    void clear(const QColor&) override { CurrentX = CurrentY = 0; }
+};
+
 // A printer or PDF page device: twips scaled to its resolution.
 class PrinterSurface : public Surface {
 public:
