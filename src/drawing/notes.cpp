@@ -131,22 +131,32 @@ QRectF atlasInk(int glyph) {
     return box.isEmpty() ? QRectF() : QRectF(box.x() / dpr, box.y() / dpr, box.width() / dpr, box.height() / dpr);
 }
 
-// The ink of one character of a font on a surface, in twips, with its text
-// box's top-left at (0, 0); the surface keeps the font it had.
-QRectF fontInk(Surface& out, const QString& font, double size, bool bold, const QString& ch) {
+// What measure() gives with the surface in the given font; the surface
+// keeps the font it had.
+template <class Measure>
+auto inFont(Surface& out, const QString& font, double size, bool bold, Measure measure) {
     const QString name = out.FontName;
     const double keptSize = out.FontSize;
     const bool keptBold = out.FontBold;
     out.FontName = font;
     out.FontSize = size;
     out.FontBold = bold;
-    const QRectF ink = out.inkBounds(ch);
-    const double w = out.textWidth(ch);
+    const auto result = measure();
     out.FontName = name;
     out.FontSize = keptSize;
     out.FontBold = keptBold;
-    // Relative to the centre of the text box, where the glyph is centred.
-    return ink.isEmpty() ? QRectF() : ink.translated(-w / 2, 0);
+    return result;
+}
+
+// The ink of one character of a font on a surface, in twips, with its text
+// box's top-left at (0, 0); the surface keeps the font it had.
+QRectF fontInk(Surface& out, const QString& font, double size, bool bold, const QString& ch) {
+    return inFont(out, font, size, bold, [&] {
+        const QRectF ink = out.inkBounds(ch);
+        const double w = out.textWidth(ch);
+        // Relative to the centre of the text box, where the glyph is centred.
+        return ink.isEmpty() ? QRectF() : ink.translated(-w / 2, 0);
+    });
 }
 
 constexpr double kFlatGapPx = 1.5;  // clear paper between a flat and its digit
@@ -245,19 +255,11 @@ struct InkSpan {
     double top = 0, bottom = 0;
 };
 InkSpan centredInk(Surface& out, const QString& font, double size, bool bold, const QString& text) {
-    const QString name = out.FontName;
-    const double keptSize = out.FontSize;
-    const bool keptBold = out.FontBold;
-    out.FontName = font;
-    out.FontSize = size;
-    out.FontBold = bold;
-    const QRectF ink = out.inkBounds(text);
-    const double h = out.textHeight(text);
-    out.FontName = name;
-    out.FontSize = keptSize;
-    out.FontBold = keptBold;
-    if (ink.isEmpty()) return {-h / 2, h / 2};
-    return {ink.top() - h / 2, ink.bottom() - h / 2};
+    return inFont(out, font, size, bold, [&] {
+        const QRectF ink = out.inkBounds(text);
+        const double h = out.textHeight(text);
+        return ink.isEmpty() ? InkSpan{-h / 2, h / 2} : InkSpan{ink.top() - h / 2, ink.bottom() - h / 2};
+    });
 }
 
 // The glyphs a note column is made of, measured once per question.

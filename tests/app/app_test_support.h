@@ -11,8 +11,15 @@
 #include "platform/files.h"
 #include "platform/prompts.h"
 #include "platform/midiout.h"
+#include "editing/input.h"
+#include "editing/toolcommands.h"
 
+#include <QAction>
+#include <QCoreApplication>
 #include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QWindow>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QFile>
@@ -88,3 +95,46 @@ inline int darkPixels(const QImage& img) {
         for (int x = 0; x < img.width(); ++x) n += qGray(img.pixel(x, y)) < 100;
     return n;
 }
+
+// A started main window, shown, with its page: for tests that deliver keys,
+// clicks and menu commands as a user does.
+class ShownWindowTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        boxes->setAcceptOkBoxes(true);
+        window_ = startedMainWindow(xdg_);
+        ASSERT_NE(window_, nullptr);
+        window_->show();
+        page_ = window_->findChild<QWidget*>(QStringLiteral("Page"));
+        ASSERT_NE(page_, nullptr);
+    }
+    void TearDown() override {
+        window_->close();
+        window_.reset();
+        lumi::setServices(nullptr);
+        lumi::setInputWindow(nullptr);
+        lumi::setToolWindow(nullptr);
+    }
+    // A key pressed and let go, to the window as the window system sends it.
+    void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QKeyEvent down(QEvent::KeyPress, k, mods), up(QEvent::KeyRelease, k, mods);
+        QCoreApplication::sendEvent(window_->windowHandle(), &down);
+        QCoreApplication::sendEvent(window_->windowHandle(), &up);
+    }
+    void press(const char* key) {
+        QAction* a = window_->toolButton(QString::fromLatin1(key));
+        ASSERT_NE(a, nullptr) << key;
+        a->trigger();
+    }
+    void choose(const char* item) {
+        QAction* a = window_->menuItem(QString::fromLatin1(item));
+        ASSERT_NE(a, nullptr) << item;
+        a->trigger();
+    }
+    QString panel(int p) const { return window_->statusPanel(p) ? window_->statusPanel(p)->text() : QString(); }
+
+    QTemporaryDir xdg_;
+    std::unique_ptr<lumi::Form1> window_;
+    QWidget* page_ = nullptr;
+};

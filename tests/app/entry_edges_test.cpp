@@ -29,40 +29,8 @@ using namespace lumi;
 
 namespace {
 
-class EntryEdgesTest : public AppTest {
+class EntryEdgesTest : public ShownWindowTest {
 protected:
-    void SetUp() override {
-        AppTest::SetUp();
-        boxes->setAcceptOkBoxes(true);
-        window_ = startedMainWindow(xdg_);
-        ASSERT_NE(window_, nullptr);
-        window_->show();
-        page_ = window_->findChild<QWidget*>(QStringLiteral("Page"));
-        ASSERT_NE(page_, nullptr);
-    }
-    void TearDown() override {
-        window_->close();
-        window_.reset();
-        setServices(nullptr);
-        setInputWindow(nullptr);
-        setToolWindow(nullptr);
-    }
-
-    void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QKeyEvent down(QEvent::KeyPress, k, mods), up(QEvent::KeyRelease, k, mods);
-        QCoreApplication::sendEvent(window_->windowHandle(), &down);
-        QCoreApplication::sendEvent(window_->windowHandle(), &up);
-    }
-    void press(const char* key) {
-        QAction* a = window_->toolButton(QString::fromLatin1(key));
-        ASSERT_NE(a, nullptr) << key;
-        a->trigger();
-    }
-    void choose(const char* item) {
-        QAction* a = window_->menuItem(QString::fromLatin1(item));
-        ASSERT_NE(a, nullptr) << item;
-        a->trigger();
-    }
     // The window's 56 ms timer, which places the entry cursor's marker.
     void tick() {
         QTimer* timer = window_->findChild<QTimer*>();
@@ -92,7 +60,6 @@ protected:
     static QPointF cellPoint(int column, int row, int displayRow) {
         return {ColumnToX(column, model().DisplayLineMap[displayRow]) / 15.0, LayerToY(row, displayRow) / 15.0};
     }
-    QString panel(int p) const { return window_->statusPanel(p) ? window_->statusPanel(p)->text() : QString(); }
 
     static int code(int c, int r, int l) { return model().ScoreGrid.code(c, r, l); }
     static void put(int c, int r, int l, int16_t code, uint8_t degree = 0) {
@@ -119,9 +86,6 @@ protected:
         return out;
     }
 
-    QTemporaryDir xdg_;
-    std::unique_ptr<Form1> window_;
-    QWidget* page_ = nullptr;
 };
 
 const Qt::Key kDigits[] = {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_5, Qt::Key_6, Qt::Key_7};

@@ -31,25 +31,8 @@ namespace {
 
 constexpr int16_t kRepeatEnd = 242;  // the bar-row sign closing a repeat
 
-class ScoreEdgesTest : public AppTest {
+class ScoreEdgesTest : public ShownWindowTest {
 protected:
-    void SetUp() override {
-        AppTest::SetUp();
-        boxes->setAcceptOkBoxes(true);
-        window_ = startedMainWindow(xdg_);
-        ASSERT_NE(window_, nullptr);
-        window_->show();
-        page_ = window_->findChild<QWidget*>(QStringLiteral("Page"));
-        ASSERT_NE(page_, nullptr);
-    }
-    void TearDown() override {
-        window_->close();
-        window_.reset();
-        setServices(nullptr);
-        setInputWindow(nullptr);
-        setToolWindow(nullptr);
-    }
-
     void mouse(QEvent::Type type, QPointF at, Qt::MouseButtons held) {
         QMouseEvent e(type, at, page_->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
         QCoreApplication::sendEvent(page_, &e);
@@ -69,22 +52,6 @@ protected:
     void clickCell(int column, int row, int displayRow, bool twice = false) {
         click(ColumnToX(column, model().DisplayLineMap[displayRow]), LayerToY(row, displayRow), twice);
     }
-    void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QKeyEvent down(QEvent::KeyPress, k, mods), up(QEvent::KeyRelease, k, mods);
-        QCoreApplication::sendEvent(window_->windowHandle(), &down);
-        QCoreApplication::sendEvent(window_->windowHandle(), &up);
-    }
-    void press(const char* key) {
-        QAction* a = window_->toolButton(QString::fromLatin1(key));
-        ASSERT_NE(a, nullptr) << key;
-        a->trigger();
-    }
-    void choose(const char* item) {
-        QAction* a = window_->menuItem(QString::fromLatin1(item));
-        ASSERT_NE(a, nullptr) << item;
-        a->trigger();
-    }
-    QString panel(int p) const { return window_->statusPanel(p) ? window_->statusPanel(p)->text() : QString(); }
     // A click on the scroll bar's trough below the slider.
     void clickTroughBelowSlider() {
         QScrollBar* bar = window_->scrollBar();
@@ -127,9 +94,6 @@ protected:
         return out;
     }
 
-    QTemporaryDir xdg_;
-    std::unique_ptr<Form1> window_;
-    QWidget* page_ = nullptr;
 };
 
 TEST_F(ScoreEdgesTest, TypedNotesReachTheLastLine) {
