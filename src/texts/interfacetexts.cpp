@@ -16,6 +16,7 @@
 #include <QTextEdit>
 #include <QVariant>
 #include <QWidget>
+#include <utility>
 
 static void initTableResources() { Q_INIT_RESOURCE(interfacetexts); }
 
@@ -47,6 +48,48 @@ QObject* findIn(QObject* root, const QString& name, bool preferAction) {
         todo = o->children() + todo;
     }
     return other;
+}
+
+// Every named object of a window, found as findIn finds them (depth first,
+// in creation order, the first action of a name before anything else of it),
+// walked once for a whole table instead of once an entry.
+class DesignIndex {
+public:
+    explicit DesignIndex(QWidget* window) : window_(window) { add(window); }
+    QWidget* window() const { return window_; }
+    QObject* find(const QString& name) const {
+        const auto it = found_.constFind(name);
+        if (it == found_.constEnd()) return nullptr;
+        return it->action ? it->action : it->other;
+    }
+
+private:
+    struct Found {
+        QObject* action = nullptr;
+        QObject* other = nullptr;
+    };
+    void add(QObject* root) {
+        for (QObject* o : root->children()) {
+            if (auto* w = qobject_cast<QWidget*>(o); w && w->isWindow() && !qobject_cast<QMenu*>(w)) continue;
+            if (const QString& name = o->objectName(); !name.isEmpty()) {
+                Found& f = found_[name];
+                if (qobject_cast<QAction*>(o)) {
+                    if (!f.action) f.action = o;
+                } else if (!f.other) {
+                    f.other = o;
+                }
+            }
+            add(o);
+        }
+    }
+    QWidget* window_;
+    QHash<QString, Found> found_;
+};
+
+// The index of the window whose table is being applied, if any.
+const DesignIndex*& currentIndex() {
+    static const DesignIndex* index = nullptr;
+    return index;
 }
 
 // The caption of an object, whatever kind of control it is.
@@ -189,12 +232,20 @@ QStringList textTableNames() {
 QObject* findDesignControl(QWidget* window, const QString& designName) {
     if (!window) return nullptr;
     const QString name = objectNameOf(designName);
+    if (const DesignIndex* index = currentIndex(); index && index->window() == window) return index->find(name);
     return findIn(window, name, true);
 }
 
 QStringList applyTextEntries(QWidget* window, const QList<TextEntry>& table) {
     QStringList missing;
     if (!window) return missing;
+    // Writing texts adds and removes no controls, so one walk serves the table.
+    const DesignIndex index(window);
+    struct Using {
+        const DesignIndex* outer;
+        explicit Using(const DesignIndex* i) : outer(std::exchange(currentIndex(), i)) {}
+        ~Using() { currentIndex() = outer; }
+    } using_(&index);
     for (const TextEntry& e : table)
         if (!visit(window, e, nullptr)) missing << describe(e);
     return missing;
