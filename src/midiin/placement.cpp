@@ -211,7 +211,9 @@ void layOutBar(BarLayout& b, const std::vector<SlotNeeds>& needs, bool plain) {
                 if (need(p).onset) onsets.push_back(p);
             int kk = 1;
             for (size_t j = 1; j < onsets.size(); ++j) {
-                const int wanted = 1 + (need(onsets[j - 1]).dot ? 1 : 0) + (need(onsets[j]).room ? 1 : 0);
+                // A digit takes nearly a whole column: the next one stands a
+                // column further on, so that two never run into one another.
+                const int wanted = 2 + (need(onsets[j - 1]).dot ? 1 : 0) + (need(onsets[j]).room ? 1 : 0);
                 const int span = onsets[j] - onsets[j - 1];
                 kk = std::max(kk, (wanted + span - 1) / span);
             }
