@@ -232,7 +232,8 @@ void layOutBar(BarLayout& b, const std::vector<SlotNeeds>& needs, bool plain) {
                 int wanted = 1 + (need(first).room ? 1 : 0);
                 // A new metre is shown in the column after the bar line, before
                 // the bar's first note and its sign.
-                if (last < 0 && need(0).metreSign) wanted += 1;
+                // The sign is wider than a digit: two columns keep it clear.
+                if (last < 0 && need(0).metreSign) wanted += 2;
                 if (last >= 0) {
                     wanted += need(last).dot ? 1 : 0;
                     // A column of paper after an underlined beat, so that its

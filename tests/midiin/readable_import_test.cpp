@@ -208,9 +208,10 @@ bool isNoteCode(int code) { return code == CellCode::Note || (code >= 1 && code 
 
 }  // namespace
 
-// The columns of a dense piece: every flat or natural stands in a column of
-// its own with nothing else before its digit, the sixteenths of a beat stand
-// at equal distances, and every line but the last reaches the last column.
+// The columns of a dense piece: no two digits stand in neighbouring columns,
+// every flat or natural stands in a column of its own with nothing else
+// before its digit, the sixteenths of a beat stand at equal distances, and
+// every line but the last reaches the last column.
 TEST_F(ReadableImport, DenseBarsGiveEveryNoteItsColumnsAndFillTheLine) {
     const auto played = importPart(densePiece(9), 2, 1);
     EXPECT_EQ(played, source);
@@ -227,6 +228,8 @@ TEST_F(ReadableImport, DenseBarsGiveEveryNoteItsColumnsAndFillTheLine) {
             const ScoreCell& n = g.get(c, Row::Melody, l);
             naturals += n.Code == CellCode::Natural;
             if (!isNoteCode(n.Code)) continue;
+            // A digit fills nearly its whole column: two side by side run together.
+            EXPECT_FALSE(isNoteCode(g.get(c + 1, Row::Melody, l).Code)) << "line " << l << " column " << c;
             const bool sign = n.Accidental == 2 || g.get(c - 1, Row::Melody, l).Code == CellCode::Natural;
             if (sign) {
                 ++signs;
@@ -252,6 +255,30 @@ TEST_F(ReadableImport, DenseBarsGiveEveryNoteItsColumnsAndFillTheLine) {
     EXPECT_GE(beats, 9 * 4 - 4);
     ASSERT_GT(lineEnds.size(), 2u);
     for (size_t i = 0; i + 1 < lineEnds.size(); ++i) EXPECT_EQ(lineEnds[i], lastColumn) << "line " << i;
+}
+
+// A jig of full lines: a dotted eighth, a sixteenth and an eighth, then
+// three eighths, bar after bar in 6/8.  The sixteenth and the eighth after it
+// must not stand in neighbouring columns, where their digits run together.
+TEST_F(ReadableImport, ASixteenthAndTheNoteAfterItStandApartOnAFullLine) {
+    std::vector<Sound> jig;
+    int t = 0;
+    for (int b = 0; b < 12; ++b)
+        for (const auto& [key, len] : std::initializer_list<std::pair<int, int>>{
+                 {60 + b % 5, 3 * X}, {62, X}, {64, E}, {65, E}, {64, E}, {62, E}})
+            jig.push_back({t, key, len}), t += len;
+    const auto played = importPart(jig, 6, 3);
+    EXPECT_EQ(played, source);
+    const Model& m = model();
+    const ScoreGridArray& g = m.ScoreGrid;
+    int notes = 0;
+    for (int l = 0; l <= m.Settings.whole(S::LastLine); ++l)
+        for (int c = m.FirstNoteColumn; c < m.ColumnLimit; ++c) {
+            if (!isNoteCode(g.get(c, Row::Melody, l).Code)) continue;
+            ++notes;
+            EXPECT_FALSE(isNoteCode(g.get(c + 1, Row::Melody, l).Code)) << "line " << l << " column " << c;
+        }
+    EXPECT_EQ(notes, 12 * 6);
 }
 
 // Two parts share their columns: a note of one part that carries a flat
@@ -321,8 +348,8 @@ TEST_F(ReadableImport, MetreAndKeyChangesReadInEachBarsOwnMetreAndKey) {
     };
     EXPECT_EQ(readLine(inD - 1), "5. [3_ 2_ 1_] |");
     EXPECT_LT(lastBarLine(inD - 1) * 2, lastBarLine(inD));
-    // 6/8 from the bar line before bar 3 (its settings record), and the
-    // column after that bar line is kept clear for the new metre.
+    // 6/8 from the bar line before bar 3 (its settings record), and the two
+    // columns after that bar line are kept clear for the new metre's sign.
     SettingsRecord& r = model().SettingsMarkers[2];
     EXPECT_EQ(r.OwnSettings(), 1);
     EXPECT_EQ(r.BeatsPerBar(), 6);
@@ -330,5 +357,6 @@ TEST_F(ReadableImport, MetreAndKeyChangesReadInEachBarsOwnMetreAndKey) {
     int lines = 0, c = m.FirstNoteColumn;
     for (; c < m.ColumnLimit && lines < 2; ++c) lines += g.get(c, Row::BarRow, 0).Code == CellCode::BarLine;
     EXPECT_EQ(g.get(c, Row::Melody, 0).Code, 0) << "column " << c;
-    EXPECT_TRUE(isNoteCode(g.get(c + 1, Row::Melody, 0).Code)) << "column " << c + 1;
+    EXPECT_EQ(g.get(c + 1, Row::Melody, 0).Code, 0) << "column " << c + 1;
+    EXPECT_TRUE(isNoteCode(g.get(c + 2, Row::Melody, 0).Code)) << "column " << c + 2;
 }
