@@ -77,6 +77,36 @@ public:
     }
 };
 
+// The messages that only make sound and read nothing back: they may wait in
+// a recording's queue until its rendering reaches their time.
+bool isPlayingMessage(unsigned status) {
+    switch (status & 0xF0) {
+    case 0x80: case 0x90: case 0xA0: case 0xB0: case 0xD0: case 0xE0: return true;
+    default: return false;
+    }
+}
+
+void applyPlayingMessage(fluid_synth_t* s, uint32_t msg) {
+    const unsigned status = msgStatus(msg);
+    const int ch = int(status & 0x0F);
+    const int d1 = int(msgData1(msg));
+    const int d2 = int(msgData2(msg));
+    switch (status & 0xF0) {
+    case 0x80: fluid_synth_noteoff(s, ch, d1); break;
+    case 0x90:
+        if (d2 == 0)
+            fluid_synth_noteoff(s, ch, d1);
+        else
+            fluid_synth_noteon(s, ch, d1, d2);
+        break;
+    case 0xA0: fluid_synth_key_pressure(s, ch, d1, d2); break;
+    case 0xB0: fluid_synth_cc(s, ch, d1, d2); break;
+    case 0xD0: fluid_synth_channel_pressure(s, ch, d1); break;
+    case 0xE0: fluid_synth_pitch_bend(s, ch, d1 | (d2 << 7)); break;
+    default: break;
+    }
+}
+
 // The "file" audio driver of this output: the synthesizer rendered at the pace
 // of the real clock into one 16-bit stereo WAV file for the whole session.
 // FluidSynth's own file driver would start its file afresh at every open,
@@ -106,99 +136,131 @@ public:
         rate_ = static_cast<uint32_t>(sampleRate > 0 ? sampleRate : 44100);
         dataBytes_ = 0;
         writeHeader();
+        synth_ = synth;
+        origin_ = Clock::now();
+        written_ = 0;
+        quietFrames_ = 0;
+        pending_.clear();
+        pcm_.assign(static_cast<size_t>(kChunkFrames) * 2, 0);
         stop_ = false;
-        thread_ = std::thread([this, synth] { run(synth); });
+        thread_ = std::thread([this] { run(); });
         return true;
     }
 
-    // Writes what was rendered so far and the header that counts it.
+    // Writes what was rendered up to now and the header that counts it.
     void flush() {
-        std::lock_guard<std::mutex> lock(fileMutex_);
+        std::lock_guard<std::mutex> lock(mutex_);
         if (!file_.isOpen()) return;
+        if (synth_) catchUp();
         writeHeader();
         file_.flush();
     }
 
-    // A note was started: a recording waiting in silence renders again now.
-    void wake() {
-        {
-            std::lock_guard<std::mutex> lock(wakeMutex_);
-            woken_ = true;
-        }
-        wake_.notify_one();
+    // A message that only plays (a note, a controller, a bend) is stamped
+    // with the frame of this moment and handed to the thread, which applies
+    // it when its rendering reaches that frame (to FluidSynth's 64 frames).
+    // So it sounds at its own time in the file however seldom the thread
+    // renders, and the rendering stays in long runs on the thread.  False
+    // when nothing is recording: the caller applies the message itself.
+    bool queue(uint32_t msg) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!synth_) return false;
+        pending_.push_back({std::max(framesAt(Clock::now()), written_), msg});
+        return true;
+    }
+
+    // Before a message whose effect the caller reads back at once (a program,
+    // a reset): everything up to this moment is rendered and applied first.
+    void beforeEvent() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (synth_) catchUp();
     }
 
     void stop() {
         if (!thread_.joinable()) return;
         {
-            std::lock_guard<std::mutex> lock(wakeMutex_);
+            std::lock_guard<std::mutex> lock(mutex_);
+            catchUp();
             stop_ = true;
         }
         wake_.notify_one();
         thread_.join();
-        flush();
+        std::lock_guard<std::mutex> lock(mutex_);
+        synth_ = nullptr;
+        writeHeader();
+        file_.flush();
         file_.close();
         path_.clear();
     }
 
 private:
-    static constexpr int kFrames = 256;  // about 6 ms a block at 44.1 kHz
+    using Clock = std::chrono::steady_clock;
+    // The thread renders what has passed about every 93 ms while anything
+    // sounds: rendering in long runs costs a fraction of waking every few
+    // milliseconds, and messages never wait for it (queue).
+    static constexpr int kRunFrames = 4096;
+    static constexpr int kChunkFrames = 1024;
     static constexpr double kSilentTailSeconds = 5.0;
-    static constexpr int kQuietWaitBlocks = 16;  // about 90 ms
+    static constexpr auto kQuietWait = std::chrono::milliseconds(250);
+    // After a stall (a suspended machine) the recording goes on from now
+    // instead of rendering the lost time in one burst.
+    static constexpr auto kStall = std::chrono::milliseconds(1000);
 
-    void run(fluid_synth_t* synth) {
-        using clock = std::chrono::steady_clock;
-        const auto block = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(double(kFrames) / rate_));
-        std::vector<int16_t> pcm(static_cast<size_t>(kFrames) * 2);
-        auto due = clock::now();
-        // Once no voice has sounded for longer than the reverb and chorus
-        // take to die away, the synthesizer would only render its own
-        // silence: the recording then takes zeros without asking it, and
-        // waits for several blocks at a time unless a note wakes it, so an
-        // idle editor costs next to nothing.  On waking it writes the zeros of
-        // the blocks that passed, so a note lands where it would have.
-        const long tailBlocks = static_cast<long>(kSilentTailSeconds * rate_ / kFrames);
-        long quietBlocks = 0;
-        while (!stop_) {
-            if (fluid_synth_get_active_voice_count(synth) > 0) quietBlocks = 0;
-            else if (quietBlocks <= tailBlocks) ++quietBlocks;
-            if (quietBlocks > tailBlocks) {
-                std::fill(pcm.begin(), pcm.end(), int16_t{0});
-                std::unique_lock<std::mutex> lock(wakeMutex_);
-                wake_.wait_until(lock, due + kQuietWaitBlocks * block, [this] { return stop_ || woken_; });
-                woken_ = false;
-                lock.unlock();
-                const auto now = clock::now();
-                if (now - due > std::chrono::milliseconds(200)) due = now - block;
-                // Every whole block of time passed but the one the loop below writes.
-                while (clock::now() - due >= 2 * block && !stop_) {
-                    writeBlock(pcm);
-                    due += block;
-                }
-                if (fluid_synth_get_active_voice_count(synth) > 0) {
-                    quietBlocks = 0;
-                    fluid_synth_write_s16(synth, kFrames, pcm.data(), 0, 2, pcm.data(), 1, 2);
-                }
+    int64_t framesAt(Clock::time_point t) const {
+        return static_cast<int64_t>(std::chrono::duration<double>(t - origin_).count() * rate_);
+    }
+
+    // Under mutex_: renders (or, in a long silence, writes zeros for) every
+    // frame from the last one written up to now.  Once no voice has sounded
+    // for longer than the reverb and chorus take to die away the synthesizer
+    // would only render its own silence, so it is not asked.
+    void catchUp() {
+        const auto now = Clock::now();
+        int64_t target = framesAt(now);
+        const int64_t stall = static_cast<int64_t>(std::chrono::duration<double>(kStall).count() * rate_);
+        if (target - written_ > stall) {
+            origin_ += std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(double(target - written_ - kRunFrames) / rate_));
+            target = framesAt(now);
+            for (Pending& p : pending_) p.frame = std::min(p.frame, target);
+        }
+        const int64_t tail = static_cast<int64_t>(kSilentTailSeconds * rate_);
+        size_t next = 0;
+        for (;;) {
+            while (next < pending_.size() && pending_[next].frame <= written_) applyPlayingMessage(synth_, pending_[next++].msg);
+            if (written_ >= target) break;
+            int64_t until = target;
+            if (next < pending_.size()) until = std::min(until, pending_[next].frame);
+            const int n = static_cast<int>(std::min<int64_t>(kChunkFrames, until - written_));
+            if (fluid_synth_get_active_voice_count(synth_) > 0) quietFrames_ = 0;
+            if (quietFrames_ > tail) {
+                std::fill(pcm_.begin(), pcm_.begin() + 2 * n, int16_t{0});
             } else {
-                fluid_synth_write_s16(synth, kFrames, pcm.data(), 0, 2, pcm.data(), 1, 2);
+                fluid_synth_write_s16(synth_, n, pcm_.data(), 0, 2, pcm_.data(), 1, 2);
+                quietFrames_ += n;
             }
-            writeBlock(pcm);
-            due += block;
-            const auto now = clock::now();
-            // After a stall (a suspended machine) the recording goes on from now
-            // instead of rendering the lost time in one burst.
-            if (now - due > std::chrono::milliseconds(200)) due = now;
-            std::this_thread::sleep_until(due);
+            const qint64 bytes = static_cast<qint64>(n) * 2 * static_cast<qint64>(sizeof(int16_t));
+            if (file_.write(reinterpret_cast<const char*>(pcm_.data()), bytes) == bytes)
+                dataBytes_ += static_cast<uint64_t>(bytes);
+            written_ += n;
+        }
+        pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(next));
+    }
+
+    bool quiet() const { return quietFrames_ > static_cast<int64_t>(kSilentTailSeconds * rate_); }
+
+    void run() {
+        const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double(kRunFrames) / rate_));
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!stop_) {
+            catchUp();
+            // In a long silence nothing needs rendering: the zeros are
+            // written at the next message, close or wake.
+            wake_.wait_for(lock, quiet() ? kQuietWait : period, [this] { return stop_.load(); });
         }
     }
 
-    void writeBlock(const std::vector<int16_t>& pcm) {
-        std::lock_guard<std::mutex> lock(fileMutex_);
-        const qint64 n = static_cast<qint64>(pcm.size() * sizeof(int16_t));
-        if (file_.write(reinterpret_cast<const char*>(pcm.data()), n) == n) dataBytes_ += static_cast<uint64_t>(n);
-    }
-
-    // Under fileMutex_ or before the thread runs.
+    // Under mutex_ or before the thread runs.
     void writeHeader() {
         auto le = [](QByteArray& b, uint32_t v, int bytes) {
             for (int i = 0; i < bytes; ++i) b.append(static_cast<char>((v >> (8 * i)) & 0xFF));
@@ -224,10 +286,20 @@ private:
 
     std::thread thread_;
     std::atomic<bool> stop_{false};
-    std::mutex fileMutex_;
-    std::mutex wakeMutex_;
+    // The synthesizer's rendering and the file, between the thread and the
+    // callers of beforeEvent, flush and stop.
+    std::mutex mutex_;
     std::condition_variable wake_;
-    bool woken_ = false;  // under wakeMutex_
+    fluid_synth_t* synth_ = nullptr;
+    Clock::time_point origin_;  // frame 0 of this recording
+    int64_t written_ = 0;       // frames in the file
+    int64_t quietFrames_ = 0;   // frames rendered since a voice last sounded
+    struct Pending {
+        int64_t frame;
+        uint32_t msg;
+    };
+    std::vector<Pending> pending_;  // in the order they came
+    std::vector<int16_t> pcm_;
     QFile file_;
     QString path_;
     uint32_t rate_ = 44100;
@@ -575,6 +647,7 @@ void FluidSynthOut::close() {
     if (e_->recorder.running()) {
         // The recording keeps running: everything stops sounding in it, as on
         // a device, and the file is complete up to here.
+        e_->recorder.beforeEvent();
         fluid_synth_all_sounds_off(e_->synth, -1);
         for (int ch = 0; ch < 16; ++ch) {
             fluid_synth_cc(e_->synth, ch, 64, 0);
@@ -599,37 +672,40 @@ void FluidSynthOut::shortMsg(uint32_t msg) {
     const int d2 = int(msgData2(msg));
     // A drum struck before anyone said percussion may sound: the kit is read
     // now, late but not wrong.
-    if ((status & 0xF0) == 0x90 && d2 != 0 && !e_->percussionReady && e_->silentOn(ch)) e_->readyPercussion();
+    if ((status & 0xF0) == 0x90 && d2 != 0 && !e_->percussionReady && e_->silentOn(ch)) {
+        e_->recorder.beforeEvent();
+        e_->readyPercussion();
+    }
+    if (isPlayingMessage(status)) {
+        if (!e_->recorder.queue(msg)) applyPlayingMessage(s, msg);
+        return;
+    }
     switch (status & 0xF0) {
-    case 0x80: fluid_synth_noteoff(s, ch, d1); break;
-    case 0x90:
-        if (d2 == 0)
-            fluid_synth_noteoff(s, ch, d1);
-        else
-            fluid_synth_noteon(s, ch, d1, d2);
-        break;
-    case 0xA0: fluid_synth_key_pressure(s, ch, d1, d2); break;
-    case 0xB0: fluid_synth_cc(s, ch, d1, d2); break;
     case 0xC0:
+        e_->recorder.beforeEvent();
         fluid_synth_program_change(s, ch, d1);
         e_->holdKitOf(ch);
         break;
-    case 0xD0: fluid_synth_channel_pressure(s, ch, d1); break;
-    case 0xE0: fluid_synth_pitch_bend(s, ch, d1 | (d2 << 7)); break;
     case 0xF0:
-        if (status == 0xFF) e_->systemReset();
+        if (status == 0xFF) {
+            e_->recorder.beforeEvent();
+            e_->systemReset();
+        }
         break;
     default: break;  // a data byte where a status belongs
     }
-    if ((status & 0xF0) == 0x90 && d2 != 0) e_->recorder.wake();
 }
 
 void FluidSynthOut::allNotesOff() {
-    if (e_->open) fluid_synth_all_notes_off(e_->synth, -1);
+    if (!e_->open) return;
+    e_->recorder.beforeEvent();
+    fluid_synth_all_notes_off(e_->synth, -1);
 }
 
 void FluidSynthOut::reset() {
-    if (e_->open) e_->systemReset();
+    if (!e_->open) return;
+    e_->recorder.beforeEvent();
+    e_->systemReset();
 }
 
 void FluidSynthOut::readyPercussion() { e_->readyPercussion(); }

@@ -357,8 +357,10 @@ TEST_F(OptionsTest, HelpAndWebPagesThatNothingShowsAreSaid) {
     ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
     const QList<QByteArray> urls = opened.readAll().split('\n');
     ASSERT_GE(urls.size(), 4);
-    EXPECT_EQ(QUrl(QString::fromUtf8(urls[2])).toLocalFile(), helpPagePath());
-    EXPECT_EQ(urls[3], "https://example.org/");
+    // The two openers run side by side: either may write its line first.
+    QStringList shown{QUrl(QString::fromUtf8(urls[2])).toString(), QUrl(QString::fromUtf8(urls[3])).toString()};
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{QUrl::fromLocalFile(helpPagePath()).toString(), QStringLiteral("https://example.org/")}));
 
     qputenv("PATH", path);
     QFile::remove(ProgramFolder() + QStringLiteral("weblinks.ini"));

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -516,6 +517,51 @@ TEST_F(FluidSynthOutTest, ALongSilenceIsRecordedAndTheNoteAfterItSounds) {
     ASSERT_GT(all.size(), 6500 * kSamplesPerMs) << "the silence keeps its length in the file";
     EXPECT_LT(peakOf(all, 0, 6000 * kSamplesPerMs), 0.002) << "nothing sounded before the note";
     EXPECT_GT(peakOf(all, 6000 * kSamplesPerMs, all.size()), 0.02) << "the note after the silence is recorded";
+}
+
+// The recording renders in long runs, a tenth of a second apart, while the
+// editor sends its notes whenever they are due: each note must still sound
+// at its own moment in the file, not at the start of the run it falls in.
+// Notes sent a known time apart are found in the file the same time apart.
+TEST_F(FluidSynthOutTest, NotesSoundInTheRecordingAtTheMomentTheyWereSent) {
+    const QString path = wav("onsets.wav");
+    FluidSynthOut out;
+    out.setAudioDriver(QStringLiteral("file"));
+    out.setAudioFile(path);
+    ASSERT_EQ(out.open(), kMidiOutOk) << qPrintable(out.lastError());
+    out.shortMsg(shortMessage(0xC0, 13));  // a xylophone: it speaks at once
+    auto nowMs = [] {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
+    // Each note after a silence, the silences not a whole number of runs.
+    const std::vector<int> silences{0, 437, 405, 550, 421};
+    std::vector<double> sent;
+    for (int silence : silences) {
+        QThread::msleep(static_cast<unsigned long>(silence));
+        sent.push_back(nowMs());
+        out.shortMsg(noteOn(0, 72, 120));
+        QThread::msleep(60);
+        out.shortMsg(noteOff(0, 72));
+        out.shortMsg(cc(0, 120, 0));  // all sound off: silence again long before the next
+    }
+    QThread::msleep(100);
+    out.close();
+
+    const std::vector<int16_t> all = samplesOfWav(path);
+    // Where the sound first rises out of silence from a moment on, in ms.
+    auto onset = [&](double fromMs) -> double {
+        for (size_t i = 2 * static_cast<size_t>(std::max(0.0, fromMs) * 44.1); i < all.size(); ++i)
+            if (std::abs(all[i]) > 200) return static_cast<double>(i / 2) / 44.1;
+        return -1;
+    };
+    const double first = onset(0);
+    ASSERT_GE(first, 0) << "the first note is recorded";
+    for (size_t k = 1; k < sent.size(); ++k) {
+        const double expected = sent[k] - sent[0];
+        const double at = onset(first + expected - 40) - first;
+        // FluidSynth starts notes on 64-frame boundaries, 1.5 ms apart.
+        EXPECT_NEAR(at, expected, 3.0) << "note " << k;
+    }
 }
 
 // The synthesizer made at the start on its own thread is taken over by the
