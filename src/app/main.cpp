@@ -52,17 +52,22 @@ int main(int argc, char** argv) {
     int qtArgc = static_cast<int>(qtArgv.size());
     qtArgv.push_back(nullptr);
     GuardedApplication app(qtArgc, qtArgv.data());
+    phaseMark("app");
     QuitSignals quitSignals;
     installQtTranslations();
     installDesktopServices();
+    phaseMark("services");
     // The splash: shown before the defaults are set, gone once the window
     // shows; a click closes it sooner.
     auto splash = std::make_unique<frmAbout>();
     splash->Form_Load();
     splash->show();
+    phaseMark("splash shown");
     app.processEvents();
+    phaseMark("splash painted");
     // The window object exists from here on; its controls come with its load.
     Form1 window;
+    phaseMark("Form1 made");
     setDialogs(std::make_shared<QtDialogs>(&window));
     setServices(std::make_shared<MainWindowServices>(&window));
     setMainWindowCloser([&window] { window.close(); });
@@ -73,6 +78,7 @@ int main(int argc, char** argv) {
         options.arguments = {absoluteFileName(score)};
     StartRoutine start(window, options);
     const StartResult started = start.run();
+    phaseMark("start run");
     splash.reset();
     if (started == StartResult::Ended) return start.exitCode();
     quitSignals.setStarted([&start] { start.folderLock().release(); });

@@ -5,6 +5,7 @@
 #include "playback/midiport.h"
 
 #include "shell.h"
+#include "timing.h"
 #include "editing/barlines.h"
 #include "editing/filecommands.h"
 #include "editing/toolcommands.h"
@@ -228,6 +229,7 @@ StartResult StartRoutine::run() {
     const bool printer = options_.printerUsable ? options_.printerUsable() : defaultPrinterUsable();
     if (!printer) prompts().ask(m.MessageTable[Msg::NoPrinter], QString(), PromptButtons::Ok);
     if (!firstStartAfterSetup()) return StartResult::Ended;
+    phaseMark("printer+setup");
 
     // Another editor running on the same folder owns its backup and running
     // marker; the timer takes them over as soon as that one lets go.
@@ -237,8 +239,10 @@ StartResult StartRoutine::run() {
         shellState().takeProgramFolder = [this] { return takeOverFolder(); };
 
     if (!openMidiOutput()) return StartResult::Ended;
+    phaseMark("midi out");
     // Nothing touches the sequencer until live entry asks for the devices.
     setMidiIn(options_.makeMidiIn ? options_.makeMidiIn() : makeRtMidiIn());
+    phaseMark("midi in");
 
     m.LeftMargin = 600;
     m.TopOffset = 0;
@@ -260,17 +264,21 @@ StartResult StartRoutine::run() {
     s[S::JukeboxSongIndex] = 0;
     // The jukebox's first opening lists the folder current at start.
     JukeboxPreload();
+    phaseMark("jukebox");
     toolState().CursorHotspotX = 7;
     toolState().CursorHotspotY = 17;
 
     Fonts::registerMusicFonts();
     window_.yield();
+    phaseMark("fonts+yield");
     InitGlobals();
     InitTips();
     // The tips from the web arrive later, if at all; the start does not wait.
     StartTipsDownload([this] { window_.tipsArrived(); });
     Loadini();
+    phaseMark("globals tips ini");
     window_.load();
+    phaseMark("window load");
     window_.markPartCount();
     // The running marker belongs to the editor that holds the folder; a second
     // one leaves it, and the backup, to the first.
@@ -282,7 +290,9 @@ StartResult StartRoutine::run() {
     Newclear();
     jxjx_Click();
     ResetLineHeights();
+    phaseMark("newclear");
     window_.show();
+    phaseMark("show");
     if (folderUnusable) {
         window_.notice(unusableFolderNotice());
         prompts().ask(unusableFolderMessage(ProgramFolder()), QString(), PromptButtons::Ok, PromptIcon::Warning);
@@ -291,6 +301,7 @@ StartResult StartRoutine::run() {
     }
     window_.setTimerEnabled(true);
     openStartScore();
+    phaseMark("start score");
     return StartResult::Running;
 }
 

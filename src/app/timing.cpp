@@ -37,9 +37,19 @@ void pagePainted() {
     static bool reported = false;
     if (reported) return;
     reported = true;
-    if (qgetenv("LUMISCORE_TIMING") != "1") return;
+    const QByteArray how = qgetenv("LUMISCORE_TIMING");
+    if (how != "1" && how != "exit" && how != "phases") return;
     std::fprintf(stderr, "lumiscore: first paint %.0f ms after exec (%lld ms after main)\n", msSinceExec(),
                  static_cast<long long>(mainTimer().isValid() ? mainTimer().elapsed() : -1));
+    if (how != "1") ::_exit(0);
+}
+
+}  // namespace lumi
+namespace lumi {
+
+void phaseMark(const char* what) {
+    static const bool on = qgetenv("LUMISCORE_TIMING") == "phases";
+    if (on) std::fprintf(stderr, "lumiscore: %-20s %6.1f ms after main\n", what, mainTimer().nsecsElapsed() / 1e6);
 }
 
 }  // namespace lumi
