@@ -1,4 +1,6 @@
 #include "mainwindow.h"
+
+#include <future>
 #include "options.h"
 #include "menucommands.h"
 #include "instruments/jukebox_window.h"
@@ -575,9 +577,8 @@ void Form1::buildControls() {
 // built by the time it runs, and nothing before it writes a text.
 void Form1::SetMainWindowTexts() { applyTextTable(this, QStringLiteral("Form1")); }
 
-void Form1::setPalettePictures(bool atlasGlyphs) {
+void Form1::setPalettePictures(bool atlasGlyphs, ToolbarImages images) {
     // Toolbar 3 shows glyphs of the atlas, which is built after the other pictures.
-    const ToolbarImages images = atlasGlyphs ? ToolbarImages{} : BuildToolbarImages();
     const QString digitFamily = Fonts::resolveFamily(model().FontTable[2].name);
     for (auto it = toolButtons_.begin(); it != toolButtons_.end(); ++it) {
         const int n = it.key().mid(1).toInt();
@@ -593,7 +594,8 @@ void Form1::setPalettePictures(bool atlasGlyphs) {
             const QString digit = QString::number(noteButtonDigit(n));
             icon = DrawnIcon([digit, digitFamily](qreal dpr) { return textPicture(digit, digitFamily, 14, Qt::black, dpr); });
         } else {
-            icon = CommandIcon(n);
+            const auto drawn = images.commands.find(n);
+            icon = drawn == images.commands.end() ? CommandIcon(n) : CommandIcon(n, drawn->second);
         }
         it.value()->setIcon(icon);
     }
@@ -604,6 +606,15 @@ void Form1::setPalettePictures(bool atlasGlyphs) {
 
 void Form1::load() {
     if (loaded_) return;
+    // The palette's sign pictures depend on nothing but the music font: they
+    // are drawn on a thread of their own while the window is built.
+    std::future<ToolbarImages> signPictures = std::async(std::launch::async, [] {
+        ToolbarImages images = BuildToolbarImages();
+        images.commands = CommandPicturesAtOne();
+        return images;
+    });
+    // So is the glyph atlas, for the fonts the settings chose.
+    PrepareGlyphAtlas(devicePixelRatioF());
     QFont font(Fonts::resolveFamily(QStringLiteral("新細明體")));
     font.setPointSizeF(8.25);
     setFont(font);
@@ -620,7 +631,7 @@ void Form1::load() {
     buildControls();
     slider1_->setValue(model().PlaySpeed);
 
-    setPalettePictures(false);
+    setPalettePictures(false, signPictures.get());
     MeasureDigitFonts();
     // The system-information value the bar-row signs branch on; nothing here
     // stands for it, so they take their ordinary branch.

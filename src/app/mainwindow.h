@@ -4,6 +4,7 @@
 // (15 to a pixel), because the page's drawing uses the same coordinates.
 #pragma once
 
+#include "drawing/toolbar_images.h"
 #include "shell.h"
 #include "startroutine.h"
 #include "drawing/atlas.h"
@@ -113,7 +114,8 @@ private:
     void buildMenus();
     void buildToolbars();
     void buildControls();
-    void setPalettePictures(bool atlasGlyphs);
+    // Toolbar 3's pictures (atlasGlyphs) or the others, the sign pictures among them from images.
+    void setPalettePictures(bool atlasGlyphs, ToolbarImages images = {});
     void refreshRecentCaptions();
     void toolButtonPressed(int toolbar, QAction* button);
     void buildToolWiring();

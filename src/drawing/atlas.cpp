@@ -6,6 +6,8 @@
 #include "platform/prompts.h"
 #include "platform/vbnum.h"
 
+#include <future>
+
 namespace lumi {
 
 static std::unique_ptr<DrawingState>& store() {
@@ -39,30 +41,74 @@ namespace {
 
 enum class WidthBy { TextWidth, GlyphWidth };
 
-// Prints one glyph centred in its cell and records its box.
-void placeGlyph(ImageSurface& pic, int code, int character, int cellColumn, int cellRow, WidthBy by) {
+// Prints one glyph centred in its cell and gives its box.
+QRect placeGlyph(ImageSurface& pic, int character, int cellColumn, int cellRow, WidthBy by) {
     const QString ch(QChar(static_cast<char16_t>(character)));
     const double w = by == WidthBy::TextWidth ? pic.textWidth(ch) / 15.0 : GlyphWidth(pic, character);
     const double h = pic.textHeight(ch) / 15.0;
     const double x = cellColumn * kAtlasCell + kAtlasCell / 2.0 - w / 2;
     const double y = cellRow * kAtlasCell + kAtlasCell / 2.0 - h / 2;
-    drawing().GlyphAtlas[static_cast<size_t>(code)] =
-        QRect(toInt32(x), toInt32(y), toInt32(w), toInt32(h));
     pic.CurrentX = x * 15;
     pic.CurrentY = y * 15;
     pic.print(ch);
+    return QRect(toInt32(x), toInt32(y), toInt32(w), toInt32(h));
 }
 
-// The fonts of the atlas last drawn, which an unseen atlas measures its glyphs with.
+// The fonts an atlas is drawn with.
 struct AtlasFonts {
     QString digitName;
     double digitSize = 0;
     bool digitBold = false;
     QString textName;
+    bool operator==(const AtlasFonts&) const = default;
 };
+AtlasFonts modelAtlasFonts() {
+    const Model& m = model();
+    return {m.FontTable[2].name, m.FontTable[2].size, m.FontTable[2].bold != 0, m.TextFontName};
+}
+// The fonts of the atlas last drawn, which an unseen atlas measures its glyphs with.
 AtlasFonts& atlasFonts() {
     static AtlasFonts f;
     return f;
+}
+
+using AtlasBoxes = std::array<QRect, kGlyphLast + 1>;
+
+// Draws every glyph into pic and gives their boxes.  Touches nothing shared:
+// the start runs it on a thread of its own.
+AtlasBoxes drawAtlas(ImageSurface& pic, const AtlasFonts& f) {
+    AtlasBoxes boxes{};
+    pic.setFont(f.digitName, f.digitSize, f.digitBold);
+    for (int c = 34; c <= 41; ++c) boxes[static_cast<size_t>(c)] = placeGlyph(pic, c + 14, c - 34, 0, WidthBy::TextWidth);
+
+    pic.setFont(QStringLiteral("Lxfont1"), 20);
+    for (int c = 44; c <= 49; ++c)
+        boxes[static_cast<size_t>(c)] = placeGlyph(pic, c, (c - 44) % 20, (c - 44) / 20 + 1, WidthBy::TextWidth);
+    pic.FontSize = 19;
+    for (int c = 50; c <= 69; ++c)
+        boxes[static_cast<size_t>(c)] = placeGlyph(pic, c, (c - 44) % 20, (c - 44) / 20 + 1, WidthBy::TextWidth);
+    pic.FontSize = 20;
+    for (int c = 70; c <= 234; ++c)
+        boxes[static_cast<size_t>(c)] = placeGlyph(pic, c, (c - 44) % 20, (c - 44) / 20 + 1, WidthBy::GlyphWidth);
+
+    pic.setFont(f.textName, 7);
+    for (int c = 235; c <= 242; ++c)
+        boxes[static_cast<size_t>(c)] = placeGlyph(pic, c - 187, (c - 44) % 20, (c - 44) / 20 + 1, WidthBy::GlyphWidth);
+    // Black glyphs on white: a quarter of the memory at one byte a pixel.
+    pic.finishAsGrey();
+    return boxes;
+}
+
+// An atlas drawn ahead on a thread of its own, with the fonts and pixel
+// ratio it was drawn for.
+struct PreparedAtlas {
+    AtlasFonts fonts;
+    qreal dpr = 1;
+    std::future<std::pair<std::unique_ptr<ImageSurface>, AtlasBoxes>> result;
+};
+PreparedAtlas& preparedAtlas() {
+    static PreparedAtlas p;
+    return p;
 }
 
 }  // namespace
@@ -73,16 +119,33 @@ void MeasureAtlasGlyph(int c) {
     if (!d.pic5) return;
     ImageSurface& pic = *d.pic5;
     const AtlasFonts& f = atlasFonts();
+    QRect box;
     if (c >= 34 && c <= 41) {
         pic.setFont(f.digitName, f.digitSize, f.digitBold);
-        placeGlyph(pic, c, c + 14, c - 34, 0, WidthBy::TextWidth);
+        box = placeGlyph(pic, c + 14, c - 34, 0, WidthBy::TextWidth);
     } else if (c >= 44 && c <= 234) {
         pic.setFont(QStringLiteral("Lxfont1"), c >= 50 && c <= 69 ? 19 : 20);
-        placeGlyph(pic, c, c, (c - 44) % 20, (c - 44) / 20 + 1, c <= 69 ? WidthBy::TextWidth : WidthBy::GlyphWidth);
+        box = placeGlyph(pic, c, (c - 44) % 20, (c - 44) / 20 + 1, c <= 69 ? WidthBy::TextWidth : WidthBy::GlyphWidth);
     } else if (c >= 235 && c <= 242) {
         pic.setFont(f.textName, 7);
-        placeGlyph(pic, c, c - 187, (c - 44) % 20, (c - 44) / 20 + 1, WidthBy::GlyphWidth);
+        box = placeGlyph(pic, c - 187, (c - 44) % 20, (c - 44) / 20 + 1, WidthBy::GlyphWidth);
+    } else {
+        return;
     }
+    // The box itself, not through GlyphBoxes, which would measure it again.
+    d.GlyphAtlas.set(static_cast<size_t>(c), box);
+}
+
+void PrepareGlyphAtlas(qreal devicePixelRatio) {
+    PreparedAtlas& p = preparedAtlas();
+    if (p.result.valid() || drawing().unseenWindow) return;
+    p.fonts = modelAtlasFonts();
+    p.dpr = devicePixelRatio;
+    p.result = std::async(std::launch::async, [fonts = p.fonts, dpr = p.dpr] {
+        auto pic = std::make_unique<ImageSurface>(kAtlasWidthPx, kAtlasHeightPx, dpr);
+        AtlasBoxes boxes = drawAtlas(*pic, fonts);
+        return std::make_pair(std::move(pic), boxes);
+    });
 }
 
 void InvalidateGlyphAtlas() {
@@ -98,12 +161,23 @@ void BuildGlyphAtlas() {
 // Only the atlas's own picture is drawn on: a use in the middle of a repaint
 // leaves the window's fonts as they are.
 void DrawAtlasPicture() {
-    Model& m = model();
     DrawingState& d = drawing();
     d.atlasStale = false;
     // The atlas is drawn at the page's pixel ratio: copies out of a 1x atlas
     // onto a 2x page would be blurred beside the text drawn on it directly.
     const qreal dpr = mainWindowSurface().devicePixelRatio();
+    const AtlasFonts fonts = modelAtlasFonts();
+    PreparedAtlas& prepared = preparedAtlas();
+    if (prepared.result.valid()) {
+        auto [pic, boxes] = prepared.result.get();
+        // Drawn for other fonts or another screen meanwhile: drawn again here.
+        if (!d.unseenWindow && prepared.fonts == fonts && prepared.dpr == dpr) {
+            atlasFonts() = fonts;
+            d.pic5 = std::move(pic);
+            for (size_t c = 0; c < boxes.size(); ++c) d.GlyphAtlas.set(c, boxes[c]);
+            return;
+        }
+    }
     if (!d.pic5 || d.pic5->devicePixelRatio() != dpr)
         d.pic5 = d.unseenWindow ? std::make_unique<MeasuringSurface>(dpr)
                                 : std::make_unique<ImageSurface>(kAtlasWidthPx, kAtlasHeightPx, dpr);
@@ -111,27 +185,14 @@ void DrawAtlasPicture() {
     pic.resume();
     pic.clear(Qt::white);
     d.GlyphAtlas.fill(QRect());
+    atlasFonts() = fonts;
     if (d.unseenWindow) {
-        atlasFonts() = {m.FontTable[2].name, m.FontTable[2].size, m.FontTable[2].bold != 0, m.TextFontName};
         d.GlyphAtlas.measureLater(34, 41);
         d.GlyphAtlas.measureLater(44, 242);
         return;
     }
-
-    pic.setFont(m.FontTable[2].name, m.FontTable[2].size, m.FontTable[2].bold != 0);
-    for (int c = 34; c <= 41; ++c) placeGlyph(pic, c, c + 14, c - 34, 0, WidthBy::TextWidth);
-
-    pic.setFont(QStringLiteral("Lxfont1"), 20);
-    for (int c = 44; c <= 49; ++c) placeGlyph(pic, c, c, (c - 44) % 20, (c - 44) / 20 + 1, WidthBy::TextWidth);
-    pic.FontSize = 19;
-    for (int c = 50; c <= 69; ++c) placeGlyph(pic, c, c, (c - 44) % 20, (c - 44) / 20 + 1, WidthBy::TextWidth);
-    pic.FontSize = 20;
-    for (int c = 70; c <= 234; ++c) placeGlyph(pic, c, c, (c - 44) % 20, (c - 44) / 20 + 1, WidthBy::GlyphWidth);
-
-    pic.setFont(m.TextFontName, 7);
-    for (int c = 235; c <= 242; ++c) placeGlyph(pic, c, c - 187, (c - 44) % 20, (c - 44) / 20 + 1, WidthBy::GlyphWidth);
-    // Black glyphs on white: a quarter of the memory at one byte a pixel.
-    pic.finishAsGrey();
+    const AtlasBoxes boxes = drawAtlas(pic, fonts);
+    for (size_t c = 0; c < boxes.size(); ++c) d.GlyphAtlas.set(c, boxes[c]);
 }
 
 QImage AtlasGlyphImage(const QRect& r) {

@@ -44,6 +44,11 @@ public:
         boxes_.fill(r);
         pending_.reset();
     }
+    // A box known without measuring.
+    void set(size_t code, const QRect& r) {
+        boxes_[code] = r;
+        pending_[code] = false;
+    }
     void measureLater(int first, int last) {
         for (int c = first; c <= last; ++c) pending_[static_cast<size_t>(c)] = true;
     }
@@ -104,6 +109,10 @@ void BuildGlyphAtlas();
 void InvalidateGlyphAtlas();
 // The atlas picture and boxes alone, from the fonts of the model.
 void DrawAtlasPicture();
+// Starts drawing the atlas for the model's fonts at this pixel ratio on a
+// thread of its own; the next DrawAtlasPicture takes it when the fonts and
+// the ratio are still these.
+void PrepareGlyphAtlas(qreal devicePixelRatio);
 // Draws the atlas if the fonts changed since it was last drawn; every reader
 // of GlyphAtlas or pic5 calls it first.
 inline void EnsureGlyphAtlas() {

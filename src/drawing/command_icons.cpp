@@ -912,6 +912,10 @@ public:
     explicit DrawnIconEngine(std::function<QImage(qreal)> render) : render_(std::move(render)) {
         icon_.addPixmap(QPixmap::fromImage(render_(1.0)));
     }
+    // With the 1x picture drawn already.
+    DrawnIconEngine(std::function<QImage(qreal)> render, const QImage& atOne) : render_(std::move(render)) {
+        icon_.addPixmap(QPixmap::fromImage(atOne));
+    }
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
         if (painter->device() && painter->device()->devicePixelRatio() > 1) addHighDensity();
@@ -963,6 +967,20 @@ QImage CommandPicture(int n, qreal devicePixelRatio) {
 QIcon CommandIcon(int n) {
     auto it = pictures().find(n);
     return it == pictures().end() ? QIcon() : iconOf(it->second);
+}
+
+std::map<int, QImage> CommandPicturesAtOne() {
+    std::map<int, QImage> out;
+    for (const auto& [n, draw] : pictures()) out.emplace(n, render(draw, 1.0));
+    return out;
+}
+
+QIcon CommandIcon(int n, const QImage& atOne) {
+    auto it = pictures().find(n);
+    if (it == pictures().end()) return QIcon();
+    if (atOne.isNull()) return iconOf(it->second);
+    const Draw& draw = it->second;
+    return QIcon(new DrawnIconEngine([draw](qreal dpr) { return render(draw, dpr); }, atOne));
 }
 
 QImage NamedPicture(const QString& key, qreal devicePixelRatio) {

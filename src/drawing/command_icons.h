@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace lumi {
@@ -25,6 +26,11 @@ QIcon DrawnIcon(std::function<QImage(qreal devicePixelRatio)> render);
 
 // The same picture as a drawn icon.
 QIcon CommandIcon(int n);
+// Every command key's picture at 1x: touches nothing shared, so a window's
+// start draws them on a thread of its own.
+std::map<int, QImage> CommandPicturesAtOne();
+// The icon of key n with its 1x picture already drawn (by CommandPicturesAtOne).
+QIcon CommandIcon(int n, const QImage& atOne);
 
 // The pictures of the entry cursor's toolbar (Toolbar2) and the line-drawing
 // toolbar (Toolbar3), by their button keys ("回头", "弧线" and so on).

@@ -5,6 +5,8 @@
 #include <QMap>
 #include <QString>
 
+#include <map>
+
 namespace lumi {
 
 constexpr int kToolbarPictureFirst = 33;
@@ -15,6 +17,8 @@ struct ToolbarImages {
     QMap<QString, QImage> byKey;
     // The picture of palette button "a" + n (n = 121..340): character n - 87.
     QImage forButton(int n) const { return byKey.value(QStringLiteral("a%1").arg(n - 87)); }
+    // The command keys' own pictures at 1x, when a window's start drew them ahead.
+    std::map<int, QImage> commands;
 };
 
 // Renders the pictures in memory: nothing is written to the program folder,

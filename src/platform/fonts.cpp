@@ -35,7 +35,9 @@ struct FamilyCache {
     bool valid = false;
 };
 FamilyCache& familyCache() {
-    static FamilyCache c;
+    // The caches here are one per thread: pictures are also drawn on threads
+    // of their own, and a raw font may only be used on the thread that made it.
+    static thread_local FamilyCache c;
     if (!c.valid) {
         c.list = QFontDatabase::families();
         c.set = QSet<QString>(c.list.begin(), c.list.end());
@@ -98,7 +100,7 @@ bool Fonts::isMusicFont(const QString& family) {
 }
 
 QString Fonts::musicFontFile(const QString& family) {
-    static QHash<QString, QString> cache;
+    static thread_local QHash<QString, QString> cache;
     const QString key = family.toLower();
     auto it = cache.find(key);
     if (it != cache.end() && QFileInfo::exists(*it)) return *it;
@@ -154,7 +156,7 @@ QRawFont Fonts::musicRawFont(const QString& family, double pixelSize, bool embed
             return std::tie(family, size, embeddable) < std::tie(o.family, o.size, o.embeddable);
         }
     };
-    static std::map<Key, QRawFont> cache;
+    static thread_local std::map<Key, QRawFont> cache;
     const Key key{family.toLower(), static_cast<int>(pixelSize * 64), embeddable};
     auto it = cache.find(key);
     if (it != cache.end()) return it->second;

@@ -1,5 +1,7 @@
 #include "surface.h"
 
+#include <atomic>
+
 #include "fonts.h"
 
 #include <QFontMetricsF>
@@ -37,7 +39,7 @@ namespace {
 
 // Counts the changes of the installed fonts, after which a text may be drawn
 // in another font than before.
-int fontsChanged = 0;
+std::atomic<int> fontsChanged{0};
 
 int fontGeneration() {
     static QPointer<QGuiApplication> watched;
@@ -180,7 +182,8 @@ double Surface::textWidth(const QString& text) {
         struct KeyHash {
             size_t operator()(const Key& k) const { return qHash(k.text, static_cast<size_t>(k.font)); }
         };
-        static std::unordered_map<Key, double, KeyHash> known;
+        // One per thread: the start draws its toolbar pictures on a thread of their own.
+        static thread_local std::unordered_map<Key, double, KeyHash> known;
         const int px64 = static_cast<int>(FontSize * dpiY() / 72.0 * 64);
         Key key{(static_cast<qint64>(px64) << 2) | (FontName.at(5) == QLatin1Char('2') ? 2 : 0) | (isPrinter() ? 1 : 0), text};
         auto it = known.find(key);
@@ -238,7 +241,7 @@ QRectF Surface::inkBounds(const QString& text) {
         // runs (their raw fonts are kept for good): each text's ink is
         // worked out from its outlines once.
         using InkKey = std::tuple<QString, int, bool, QString>;
-        static std::map<InkKey, QRectF> known;
+        static thread_local std::map<InkKey, QRectF> known;
         InkKey key{FontName.toLower(), static_cast<int>(FontSize * dpiY() / 72.0 * 64), isPrinter(), text};
         auto it = known.find(key);
         if (it == known.end()) {
