@@ -1,5 +1,3 @@
-#include <fluidsynth.h>
-
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "files.h"
+#include "fluidsynth_library.h"
 #include "midiout.h"
 
 #include <unistd.h>
@@ -47,6 +46,7 @@ void onFluidError(int level, const char* message, void*) {
         qCWarning(lumiFluidLog, "%s", qUtf8Printable(text));
 }
 
+// Only once the library is loaded.
 void installFluidLogging() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -605,11 +605,14 @@ void FluidSynthOut::prepareAtStart() {
     QString font = qEnvironmentVariable("LUMISCORE_SOUNDFONT");
     if (font.isEmpty()) font = defaultSoundFont();
     if (!QFileInfo(font).isFile()) return;
-    installFluidLogging();
     p.soundFont = font;
     p.waiting = true;
     const QByteArray path = QFile::encodeName(font);
     p.thread = std::thread([&p, path] {
+        // The library too is loaded here, not by the main thread's start;
+        // without it the first open says so.
+        if (!loadFluidSynth()) return;
+        installFluidLogging();
         p.settings = newSynthSettings(kMidiChannels + kKitHolders);
         if (p.settings) p.synth = new_fluid_synth(p.settings);
         // Without the preset reset, as the output's own load: the silent
@@ -633,9 +636,15 @@ QString FluidSynthOut::lastError() const { return e_->error; }
 
 int FluidSynthOut::open() {
     if (e_->open) return kMidiOutOk;
+    e_->error.clear();
+    // Without the library nothing can sound, as without an audio device.
+    if (!loadFluidSynth()) {
+        e_->error = whyFluidSynthFailed();
+        qCWarning(lumiFluidLog, "%s", qUtf8Printable(e_->error));
+        return kMidiOutNoDevice;
+    }
     installFluidLogging();
     CollectErrors log;
-    e_->error.clear();
     if (!e_->settings && !e_->synth) {
         PreparedSynth& p = preparedSynth();
         if (p.takeOver(e_->soundFont))
