@@ -85,6 +85,36 @@ TEST(FluidSynthLibrary, AMissingLibraryIsTheNoSoundPathAndTheNextOpenLoadsIt) {
     EXPECT_EQ(player->open(song), kMciOk);
 }
 
+// The synthesizer the start prepares comes with the silent kits on top: the
+// first open that takes it over gives channel 9 no kit until percussion may
+// sound, and the real kit when that was said before the open.
+TEST(FluidSynthLibrary, TheStartsSynthesizerKeepsPercussionSilentUntilReadied) {
+    if (!QFile::exists(FluidSynthOut::defaultSoundFont()))
+        GTEST_SKIP() << "no General MIDI soundfont (package fluid-soundfont-gm)";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::pair<int, int> none{-1, -1}, piano{0, 0}, kit{128, 0};
+    for (const bool readied : {false, true}) {
+        FluidSynthOut::prepareAtStart();
+        FluidSynthOut out;
+        out.setAudioDriver(QStringLiteral("file"));
+        out.setAudioFile(dir.filePath(readied ? QStringLiteral("readied.wav") : QStringLiteral("silent.wav")));
+        if (readied) out.readyPercussion();
+        ASSERT_EQ(out.open(), kMidiOutOk) << qPrintable(out.lastError());
+        EXPECT_EQ(out.soundFontLoads(), 1);
+        EXPECT_EQ(out.percussionLoaded(), readied);
+        EXPECT_EQ(out.channelPreset(9), readied ? kit : none) << readied;
+        EXPECT_EQ(out.channelPreset(0), piano);
+        out.reset();
+        EXPECT_EQ(out.channelPreset(9), readied ? kit : none) << "after a reset, " << readied;
+        if (!readied) {
+            out.readyPercussion();
+            EXPECT_EQ(out.channelPreset(9), kit);
+        }
+        out.close();
+    }
+}
+
 // The sequencer module is found by every program of the build tree, the
 // editor next to it and the others where it was built, and its port and
 // input answer through the program's own objects.
