@@ -3,8 +3,6 @@
 // goes, through its playback callback, to the process's MIDI output, so the
 // song sounds wherever the editor sounds.  Its own synthesizer only serves
 // as the player's host and is never heard.
-#include <fluidsynth.h>
-
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +10,7 @@
 #include <mutex>
 
 #include "files.h"
+#include "fluidsynth_library.h"
 #include "midifileplayer.h"
 #include "midiout.h"
 
@@ -79,6 +78,8 @@ void quietFluidLog() {
 class FluidFilePlayer : public MidiFilePlayer {
 public:
     FluidFilePlayer() {
+        // Without the library the player opens nothing (kMciDriverLoad).
+        if (!loadFluidSynth()) return;
         quietFluidLog();
         settings_ = new_fluid_settings();
         // No audio renders this synthesizer, so the player keeps time by the
@@ -101,6 +102,7 @@ public:
         QByteArray song;
         if (!readRegularFile(path, kMaxMidiFileBytes, &song)) return kMciFileNotFound;
         if (!song.startsWith("MThd")) return kMciInvalidFile;
+        if (!synth_) return kMciDriverLoad;
         path_ = path;
         song_ = std::move(song);
         if (!startPlayer()) {

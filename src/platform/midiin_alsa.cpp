@@ -2,10 +2,10 @@
 
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <atomic>
 #include <exception>
 
 #include "midiin.h"
+#include "rtmidi_module.h"
 
 Q_LOGGING_CATEGORY(lumiMidiInLog, "lumi.midi.in")
 
@@ -13,9 +13,10 @@ namespace lumi {
 
 namespace {
 
-// RtMidi reports through exceptions, its constructor before an error
-// callback can be set; nothing of it may escape into the UI.
-class RtMidiInput : public MidiIn {
+// The sequencer module's input device (see rtmidi_module.h).  RtMidi
+// reports through exceptions, its constructor before an error callback can
+// be set; nothing of it may escape into the UI.
+class RtMidiInput : public MidiInDevice {
 public:
     ~RtMidiInput() override { close(); }
 
@@ -31,7 +32,7 @@ public:
         return names;
     }
 
-    int open(int index) override {
+    int open(int index, MidiInSink sink, void* context) override {
         close();
         if (!ensureClient()) return kMidiInNoDevice;
         try {
@@ -42,6 +43,8 @@ public:
             // The device's own filters: system exclusive, timing clock and
             // active sensing never reach the callback.
             in_->ignoreTypes(true, true, true);
+            sink_ = sink;
+            context_ = context;
             in_->setCallback(&RtMidiInput::onMessage, this);
             index_ = index;
             return kMidiInOk;
@@ -52,13 +55,7 @@ public:
         return kMidiInInUse;
     }
 
-    void start() override {
-        if (index_ >= 0) started_.store(true);
-    }
-    void stop() override { started_.store(false); }
-
     void close() override {
-        started_.store(false);
         if (!in_ || index_ < 0) return;
         try {
             in_->cancelCallback();
@@ -67,10 +64,6 @@ public:
         }
         index_ = -1;
     }
-
-    bool isOpen() const override { return index_ >= 0; }
-    bool isStarted() const override { return started_.load(); }
-    int openIndex() const override { return index_; }
 
 private:
     // The sequencer client is made when first needed, and again after a
@@ -94,8 +87,7 @@ private:
     // RtMidi's thread: only the hand-over.
     static void onMessage(double, std::vector<unsigned char>* message, void* self) {
         auto* me = static_cast<RtMidiInput*>(self);
-        if (!message || !me->started_.load()) return;
-        me->deliver(message->data(), message->size());
+        if (message && me->sink_) me->sink_(me->context_, message->data(), message->size());
     }
 
     static void onError(RtMidiError::Type type, const std::string& text, void* self) {
@@ -106,12 +98,13 @@ private:
 
     std::unique_ptr<RtMidiIn> in_;
     int index_ = -1;
-    std::atomic<bool> started_{false};
+    MidiInSink sink_ = nullptr;
+    void* context_ = nullptr;
     bool failed_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<MidiIn> makeRtMidiIn() { return std::make_unique<RtMidiInput>(); }
+MidiInDevice* newRtMidiInput() { return new RtMidiInput; }
 
 }  // namespace lumi

@@ -1,5 +1,3 @@
-#include <fluidsynth.h>
-
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "files.h"
+#include "fluidsynth_library.h"
 #include "midiout.h"
 
 #include <unistd.h>
@@ -47,6 +46,7 @@ void onFluidError(int level, const char* message, void*) {
         qCWarning(lumiFluidLog, "%s", qUtf8Printable(text));
 }
 
+// Only once the library is loaded.
 void installFluidLogging() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -326,14 +326,73 @@ fluid_settings_t* newSynthSettings(int channels) {
     return settings;
 }
 
+constexpr int kMidiChannels = 16;
+constexpr int kKitHolders = 16;
+constexpr int kPercussionBank = 128;
+
+// The drum kits are the largest presets of a General MIDI soundfont, and
+// a new score has no percussion part.  Until someone says percussion may
+// sound, a soundfont of our own on top of the stack answers for the
+// percussion bank with a preset that has no samples, so neither the
+// soundfont's load nor a system reset reads a kit; once percussion is
+// wanted it answers nothing and the real kits are found below it.
+// What its callbacks read lives apart from the output, on the heap: the
+// start's thread stacks it on the synthesizer it makes, and the output
+// that takes that synthesizer over adopts it.
+struct SilentKits {
+    bool percussionReady = false;
+    fluid_sfont_t* sfont = nullptr;
+    fluid_preset_t* kit = nullptr;
+
+    static fluid_preset_t* presetFor(fluid_sfont_t* sfont, int bank, int) {
+        auto* k = static_cast<SilentKits*>(fluid_sfont_get_data(sfont));
+        return !k->percussionReady && bank == kPercussionBank ? k->kit : nullptr;
+    }
+    // The synthesizer frees the soundfonts on its stack, this one with them;
+    // the state itself stays with its owner.
+    static int release(fluid_sfont_t* sfont) {
+        auto* k = static_cast<SilentKits*>(fluid_sfont_get_data(sfont));
+        delete_fluid_preset(k->kit);
+        k->kit = nullptr;
+        k->sfont = nullptr;
+        delete_fluid_sfont(sfont);
+        return 0;
+    }
+
+    // Adding (or moving) it resets every channel's preset: each keeps its
+    // program, and channel 9 gets the silent kit while percussion waits.
+    // With samples read as programs need them, that reset reads the piano
+    // for every channel.
+    void putOnTop(fluid_synth_t* synth) {
+        if (!sfont) {
+            sfont = new_fluid_sfont([](fluid_sfont_t*) { return "silent kits"; }, presetFor, [](fluid_sfont_t*) {},
+                                    [](fluid_sfont_t*) -> fluid_preset_t* { return nullptr; }, release);
+            if (!sfont) {
+                fluid_synth_program_reset(synth);
+                return;
+            }
+            fluid_sfont_set_data(sfont, this);
+            kit = new_fluid_preset(
+                sfont, [](fluid_preset_t*) { return "silent kit"; }, [](fluid_preset_t*) { return kPercussionBank; },
+                [](fluid_preset_t*) { return 0; }, [](fluid_preset_t*, fluid_synth_t*, int, int, int) { return FLUID_OK; },
+                [](fluid_preset_t*) {});
+        } else {
+            fluid_synth_remove_sfont(synth, sfont);
+        }
+        if (fluid_synth_add_sfont(synth, sfont) == FLUID_FAILED) fluid_synth_program_reset(synth);
+    }
+};
+
 // The synthesizer the start makes on a thread of its own, with the soundfont
-// read into it; the first output to open with that soundfont takes it.
+// read into it and the silent kits on top; the first output to open with
+// that soundfont takes it.
 struct PreparedSynth {
     std::thread thread;
     QString soundFont;
     fluid_settings_t* settings = nullptr;
     fluid_synth_t* synth = nullptr;
     int fontId = FLUID_FAILED;
+    std::unique_ptr<SilentKits> kits;
     bool waiting = false;  // a thread was started and not yet taken over
 
     bool takeOver(const QString& font) {
@@ -347,6 +406,7 @@ struct PreparedSynth {
         if (settings) delete_fluid_settings(settings);
         synth = nullptr;
         settings = nullptr;
+        kits.reset();
         fontId = FLUID_FAILED;
         return false;
     }
@@ -372,23 +432,15 @@ struct FluidSynthOut::Engine {
     int fontId = FLUID_FAILED;
     QString loadedFont;
     int loads = 0;
-    // The drum kits are the largest presets of a General MIDI soundfont, and
-    // a new score has no percussion part.  Until someone says percussion may
-    // sound, a soundfont of our own on top of the stack answers for the
-    // percussion bank with a preset that has no samples, so neither the
-    // soundfont's load nor a system reset reads a kit; once percussion is
-    // wanted it answers nothing and the real kits are found below it.
-    bool percussionReady = false;
-    fluid_sfont_t* silentKits = nullptr;
-    fluid_preset_t* silentKit = nullptr;
+    // Outlives the synthesizer, which frees the silent kits' soundfont as
+    // the destructor deletes it.
+    std::unique_ptr<SilentKits> kits = std::make_unique<SilentKits>();
     // A kit once read stays read: it is also selected on a channel of its own
     // beyond the sixteen that messages reach.  FluidSynth lets go of a
     // preset's samples as soon as no channel has it, and the program changes
     // before playing and at every settings marker move the percussion channel
     // away from its kit and back (part ten's program, then the drum part's),
     // which read the kit again, 8-10 ms each, while the music waits.
-    static constexpr int kMidiChannels = 16;
-    static constexpr int kKitHolders = 16;
     std::vector<std::pair<int, int>> heldKits;  // bank, program; holder channel 16 + index
 
     ~Engine() {
@@ -414,12 +466,18 @@ struct FluidSynthOut::Engine {
         return code;
     }
 
-    // A soundfont the start's thread read into this synthesizer, as loadFont does.
-    void tookOverFont(int id) {
+    // A synthesizer the start's thread made, with the soundfont read into it
+    // and the silent kits on top, as loadFont leaves its own.  Percussion
+    // readied before this open gets its kit now.
+    void tookOver(fluid_settings_t* s, fluid_synth_t* sy, int id, std::unique_ptr<SilentKits> k) {
+        settings = s;
+        synth = sy;
         fontId = id;
-        putSilentKitsOnTop();
+        const bool ready = kits->percussionReady;
+        kits = std::move(k);
         loadedFont = soundFont;
         ++loads;
+        if (ready) readyPercussion();
     }
 
     int loadFont(const CollectErrors& log) {
@@ -438,52 +496,15 @@ struct FluidSynthOut::Engine {
             return fail(kMidiOutError, QLatin1String("soundfont could not be loaded: ") + soundFont, log);
         fontId = id;
         heldKits.clear();
-        putSilentKitsOnTop();
+        kits->putOnTop(synth);
         loadedFont = soundFont;
         ++loads;
         return kMidiOutOk;
     }
 
-    static constexpr int kPercussionBank = 128;
-
-    static fluid_preset_t* silentKitFor(fluid_sfont_t* sfont, int bank, int) {
-        auto* e = static_cast<Engine*>(fluid_sfont_get_data(sfont));
-        return !e->percussionReady && bank == kPercussionBank ? e->silentKit : nullptr;
-    }
-    static int freeSilentKits(fluid_sfont_t* sfont) {
-        auto* e = static_cast<Engine*>(fluid_sfont_get_data(sfont));
-        delete_fluid_preset(e->silentKit);
-        e->silentKit = nullptr;
-        e->silentKits = nullptr;
-        delete_fluid_sfont(sfont);
-        return 0;
-    }
-
-    // Adding (or moving) it resets every channel's preset: each keeps its
-    // program, and channel 9 gets the silent kit while percussion waits.
-    void putSilentKitsOnTop() {
-        if (!silentKits) {
-            silentKits = new_fluid_sfont([](fluid_sfont_t*) { return "silent kits"; }, silentKitFor,
-                                         [](fluid_sfont_t*) {}, [](fluid_sfont_t*) -> fluid_preset_t* { return nullptr; },
-                                         freeSilentKits);
-            if (!silentKits) {
-                fluid_synth_program_reset(synth);
-                return;
-            }
-            fluid_sfont_set_data(silentKits, this);
-            silentKit = new_fluid_preset(
-                silentKits, [](fluid_preset_t*) { return "silent kit"; },
-                [](fluid_preset_t*) { return kPercussionBank; }, [](fluid_preset_t*) { return 0; },
-                [](fluid_preset_t*, fluid_synth_t*, int, int, int) { return FLUID_OK; }, [](fluid_preset_t*) {});
-        } else {
-            fluid_synth_remove_sfont(synth, silentKits);
-        }
-        if (fluid_synth_add_sfont(synth, silentKits) == FLUID_FAILED) fluid_synth_program_reset(synth);
-    }
-
     bool silentOn(int channel) const {
         fluid_preset_t* p = synth ? fluid_synth_get_channel_preset(synth, channel) : nullptr;
-        return p && p == silentKit;
+        return p && p == kits->kit;
     }
 
     // A reset puts every channel back on its first program, the holders too.
@@ -496,9 +517,9 @@ struct FluidSynthOut::Engine {
 
     // Keeps the kit the channel now has read, once percussion may sound.
     void holdKitOf(int channel) {
-        if (!percussionReady || fontId == FLUID_FAILED) return;
+        if (!kits->percussionReady || fontId == FLUID_FAILED) return;
         fluid_preset_t* p = fluid_synth_get_channel_preset(synth, channel);
-        if (!p || p == silentKit || fluid_preset_get_banknum(p) != kPercussionBank) return;
+        if (!p || p == kits->kit || fluid_preset_get_banknum(p) != kPercussionBank) return;
         const std::pair<int, int> kit{fluid_preset_get_banknum(p), fluid_preset_get_num(p)};
         for (const auto& held : heldKits)
             if (held == kit) return;
@@ -509,8 +530,8 @@ struct FluidSynthOut::Engine {
     }
 
     void readyPercussion() {
-        if (percussionReady) return;
-        percussionReady = true;
+        if (kits->percussionReady) return;
+        kits->percussionReady = true;
         if (!synth || fontId == FLUID_FAILED || !silentOn(9)) return;
         int font = 0, bank = 0, program = 0;
         fluid_synth_get_program(synth, 9, &font, &bank, &program);
@@ -584,16 +605,24 @@ void FluidSynthOut::prepareAtStart() {
     QString font = qEnvironmentVariable("LUMISCORE_SOUNDFONT");
     if (font.isEmpty()) font = defaultSoundFont();
     if (!QFileInfo(font).isFile()) return;
-    installFluidLogging();
     p.soundFont = font;
     p.waiting = true;
     const QByteArray path = QFile::encodeName(font);
     p.thread = std::thread([&p, path] {
-        p.settings = newSynthSettings(Engine::kMidiChannels + Engine::kKitHolders);
+        // The library too is loaded here, not by the main thread's start;
+        // without it the first open says so.
+        if (!loadFluidSynth()) return;
+        installFluidLogging();
+        p.settings = newSynthSettings(kMidiChannels + kKitHolders);
         if (p.settings) p.synth = new_fluid_synth(p.settings);
         // Without the preset reset, as the output's own load: the silent
-        // kits go on top when it takes the synthesizer over.
+        // kits go on top, and their addition selects every channel's preset
+        // (reading the piano's samples) here rather than at the first open.
         if (p.synth) p.fontId = fluid_synth_sfload(p.synth, path.constData(), 0);
+        if (p.fontId != FLUID_FAILED) {
+            p.kits = std::make_unique<SilentKits>();
+            p.kits->putOnTop(p.synth);
+        }
     });
 }
 
@@ -607,19 +636,23 @@ QString FluidSynthOut::lastError() const { return e_->error; }
 
 int FluidSynthOut::open() {
     if (e_->open) return kMidiOutOk;
+    e_->error.clear();
+    // Without the library nothing can sound, as without an audio device.
+    if (!loadFluidSynth()) {
+        e_->error = whyFluidSynthFailed();
+        qCWarning(lumiFluidLog, "%s", qUtf8Printable(e_->error));
+        return kMidiOutNoDevice;
+    }
     installFluidLogging();
     CollectErrors log;
-    e_->error.clear();
     if (!e_->settings && !e_->synth) {
         PreparedSynth& p = preparedSynth();
-        if (p.takeOver(e_->soundFont)) {
-            e_->settings = std::exchange(p.settings, nullptr);
-            e_->synth = std::exchange(p.synth, nullptr);
-            e_->tookOverFont(std::exchange(p.fontId, FLUID_FAILED));
-        }
+        if (p.takeOver(e_->soundFont))
+            e_->tookOver(std::exchange(p.settings, nullptr), std::exchange(p.synth, nullptr),
+                         std::exchange(p.fontId, FLUID_FAILED), std::move(p.kits));
     }
     if (!e_->settings) {
-        e_->settings = newSynthSettings(Engine::kMidiChannels + Engine::kKitHolders);
+        e_->settings = newSynthSettings(kMidiChannels + kKitHolders);
         if (!e_->settings) return e_->fail(kMidiOutNoMemory, QStringLiteral("FluidSynth settings"), log);
     }
     if (!e_->synth) {
@@ -672,7 +705,7 @@ void FluidSynthOut::shortMsg(uint32_t msg) {
     const int d2 = int(msgData2(msg));
     // A drum struck before anyone said percussion may sound: the kit is read
     // now, late but not wrong.
-    if ((status & 0xF0) == 0x90 && d2 != 0 && !e_->percussionReady && e_->silentOn(ch)) {
+    if ((status & 0xF0) == 0x90 && d2 != 0 && !e_->kits->percussionReady && e_->silentOn(ch)) {
         e_->recorder.beforeEvent();
         e_->readyPercussion();
     }
@@ -710,11 +743,11 @@ void FluidSynthOut::reset() {
 
 void FluidSynthOut::readyPercussion() { e_->readyPercussion(); }
 
-bool FluidSynthOut::percussionLoaded() const { return e_->synth && e_->fontId != FLUID_FAILED && e_->percussionReady; }
+bool FluidSynthOut::percussionLoaded() const { return e_->synth && e_->fontId != FLUID_FAILED && e_->kits->percussionReady; }
 
 std::pair<int, int> FluidSynthOut::channelPreset(int channel) const {
     fluid_preset_t* p = e_->synth ? fluid_synth_get_channel_preset(e_->synth, channel) : nullptr;
-    if (!p || p == e_->silentKit) return {-1, -1};
+    if (!p || p == e_->kits->kit) return {-1, -1};
     return {fluid_preset_get_banknum(p), fluid_preset_get_num(p)};
 }
 
