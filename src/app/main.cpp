@@ -31,9 +31,6 @@ int main(int argc, char** argv) {
     // the soundfont's parse) stay in the heap when freed, 20 MB for as long
     // as the editor runs.  Freed, such blocks go back at once.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    // The synthesizer and its soundfont take a good share of the start: they
-    // are made meanwhile, and the output opened at the start takes them over.
-    if (defaultMidiOutIsFluidSynth()) FluidSynthOut::prepareAtStart();
     // The arguments are the score to open, each exactly as given and with its
     // bytes kept (a name from a Windows-era archive need not be UTF-8).  Qt
     // would take an argument that looks like one of its own options out of
@@ -65,6 +62,11 @@ int main(int argc, char** argv) {
     phaseMark("splash shown");
     app.processEvents();
     phaseMark("splash painted");
+    // The synthesizer, its library and its soundfont take a good share of the
+    // start: they are made meanwhile, and the output opened at the start
+    // takes them over.  Not before the splash shows: the library's load
+    // would hold up the loading of Qt's plugins, which comes first.
+    if (defaultMidiOutIsFluidSynth()) FluidSynthOut::prepareAtStart();
     // The window object exists from here on; its controls come with its load.
     Form1 window;
     phaseMark("Form1 made");

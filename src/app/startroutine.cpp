@@ -272,9 +272,12 @@ StartResult StartRoutine::run() {
     window_.yield();
     phaseMark("fonts+yield");
     InitGlobals();
+    phaseMark("globals");
     InitTips();
+    phaseMark("tips");
     // The tips from the web arrive later, if at all; the start does not wait.
     StartTipsDownload([this] { window_.tipsArrived(); });
+    phaseMark("tips download");
     Loadini();
     phaseMark("globals tips ini");
     window_.load();

@@ -71,6 +71,11 @@ AtlasFonts& atlasFonts() {
     static AtlasFonts f;
     return f;
 }
+// The installed fonts' generation the atlas was last drawn in.
+int& atlasGeneration() {
+    static int g = -1;
+    return g;
+}
 
 using AtlasBoxes = std::array<QRect, kGlyphLast + 1>;
 
@@ -104,6 +109,7 @@ AtlasBoxes drawAtlas(ImageSurface& pic, const AtlasFonts& f) {
 struct PreparedAtlas {
     AtlasFonts fonts;
     qreal dpr = 1;
+    int generation = 0;
     std::future<std::pair<std::unique_ptr<ImageSurface>, AtlasBoxes>> result;
 };
 PreparedAtlas& preparedAtlas() {
@@ -141,6 +147,7 @@ void PrepareGlyphAtlas(qreal devicePixelRatio) {
     if (p.result.valid() || drawing().unseenWindow) return;
     p.fonts = modelAtlasFonts();
     p.dpr = devicePixelRatio;
+    p.generation = FontDatabaseGeneration();
     p.result = std::async(std::launch::async, [fonts = p.fonts, dpr = p.dpr] {
         auto pic = std::make_unique<ImageSurface>(kAtlasWidthPx, kAtlasHeightPx, dpr);
         AtlasBoxes boxes = drawAtlas(*pic, fonts);
@@ -150,7 +157,16 @@ void PrepareGlyphAtlas(qreal devicePixelRatio) {
 
 void InvalidateGlyphAtlas() {
     MeasureDigitFonts();
-    drawing().atlasStale = true;
+    DrawingState& d = drawing();
+    // Every new or loaded score asks for the atlas again; one drawn for the
+    // same fonts at the same pixel ratio, with no font installed since, would
+    // come out pixel for pixel the same, so it stays (the start would draw it
+    // twice otherwise).
+    if (d.pic5 && !d.unseenWindow && atlasFonts() == modelAtlasFonts() &&
+        d.pic5->devicePixelRatio() == mainWindowSurface().devicePixelRatio() &&
+        atlasGeneration() == FontDatabaseGeneration())
+        return;
+    d.atlasStale = true;
 }
 
 void BuildGlyphAtlas() {
@@ -171,8 +187,10 @@ void DrawAtlasPicture() {
     if (prepared.result.valid()) {
         auto [pic, boxes] = prepared.result.get();
         // Drawn for other fonts or another screen meanwhile: drawn again here.
-        if (!d.unseenWindow && prepared.fonts == fonts && prepared.dpr == dpr) {
+        if (!d.unseenWindow && prepared.fonts == fonts && prepared.dpr == dpr &&
+            prepared.generation == FontDatabaseGeneration()) {
             atlasFonts() = fonts;
+            atlasGeneration() = prepared.generation;
             d.pic5 = std::move(pic);
             for (size_t c = 0; c < boxes.size(); ++c) d.GlyphAtlas.set(c, boxes[c]);
             return;
@@ -186,6 +204,7 @@ void DrawAtlasPicture() {
     pic.clear(Qt::white);
     d.GlyphAtlas.fill(QRect());
     atlasFonts() = fonts;
+    atlasGeneration() = FontDatabaseGeneration();
     if (d.unseenWindow) {
         d.GlyphAtlas.measureLater(34, 41);
         d.GlyphAtlas.measureLater(44, 242);

@@ -103,6 +103,7 @@ void applyPlayingMessage(fluid_synth_t* s, uint32_t msg) {
     case 0xB0: fluid_synth_cc(s, ch, d1, d2); break;
     case 0xD0: fluid_synth_channel_pressure(s, ch, d1); break;
     case 0xE0: fluid_synth_pitch_bend(s, ch, d1 | (d2 << 7)); break;
+    case 0xC0: fluid_synth_program_change(s, ch, d1); break;  // only from a recording waiting for its synthesizer
     default: break;
     }
 }
@@ -117,7 +118,7 @@ class FileRecorder {
 public:
     ~FileRecorder() { stop(); }
 
-    bool running() const { return thread_.joinable(); }
+    bool running() const { return file_.isOpen(); }
     const QString& path() const { return path_; }
 
     bool start(fluid_synth_t* synth, const QString& path, double sampleRate, QString* error) {
@@ -137,13 +138,17 @@ public:
         dataBytes_ = 0;
         writeHeader();
         synth_ = synth;
+        waitingForSynth_ = synth == nullptr;
         origin_ = Clock::now();
         written_ = 0;
         quietFrames_ = 0;
         pending_.clear();
         pcm_.assign(static_cast<size_t>(kChunkFrames) * 2, 0);
         stop_ = false;
-        thread_ = std::thread([this] { run(); });
+        // Without a synthesizer there is nothing to render until attach; a
+        // thread made now would also wait for a library being loaded on
+        // another thread (a new thread's set-up takes the loader's lock).
+        if (synth) thread_ = std::thread([this] { run(); });
         return true;
     }
 
@@ -151,7 +156,7 @@ public:
     void flush() {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!file_.isOpen()) return;
-        if (synth_) catchUp();
+        catchUp();
         writeHeader();
         file_.flush();
     }
@@ -164,7 +169,7 @@ public:
     // when nothing is recording: the caller applies the message itself.
     bool queue(uint32_t msg) {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!synth_) return false;
+        if (!synth_ && !(file_.isOpen() && waitingForSynth_)) return false;
         pending_.push_back({std::max(framesAt(Clock::now()), written_), msg});
         return true;
     }
@@ -173,18 +178,32 @@ public:
     // a reset): everything up to this moment is rendered and applied first.
     void beforeEvent() {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (synth_) catchUp();
+        if (file_.isOpen()) catchUp();
+    }
+
+    // The synthesizer of a recording started without one (while the start's
+    // synthesizer was still being made): what passed until now is silence.
+    void attach(fluid_synth_t* synth) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!file_.isOpen()) return;
+        catchUp();
+        synth_ = synth;
+        waitingForSynth_ = false;
+        quietFrames_ = 0;
+        // What was sent meanwhile takes effect now, in the order it came.
+        catchUp();
+        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
     }
 
     void stop() {
-        if (!thread_.joinable()) return;
+        if (!file_.isOpen()) return;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             catchUp();
             stop_ = true;
         }
         wake_.notify_one();
-        thread_.join();
+        if (thread_.joinable()) thread_.join();
         std::lock_guard<std::mutex> lock(mutex_);
         synth_ = nullptr;
         writeHeader();
@@ -227,13 +246,15 @@ private:
         const int64_t tail = static_cast<int64_t>(kSilentTailSeconds * rate_);
         size_t next = 0;
         for (;;) {
-            while (next < pending_.size() && pending_[next].frame <= written_) applyPlayingMessage(synth_, pending_[next++].msg);
+            while (synth_ && next < pending_.size() && pending_[next].frame <= written_)
+                applyPlayingMessage(synth_, pending_[next++].msg);
             if (written_ >= target) break;
             int64_t until = target;
-            if (next < pending_.size()) until = std::min(until, pending_[next].frame);
+            // Without a synthesizer the messages wait, and only silence is written.
+            if (synth_ && next < pending_.size()) until = std::min(until, pending_[next].frame);
             const int n = static_cast<int>(std::min<int64_t>(kChunkFrames, until - written_));
-            if (fluid_synth_get_active_voice_count(synth_) > 0) quietFrames_ = 0;
-            if (quietFrames_ > tail) {
+            if (synth_ && fluid_synth_get_active_voice_count(synth_) > 0) quietFrames_ = 0;
+            if (!synth_ || quietFrames_ > tail) {
                 std::fill(pcm_.begin(), pcm_.begin() + 2 * n, int16_t{0});
             } else {
                 fluid_synth_write_s16(synth_, n, pcm_.data(), 0, 2, pcm_.data(), 1, 2);
@@ -247,7 +268,7 @@ private:
         pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(next));
     }
 
-    bool quiet() const { return quietFrames_ > static_cast<int64_t>(kSilentTailSeconds * rate_); }
+    bool quiet() const { return !synth_ || quietFrames_ > static_cast<int64_t>(kSilentTailSeconds * rate_); }
 
     void run() {
         const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double(kRunFrames) / rate_));
@@ -291,6 +312,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     fluid_synth_t* synth_ = nullptr;
+    bool waitingForSynth_ = false;  // started without one; messages wait in pending_
     Clock::time_point origin_;  // frame 0 of this recording
     int64_t written_ = 0;       // frames in the file
     int64_t quietFrames_ = 0;   // frames rendered since a voice last sounded
@@ -394,6 +416,10 @@ struct PreparedSynth {
     int fontId = FLUID_FAILED;
     std::unique_ptr<SilentKits> kits;
     bool waiting = false;  // a thread was started and not yet taken over
+    std::atomic<bool> done{false};  // its thread has ended
+
+    // Whether the thread still makes a synthesizer of this soundfont.
+    bool stillMaking(const QString& font) const { return waiting && !done && font == soundFont; }
 
     bool takeOver(const QString& font) {
         if (!waiting) return false;
@@ -429,6 +455,10 @@ struct FluidSynthOut::Engine {
     fluid_audio_driver_t* driver = nullptr;
     FileRecorder recorder;
     bool open = false;
+    // Opened on the file driver while the start's synthesizer was still being
+    // made: the recording runs, and the synthesizer is taken over when first
+    // needed (finishTakeover), so the start does not wait for it.
+    bool pendingTakeover = false;
     int fontId = FLUID_FAILED;
     QString loadedFont;
     int loads = 0;
@@ -469,6 +499,37 @@ struct FluidSynthOut::Engine {
     // A synthesizer the start's thread made, with the soundfont read into it
     // and the silent kits on top, as loadFont leaves its own.  Percussion
     // readied before this open gets its kit now.
+    // Before anything that needs the synthesizer.
+    void finishTakeover() {
+        if (!pendingTakeover) return;
+        pendingTakeover = false;
+        if (!loadFluidSynth()) {
+            error = whyFluidSynthFailed();
+            qCWarning(lumiFluidLog, "%s", qUtf8Printable(error));
+            recorder.stop();
+            open = false;
+            return;
+        }
+        installFluidLogging();
+        CollectErrors log;
+        PreparedSynth& p = preparedSynth();
+        if (p.takeOver(soundFont))
+            tookOver(std::exchange(p.settings, nullptr), std::exchange(p.synth, nullptr),
+                     std::exchange(p.fontId, FLUID_FAILED), std::move(p.kits));
+        if (!settings) settings = newSynthSettings(kMidiChannels + kKitHolders);
+        if (settings && !synth) synth = new_fluid_synth(settings);
+        if (!synth || loadFont(log) != kMidiOutOk) {
+            // Nothing can sound after all: closed, as after a failed open,
+            // and the next open tries again.
+            if (error.isEmpty()) error = QStringLiteral("FluidSynth synthesizer");
+            qCWarning(lumiFluidLog, "%s", qUtf8Printable(error));
+            recorder.stop();
+            open = false;
+            return;
+        }
+        recorder.attach(synth);
+    }
+
     void tookOver(fluid_settings_t* s, fluid_synth_t* sy, int id, std::unique_ptr<SilentKits> k) {
         settings = s;
         synth = sy;
@@ -607,8 +668,13 @@ void FluidSynthOut::prepareAtStart() {
     if (!QFileInfo(font).isFile()) return;
     p.soundFont = font;
     p.waiting = true;
+    p.done = false;
     const QByteArray path = QFile::encodeName(font);
     p.thread = std::thread([&p, path] {
+        struct Done {
+            PreparedSynth& p;
+            ~Done() { p.done = true; }
+        } done{p};
         // The library too is loaded here, not by the main thread's start;
         // without it the first open says so.
         if (!loadFluidSynth()) return;
@@ -630,13 +696,30 @@ void FluidSynthOut::setSoundFont(const QString& path) { e_->soundFont = path; }
 QString FluidSynthOut::soundFont() const { return e_->soundFont; }
 void FluidSynthOut::setAudioDriver(const QString& name) { e_->audioDriver = name; }
 void FluidSynthOut::setAudioFile(const QString& path) { e_->audioFile = path; }
-int FluidSynthOut::soundFontLoads() const { return e_->loads; }
+int FluidSynthOut::soundFontLoads() const {
+    e_->finishTakeover();
+    return e_->loads;
+}
 bool FluidSynthOut::isOpen() const { return e_->open; }
 QString FluidSynthOut::lastError() const { return e_->error; }
 
 int FluidSynthOut::open() {
     if (e_->open) return kMidiOutOk;
     e_->error.clear();
+    if (!e_->settings && !e_->synth && e_->fileDriver() && preparedSynth().stillMaking(e_->soundFont)) {
+        // The recording's only way to fail is its file: it starts now, and
+        // the library and the synthesizer join it when first needed.  Its
+        // rate is FluidSynth's default, which these settings never change.
+        QString why;
+        if (!e_->recorder.start(nullptr, e_->recordingPath(), 44100, &why)) {
+            e_->error = why;
+            qCWarning(lumiFluidLog, "%s", qUtf8Printable(e_->error));
+            return kMidiOutNoDevice;
+        }
+        e_->pendingTakeover = true;
+        e_->open = true;
+        return kMidiOutOk;
+    }
     // Without the library nothing can sound, as without an audio device.
     if (!loadFluidSynth()) {
         e_->error = whyFluidSynthFailed();
@@ -675,6 +758,7 @@ int FluidSynthOut::open() {
 }
 
 void FluidSynthOut::close() {
+    e_->finishTakeover();
     if (!e_->open) return;
     e_->open = false;
     if (e_->recorder.running()) {
@@ -697,6 +781,19 @@ void FluidSynthOut::close() {
 void FluidSynthOut::shortMsg(uint32_t msg) {
     // Nothing may queue up in the synthesizer while closed, or it would sound
     // at the next open.
+    if (e_->pendingTakeover) {
+        // The start's own messages (pans, programs) wait in the recording
+        // until the synthesizer is there, and take effect before anything
+        // sounds.  A note must sound at its time: it takes the synthesizer
+        // over now, waiting for it if need be, as do a reset and every
+        // message once the synthesizer is made.
+        const unsigned st = msgStatus(msg);
+        const bool note = (st & 0xF0) == 0x90 && msgData2(msg) != 0;
+        if (!preparedSynth().done && !note && (isPlayingMessage(st) || (st & 0xF0) == 0xC0) &&
+            e_->recorder.queue(msg))
+            return;
+        e_->finishTakeover();
+    }
     if (!e_->open) return;
     fluid_synth_t* s = e_->synth;
     const unsigned status = msgStatus(msg);
@@ -730,22 +827,30 @@ void FluidSynthOut::shortMsg(uint32_t msg) {
 }
 
 void FluidSynthOut::allNotesOff() {
+    e_->finishTakeover();
     if (!e_->open) return;
     e_->recorder.beforeEvent();
     fluid_synth_all_notes_off(e_->synth, -1);
 }
 
 void FluidSynthOut::reset() {
+    e_->finishTakeover();
     if (!e_->open) return;
     e_->recorder.beforeEvent();
     e_->systemReset();
 }
 
-void FluidSynthOut::readyPercussion() { e_->readyPercussion(); }
+void FluidSynthOut::readyPercussion() {
+    e_->finishTakeover();
+    e_->readyPercussion();
+}
 
-bool FluidSynthOut::percussionLoaded() const { return e_->synth && e_->fontId != FLUID_FAILED && e_->kits->percussionReady; }
+bool FluidSynthOut::percussionLoaded() const {
+    e_->finishTakeover();
+    return e_->synth && e_->fontId != FLUID_FAILED && e_->kits->percussionReady; }
 
 std::pair<int, int> FluidSynthOut::channelPreset(int channel) const {
+    e_->finishTakeover();
     fluid_preset_t* p = e_->synth ? fluid_synth_get_channel_preset(e_->synth, channel) : nullptr;
     if (!p || p == e_->kits->kit) return {-1, -1};
     return {fluid_preset_get_banknum(p), fluid_preset_get_num(p)};

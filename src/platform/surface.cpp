@@ -53,6 +53,8 @@ int fontGeneration() {
 
 }  // namespace
 
+int FontDatabaseGeneration() { return fontGeneration(); }
+
 const QFont& Surface::textFont() const { return currentFont().font; }
 
 const QFontMetricsF& Surface::textMetrics() const { return currentFont().metrics; }

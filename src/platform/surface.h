@@ -24,6 +24,10 @@ class QPagedPaintDevice;
 
 namespace lumi {
 
+// Counts the changes of the installed fonts: a text drawn after a change
+// may come out in another font than before it.
+int FontDatabaseGeneration();
+
 class Surface {
 public:
     // The Basic drawing state.

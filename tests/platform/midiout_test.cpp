@@ -595,6 +595,32 @@ TEST_F(FluidSynthOutTest, TheSynthesizerMadeAtTheStartIsTakenOverByTheFirstOpen)
     other.close();
 }
 
+// The start's first open comes while its synthesizer is still being made:
+// the recording starts at once, what the start sends meanwhile (pans,
+// programs) is kept for the synthesizer, and the first note takes it over.
+TEST_F(FluidSynthOutTest, AnOpenWhileTheStartsSynthesizerIsMadeKeepsWhatIsSentMeanwhile) {
+    const QString path = wav("early.wav");
+    FluidSynthOut::prepareAtStart();
+    FluidSynthOut out;
+    out.setAudioDriver(QStringLiteral("file"));
+    out.setAudioFile(path);
+    ASSERT_EQ(out.open(), kMidiOutOk) << qPrintable(out.lastError());
+    EXPECT_TRUE(out.isOpen());
+    out.shortMsg(cc(0, 10, 20));
+    out.shortMsg(shortMessage(0xC0, 40));
+    out.shortMsg(shortMessage(0xC1, 73));
+    out.shortMsg(noteOn(0, 67, 110));
+    EXPECT_EQ(out.channelPreset(0), (std::pair<int, int>{0, 40}));
+    EXPECT_EQ(out.channelPreset(1), (std::pair<int, int>{0, 73}));
+    QThread::msleep(250);
+    out.shortMsg(noteOff(0, 67));
+    out.close();
+    EXPECT_EQ(out.soundFontLoads(), 1);
+    const auto peak = peakOfWav(path);
+    ASSERT_TRUE(peak.has_value());
+    EXPECT_GT(*peak, 0.02) << "the first note sounds";
+}
+
 TEST_F(FluidSynthOutTest, AFailedAudioDriverKeepsTheSoundFontForTheNextTry) {
     FluidSynthOut out;
     out.setAudioDriver(QStringLiteral("no-such-driver"));
