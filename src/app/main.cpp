@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mainwindow.h"
+#include "packedtoolbar.h"
 #include "quitsignals.h"
 #include "startroutine.h"
 #include "timing.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     int qtArgc = static_cast<int>(qtArgv.size());
     qtArgv.push_back(nullptr);
     GuardedApplication app(qtArgc, qtArgv.data());
+    shareToolBarExtensionIcons();
     phaseMark("app");
     QuitSignals quitSignals;
     installQtTranslations();

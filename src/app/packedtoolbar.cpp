@@ -1,7 +1,11 @@
 #include "packedtoolbar.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QHash>
+#include <QIcon>
 #include <QProxyStyle>
+#include <QStyleOption>
 #include <QToolBar>
 
 namespace lumi {
@@ -34,7 +38,42 @@ QStyle* packedStyle() {
     return style;
 }
 
+// The application's style, but for the toolbar extension icons, which it
+// makes once for each direction.
+class SharedExtensionIconStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const override {
+        if (icon != SP_ToolBarHorizontalExtensionButton && icon != SP_ToolBarVerticalExtensionButton)
+            return QProxyStyle::standardIcon(icon, option, widget);
+        // The one thing the style's choice of these pictures depends on.
+        const bool rightToLeft = option ? option->direction == Qt::RightToLeft : QGuiApplication::isRightToLeft();
+        const int key = icon * 2 + (rightToLeft ? 1 : 0);
+        auto it = icons_.constFind(key);
+        if (it == icons_.cend()) it = icons_.insert(key, QProxyStyle::standardIcon(icon, option, widget));
+        return *it;
+    }
+    // A change of the desktop's theme polishes the application anew: the
+    // icons are asked for again.
+    void polish(QApplication* app) override {
+        icons_.clear();
+        QProxyStyle::polish(app);
+    }
+    using QProxyStyle::polish;
+
+private:
+    mutable QHash<int, QIcon> icons_;
+};
+
 }  // namespace
+
+void shareToolBarExtensionIcons() {
+    QStyle* style = QApplication::style();
+    if (!style || dynamic_cast<SharedExtensionIconStyle*>(style)) return;
+    // The proxy takes the style over, so the application keeps it (and the
+    // style named on the command line or in the environment stays the style).
+    QApplication::setStyle(new SharedExtensionIconStyle(style));
+}
 
 void packToolBar(QToolBar* bar) {
     bar->setStyle(packedStyle());
