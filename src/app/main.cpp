@@ -1,9 +1,11 @@
 // The editor's entry point: the start routine, then the main window's message loop.
 #include <QApplication>
 
+#include <dlfcn.h>
 #include <malloc.h>
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "mainwindow.h"
@@ -24,6 +26,22 @@
 
 using namespace lumi;
 
+namespace {
+
+// Fontconfig reads its configuration and its caches at the first use of a
+// font, which was the splash's: 7 to 10 ms on the main thread.  They are read
+// meanwhile, while Qt connects to the display, on a thread of their own, and
+// the one configuration fontconfig keeps is there when Qt asks.  The library
+// is the one Qt's GUI library brought into the process; without it nothing
+// is read ahead.
+std::thread readFontConfiguration() {
+    using Init = int (*)();
+    const auto init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit"));
+    return init ? std::thread(init) : std::thread();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     startTiming();
     // A fixed threshold for taking large blocks straight from the system: by
@@ -35,6 +53,7 @@ int main(int argc, char** argv) {
     // The synthesizer and its soundfont take a good share of the start: they
     // are made meanwhile, and the output opened at the start takes them over.
     if (defaultMidiOutIsFluidSynth()) FluidSynthOut::prepareAtStart();
+    std::thread fontConfiguration = readFontConfiguration();
     // The arguments are the score to open, each exactly as given and with its
     // bytes kept (a name from a Windows-era archive need not be UTF-8).  Qt
     // would take an argument that looks like one of its own options out of
@@ -59,6 +78,8 @@ int main(int argc, char** argv) {
     installQtTranslations();
     installDesktopServices();
     phaseMark("services");
+    // Before the splash's first font.
+    if (fontConfiguration.joinable()) fontConfiguration.join();
     // The splash: shown before the defaults are set, gone once the window
     // shows; a click closes it sooner.
     auto splash = std::make_unique<frmAbout>();
