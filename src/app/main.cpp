@@ -1,12 +1,15 @@
 // The editor's entry point: the start routine, then the main window's message loop.
 #include <QApplication>
 
+#include <dlfcn.h>
 #include <malloc.h>
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "mainwindow.h"
+#include "packedtoolbar.h"
 #include "quitsignals.h"
 #include "startroutine.h"
 #include "timing.h"
@@ -23,6 +26,22 @@
 
 using namespace lumi;
 
+namespace {
+
+// Fontconfig reads its configuration and its caches at the first use of a
+// font, which was the splash's: 7 to 10 ms on the main thread.  They are read
+// meanwhile, while Qt connects to the display, on a thread of their own, and
+// the one configuration fontconfig keeps is there when Qt asks.  The library
+// is the one Qt's GUI library brought into the process; without it nothing
+// is read ahead.
+std::thread readFontConfiguration() {
+    using Init = int (*)();
+    const auto init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit"));
+    return init ? std::thread(init) : std::thread();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     startTiming();
     // A fixed threshold for taking large blocks straight from the system: by
@@ -31,6 +50,7 @@ int main(int argc, char** argv) {
     // the soundfont's parse) stay in the heap when freed, 20 MB for as long
     // as the editor runs.  Freed, such blocks go back at once.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    std::thread fontConfiguration = readFontConfiguration();
     // The arguments are the score to open, each exactly as given and with its
     // bytes kept (a name from a Windows-era archive need not be UTF-8).  Qt
     // would take an argument that looks like one of its own options out of
@@ -49,11 +69,19 @@ int main(int argc, char** argv) {
     int qtArgc = static_cast<int>(qtArgv.size());
     qtArgv.push_back(nullptr);
     GuardedApplication app(qtArgc, qtArgv.data());
+    // The synthesizer, its library and its soundfont take a good share of the
+    // start: they are made meanwhile, and the output opened at the start
+    // takes them over.  Not before the application is made: the library's
+    // load would hold up the loading of Qt's platform plugin.
+    if (defaultMidiOutIsFluidSynth()) FluidSynthOut::prepareAtStart();
+    shareToolBarExtensionIcons();
     phaseMark("app");
     QuitSignals quitSignals;
     installQtTranslations();
     installDesktopServices();
     phaseMark("services");
+    // Before the splash's first font.
+    if (fontConfiguration.joinable()) fontConfiguration.join();
     // The splash: shown before the defaults are set, gone once the window
     // shows; a click closes it sooner.
     auto splash = std::make_unique<frmAbout>();
@@ -62,11 +90,6 @@ int main(int argc, char** argv) {
     phaseMark("splash shown");
     app.processEvents();
     phaseMark("splash painted");
-    // The synthesizer, its library and its soundfont take a good share of the
-    // start: they are made meanwhile, and the output opened at the start
-    // takes them over.  Not before the splash shows: the library's load
-    // would hold up the loading of Qt's plugins, which comes first.
-    if (defaultMidiOutIsFluidSynth()) FluidSynthOut::prepareAtStart();
     // The window object exists from here on; its controls come with its load.
     Form1 window;
     phaseMark("Form1 made");

@@ -15,4 +15,12 @@ namespace lumi {
 // editor runs.
 void packToolBar(QToolBar* bar);
 
+// Has the application's style make each toolbar extension icon once.  Every
+// toolbar asks for its extension button's icon when it is made and again when
+// it turns vertical, and the style reads the icon's pictures anew at each
+// asking: a third of the time the window's fifteen toolbars take to build.
+// The icons are the style's own; the buttons show them only when a toolbar
+// is too short for its buttons.  Call once, after the application is made.
+void shareToolBarExtensionIcons();
+
 }  // namespace lumi

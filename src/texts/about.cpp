@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -65,8 +66,12 @@ frmAbout::frmAbout(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frameless
     setAttribute(Qt::WA_DeleteOnClose, false);
     initTextResources();
     // Read past the pixmap cache, which would keep a copy after the splash
-    // is gone for as long as the editor runs.
-    picture_ = QPixmap::fromImage(QImage(QStringLiteral(":/lumiscore/about.png")));
+    // is gone for as long as the editor runs; and read as the PNG it is: a
+    // reader left to tell the format asks every image format plugin first,
+    // loading each of them.
+    QImageReader reader(QStringLiteral(":/lumiscore/about.png"), "png");
+    reader.setAutoDetectImageFormat(false);
+    picture_ = QPixmap::fromImage(reader.read());
     const QString face = Fonts::resolveFamily(QStringLiteral("新細明體"));
     for (const LabelPlace& p : kLabels) {
         auto* l = new QLabel(this);

@@ -1,15 +1,20 @@
 #include "app_test_support.h"
 
 #include "app/mainwindow.h"
+#include "app/packedtoolbar.h"
 #include "editing/toolcommands.h"
 #include "platform/midiout.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QToolButton>
 
 using namespace lumi;
 
@@ -122,6 +127,53 @@ TEST_F(ToolbarTest, ButtonsSitEdgeToEdge) {
     QCoreApplication::processEvents();
     check(window->cursorToolbar(), false, 10);
     button("a20")->trigger();
+}
+
+// The extension buttons of toolbars made with the icons shared show the
+// pictures the style makes, at every size and in either direction; the bars
+// of a direction share one icon, made once.
+TEST(ToolBarExtensionIcons, AreTheStylesOwnMadeOnceForEveryBar) {
+    // The icons as each bar's extension button has them when the bar is made
+    // (a change of direction makes them anew).
+    struct Icons {
+        QIcon across, down, secondDown;
+    };
+    auto make = [](Qt::LayoutDirection direction) {
+        QGuiApplication::setLayoutDirection(direction);
+        auto icon = [](Qt::Orientation o) {
+            QToolBar bar;
+            bar.setOrientation(o);
+            auto* button = bar.findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+            return button ? button->icon() : QIcon();
+        };
+        Icons made{icon(Qt::Horizontal), icon(Qt::Vertical), icon(Qt::Vertical)};
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        return made;
+    };
+    auto same = [](const QIcon& a, const QIcon& b) {
+        if (a.isNull() || a.availableSizes() != b.availableSizes()) return false;
+        for (const QSize& size : a.availableSizes())
+            if (a.pixmap(size).toImage() != b.pixmap(size).toImage()) return false;
+        return true;
+    };
+    const QString styleName = QApplication::style()->name();
+    const Icons plainLeft = make(Qt::LeftToRight), plainRight = make(Qt::RightToLeft);
+    // The right-to-left arrow is another picture, which a shared icon must not stand in for.
+    ASSERT_FALSE(same(plainLeft.across, plainRight.across));
+
+    shareToolBarExtensionIcons();
+    QStyle* const shared = QApplication::style();
+    shareToolBarExtensionIcons();
+    EXPECT_EQ(QApplication::style(), shared);
+    const Icons left = make(Qt::LeftToRight), right = make(Qt::RightToLeft);
+    EXPECT_TRUE(same(left.across, plainLeft.across));
+    EXPECT_TRUE(same(left.down, plainLeft.down));
+    EXPECT_TRUE(same(right.across, plainRight.across));
+    EXPECT_TRUE(same(right.down, plainRight.down));
+    EXPECT_EQ(left.down.cacheKey(), left.secondDown.cacheKey());
+    EXPECT_EQ(left.across.cacheKey(), make(Qt::LeftToRight).across.cacheKey());
+    // The style the application had, for the other tests.
+    QApplication::setStyle(QStyleFactory::create(styleName));
 }
 
 }  // namespace

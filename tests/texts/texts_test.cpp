@@ -146,6 +146,12 @@ TEST(AboutBox, TheToolDrawsIt) {
     EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().constData();
     const QImage img(out);
     EXPECT_EQ(img.size(), QSize(376, 352));
+    // Away from the labels and the edge it shows its picture, not the colour under it.
+    const frmAbout box;  // its resources
+    const QImage picture(QStringLiteral(":/lumiscore/about.png"));
+    ASSERT_EQ(picture.size(), QSize(376, 352));
+    for (const QPoint p : {QPoint(10, 200), QPoint(300, 250), QPoint(40, 300)})
+        EXPECT_EQ(img.pixel(p), picture.pixel(p)) << p.x() << "," << p.y();
 }
 
 TEST(AboutBox, EveryShownTextFitsItsLabel) {
