@@ -69,11 +69,13 @@ int main(int argc, char** argv) {
     int qtArgc = static_cast<int>(qtArgv.size());
     qtArgv.push_back(nullptr);
     GuardedApplication app(qtArgc, qtArgv.data());
+    phaseMark("application made");
     // The synthesizer, its library and its soundfont take a good share of the
     // start: they are made meanwhile, and the output opened at the start
     // takes them over.  Not before the application is made: the library's
     // load would hold up the loading of Qt's platform plugin.
     if (defaultMidiOutIsFluidSynth()) FluidSynthOut::prepareAtStart();
+    phaseMark("prepare started");
     shareToolBarExtensionIcons();
     phaseMark("app");
     QuitSignals quitSignals;

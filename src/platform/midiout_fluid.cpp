@@ -503,13 +503,6 @@ struct FluidSynthOut::Engine {
     void finishTakeover() {
         if (!pendingTakeover) return;
         pendingTakeover = false;
-        if (!loadFluidSynth()) {
-            error = whyFluidSynthFailed();
-            qCWarning(lumiFluidLog, "%s", qUtf8Printable(error));
-            recorder.stop();
-            open = false;
-            return;
-        }
         installFluidLogging();
         CollectErrors log;
         PreparedSynth& p = preparedSynth();
@@ -706,10 +699,16 @@ QString FluidSynthOut::lastError() const { return e_->error; }
 int FluidSynthOut::open() {
     if (e_->open) return kMidiOutOk;
     e_->error.clear();
+    // Without the library nothing can sound, as without an audio device.
+    if (!loadFluidSynth()) {
+        e_->error = whyFluidSynthFailed();
+        qCWarning(lumiFluidLog, "%s", qUtf8Printable(e_->error));
+        return kMidiOutNoDevice;
+    }
     if (!e_->settings && !e_->synth && e_->fileDriver() && preparedSynth().stillMaking(e_->soundFont)) {
-        // The recording's only way to fail is its file: it starts now, and
-        // the library and the synthesizer join it when first needed.  Its
-        // rate is FluidSynth's default, which these settings never change.
+        // The recording's only way to fail now is its file: it starts at
+        // once, and the synthesizer joins it when first needed.  Its rate is
+        // FluidSynth's default, which these settings never change.
         QString why;
         if (!e_->recorder.start(nullptr, e_->recordingPath(), 44100, &why)) {
             e_->error = why;
@@ -719,12 +718,6 @@ int FluidSynthOut::open() {
         e_->pendingTakeover = true;
         e_->open = true;
         return kMidiOutOk;
-    }
-    // Without the library nothing can sound, as without an audio device.
-    if (!loadFluidSynth()) {
-        e_->error = whyFluidSynthFailed();
-        qCWarning(lumiFluidLog, "%s", qUtf8Printable(e_->error));
-        return kMidiOutNoDevice;
     }
     installFluidLogging();
     CollectErrors log;
