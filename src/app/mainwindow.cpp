@@ -58,6 +58,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTimer>
+#include <QActionEvent>
 #include <QToolBar>
 #include <QTextDocument>
 
@@ -177,6 +178,38 @@ QImage textPicture(const QString& text, const QString& family, int pixelSize, co
     p.drawText(QRectF(0, 0, 16, 16), Qt::AlignCenter, text);
     return img;
 }
+
+// A palette strip hidden at the start makes its buttons when it is first
+// shown: two hundred of the window's buttons are on the ten strips that start
+// hidden, and making them was a fifth of building the window.  Its actions
+// are there from the start (icons, tooltips, checked states and the key
+// table reach them as ever); only the buttons wait.
+class PaletteStrip : public QToolBar {
+public:
+    using QToolBar::QToolBar;
+    void makeButtonsWhenShown() { waiting_ = true; }
+    void setVisible(bool visible) override {
+        if (visible && waiting_) makeButtons();
+        QToolBar::setVisible(visible);
+    }
+
+protected:
+    void actionEvent(QActionEvent* e) override {
+        if (waiting_ && (e->type() == QEvent::ActionAdded || e->type() == QEvent::ActionChanged)) return;
+        QToolBar::actionEvent(e);
+    }
+
+private:
+    void makeButtons() {
+        waiting_ = false;
+        for (QAction* a : actions()) {
+            QActionEvent added(QEvent::ActionAdded, a);
+            QToolBar::actionEvent(&added);
+        }
+        packToolBar(this);
+    }
+    bool waiting_ = false;
+};
 
 }  // namespace
 
@@ -442,7 +475,8 @@ void Form1::buildMenus() {
 
 void Form1::buildToolbars() {
     auto make = [&](int index, const QRect& r, Qt::Orientation o) {
-        auto* t = new QToolBar(client_);
+        auto* t = new PaletteStrip(client_);
+        if (index > 4) t->makeButtonsWhenShown();
         t->setObjectName(QStringLiteral("Toolbar1_%1").arg(index));
         t->setOrientation(o);
         t->setMovable(false);
@@ -479,7 +513,7 @@ void Form1::buildToolbars() {
         const int h = t == 11 ? 7260 : t == 12 ? 1320 : 7590;
         QToolBar* bar = make(t, twips(x, 1080, 360, h), Qt::Vertical);
         for (int n = 101 + 20 * (t - 3); n <= 120 + 20 * (t - 3); ++n) addButton(bar, t, n);
-        packToolBar(bar);
+        if (t <= 4) packToolBar(bar);
         bar->setVisible(t == 3 || t == 4);
     }
 }
@@ -608,11 +642,13 @@ void Form1::load() {
     if (loaded_) return;
     // The palette's sign pictures depend on nothing but the music font: they
     // are drawn on a thread of their own while the window is built.
-    std::future<ToolbarImages> signPictures = std::async(std::launch::async, [] {
-        ToolbarImages images = BuildToolbarImages();
-        images.commands = CommandPicturesAtOne();
-        return images;
-    });
+    // Three threads share them, the signs in two halves.
+    constexpr int half = (kToolbarPictureFirst + kToolbarPictureLast) / 2;
+    std::future<ToolbarImages> signsBelow =
+        std::async(std::launch::async, [] { return BuildToolbarImages(kToolbarPictureFirst, half); });
+    std::future<ToolbarImages> signsAbove =
+        std::async(std::launch::async, [] { return BuildToolbarImages(half + 1, kToolbarPictureLast); });
+    std::future<std::map<int, QImage>> commandPictures = std::async(std::launch::async, [] { return CommandPicturesAtOne(); });
     // So is the glyph atlas, for the fonts the settings chose.
     PrepareGlyphAtlas(devicePixelRatioF());
     QFont font(Fonts::resolveFamily(QStringLiteral("新細明體")));
@@ -631,7 +667,10 @@ void Form1::load() {
     buildControls();
     slider1_->setValue(model().PlaySpeed);
 
-    setPalettePictures(false, signPictures.get());
+    ToolbarImages signImages = signsBelow.get();
+    signImages.byKey.insert(signsAbove.get().byKey);
+    signImages.commands = commandPictures.get();
+    setPalettePictures(false, std::move(signImages));
     MeasureDigitFonts();
     // The system-information value the bar-row signs branch on; nothing here
     // stands for it, so they take their ordinary branch.

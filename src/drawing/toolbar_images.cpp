@@ -46,12 +46,12 @@ QImage fittedPicture(int c, const QRectF& inkPx) {
 
 }  // namespace
 
-ToolbarImages BuildToolbarImages() {
+ToolbarImages BuildToolbarImages(int first, int last) {
     ToolbarImages out;
     // The canvas: a 300-twip picture box whose inner area is 16 by 16 pixels.
     ImageSurface measure(kPicture, kPicture);
     measure.setFont(QStringLiteral("lxfont2"), 15);
-    for (int c = kToolbarPictureFirst; c <= kToolbarPictureLast; ++c) {
+    for (int c = std::max(first, kToolbarPictureFirst); c <= std::min(last, kToolbarPictureLast); ++c) {
         const QString ch(QChar(static_cast<char16_t>(c)));
         const int w = GlyphWidth(measure, c);
         const double h = measure.textHeight(ch);

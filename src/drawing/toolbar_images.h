@@ -23,7 +23,7 @@ struct ToolbarImages {
 
 // Renders the pictures in memory: nothing is written to the program folder,
 // where files named 33.bmp .. 254.bmp could belong to the user.
-ToolbarImages BuildToolbarImages();
+ToolbarImages BuildToolbarImages(int first = kToolbarPictureFirst, int last = kToolbarPictureLast);
 
 // A 16 x 16 button picture of a sign drawn black on white at any size: its
 // ink, not its text box, is centred and fitted as the word signs are.

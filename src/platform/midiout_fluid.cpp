@@ -145,10 +145,7 @@ public:
         pending_.clear();
         pcm_.assign(static_cast<size_t>(kChunkFrames) * 2, 0);
         stop_ = false;
-        // Without a synthesizer there is nothing to render until attach; a
-        // thread made now would also wait for a library being loaded on
-        // another thread (a new thread's set-up takes the loader's lock).
-        if (synth) thread_ = std::thread([this] { run(); });
+        thread_ = std::thread([this] { run(); });
         return true;
     }
 
@@ -192,7 +189,6 @@ public:
         quietFrames_ = 0;
         // What was sent meanwhile takes effect now, in the order it came.
         catchUp();
-        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
     }
 
     void stop() {

@@ -127,6 +127,17 @@ TEST_F(ToolbarTest, ButtonsSitEdgeToEdge) {
     QCoreApplication::processEvents();
     check(window->cursorToolbar(), false, 10);
     button("a20")->trigger();
+    // A palette page hidden at the start, opened: its strip's buttons, with
+    // their pictures, are there as on the first page's.
+    button("a98")->trigger();
+    QCoreApplication::processEvents();
+    check(window->toolbar(8), true, 20);
+    for (QAction* a : window->toolbar(8)->actions()) {
+        auto* b = qobject_cast<QToolButton*>(window->toolbar(8)->widgetForAction(a));
+        ASSERT_NE(b, nullptr) << a->objectName().toStdString();
+        EXPECT_EQ(b->defaultAction(), a);
+        EXPECT_FALSE(b->icon().isNull()) << a->objectName().toStdString();
+    }
 }
 
 // The extension buttons of toolbars made with the icons shared show the
