@@ -770,28 +770,28 @@ void FluidSynthOut::close() {
 void FluidSynthOut::shortMsg(uint32_t msg) {
     // Nothing may queue up in the synthesizer while closed, or it would sound
     // at the next open.
+    if (!e_->open) return;
+    const unsigned status = msgStatus(msg);
+    const int ch = int(status & 0x0F);
+    const int d1 = int(msgData1(msg));
+    const int d2 = int(msgData2(msg));
+    const bool noteOn = (status & 0xF0) == 0x90 && d2 != 0;
     if (e_->pendingTakeover) {
         // The start's own messages (pans, programs) wait in the recording
         // until the synthesizer is there, and take effect before anything
         // sounds.  A note must sound at its time: it takes the synthesizer
         // over now, waiting for it if need be, as do a reset and every
         // message once the synthesizer is made.
-        const unsigned st = msgStatus(msg);
-        const bool note = (st & 0xF0) == 0x90 && msgData2(msg) != 0;
-        if (!preparedSynth().done && !note && (isPlayingMessage(st) || (st & 0xF0) == 0xC0) &&
+        if (!preparedSynth().done && !noteOn && (isPlayingMessage(status) || (status & 0xF0) == 0xC0) &&
             e_->recorder.queue(msg))
             return;
         e_->finishTakeover();
+        if (!e_->open) return;
     }
-    if (!e_->open) return;
     fluid_synth_t* s = e_->synth;
-    const unsigned status = msgStatus(msg);
-    const int ch = int(status & 0x0F);
-    const int d1 = int(msgData1(msg));
-    const int d2 = int(msgData2(msg));
     // A drum struck before anyone said percussion may sound: the kit is read
     // now, late but not wrong.
-    if ((status & 0xF0) == 0x90 && d2 != 0 && !e_->kits->percussionReady && e_->silentOn(ch)) {
+    if (noteOn && !e_->kits->percussionReady && e_->silentOn(ch)) {
         e_->recorder.beforeEvent();
         e_->readyPercussion();
     }

@@ -324,6 +324,12 @@ protected:
         ASSERT_TRUE(dir_.isValid());
     }
     QString wav(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
+    // Opens the output on the file driver, recording into path.
+    static int openOnFile(FluidSynthOut& out, const QString& path) {
+        out.setAudioDriver(QStringLiteral("file"));
+        out.setAudioFile(path);
+        return out.open();
+    }
 
     // Keeps the user's settings from steering the synthesizer under test.
     EnvGuard font_{"LUMISCORE_SOUNDFONT", ""};
@@ -412,9 +418,7 @@ TEST_F(FluidSynthOutTest, TheDrumKitIsReadWhenPercussionMaySound) {
 
 TEST_F(FluidSynthOutTest, CloseThenOpenSilencesAHeldNote) {
     FluidSynthOut out;
-    out.setAudioDriver(QStringLiteral("file"));
-    out.setAudioFile(wav("held.wav"));
-    ASSERT_EQ(out.open(), kMidiOutOk) << qPrintable(out.lastError());
+    ASSERT_EQ(openOnFile(out, wav("held.wav")), kMidiOutOk) << qPrintable(out.lastError());
     out.shortMsg(cc(0, 64, 127));  // sustain pedal down, and never let up
     out.shortMsg(noteOn(0, 48, 120));
     out.shortMsg(noteOn(9, 49, 120));  // crash cymbal: a long ring
@@ -465,9 +469,7 @@ double peakOf(const std::vector<int16_t>& s, size_t from, size_t to) {
 TEST_F(FluidSynthOutTest, TheFileDriverRecordsTheWholeSession) {
     const QString path = wav("session.wav");
     FluidSynthOut out;
-    out.setAudioDriver(QStringLiteral("file"));
-    out.setAudioFile(path);
-    ASSERT_EQ(out.open(), kMidiOutOk) << qPrintable(out.lastError());
+    ASSERT_EQ(openOnFile(out, path), kMidiOutOk) << qPrintable(out.lastError());
     out.shortMsg(noteOn(0, 60, 110));
     QThread::msleep(250);
     out.close();  // the note is still held: close silences it in the recording
@@ -503,9 +505,7 @@ TEST_F(FluidSynthOutTest, TheFileDriverRecordsTheWholeSession) {
 TEST_F(FluidSynthOutTest, ALongSilenceIsRecordedAndTheNoteAfterItSounds) {
     const QString path = wav("silence.wav");
     FluidSynthOut out;
-    out.setAudioDriver(QStringLiteral("file"));
-    out.setAudioFile(path);
-    ASSERT_EQ(out.open(), kMidiOutOk) << qPrintable(out.lastError());
+    ASSERT_EQ(openOnFile(out, path), kMidiOutOk) << qPrintable(out.lastError());
     QThread::msleep(6500);
     out.shortMsg(noteOn(0, 60, 110));
     QThread::msleep(300);
@@ -526,9 +526,7 @@ TEST_F(FluidSynthOutTest, ALongSilenceIsRecordedAndTheNoteAfterItSounds) {
 TEST_F(FluidSynthOutTest, NotesSoundInTheRecordingAtTheMomentTheyWereSent) {
     const QString path = wav("onsets.wav");
     FluidSynthOut out;
-    out.setAudioDriver(QStringLiteral("file"));
-    out.setAudioFile(path);
-    ASSERT_EQ(out.open(), kMidiOutOk) << qPrintable(out.lastError());
+    ASSERT_EQ(openOnFile(out, path), kMidiOutOk) << qPrintable(out.lastError());
     out.shortMsg(shortMessage(0xC0, 13));  // a xylophone: it speaks at once
     auto nowMs = [] {
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -570,9 +568,7 @@ TEST_F(FluidSynthOutTest, NotesSoundInTheRecordingAtTheMomentTheyWereSent) {
 TEST_F(FluidSynthOutTest, TheSynthesizerMadeAtTheStartIsTakenOverByTheFirstOpen) {
     FluidSynthOut::prepareAtStart();
     FluidSynthOut out;
-    out.setAudioDriver(QStringLiteral("file"));
-    out.setAudioFile(wav("prepared.wav"));
-    ASSERT_EQ(out.open(), kMidiOutOk) << qPrintable(out.lastError());
+    ASSERT_EQ(openOnFile(out, wav("prepared.wav")), kMidiOutOk) << qPrintable(out.lastError());
     EXPECT_EQ(out.soundFontLoads(), 1);
     out.shortMsg(noteOn(0, 60, 110));
     QThread::msleep(250);
@@ -602,9 +598,7 @@ TEST_F(FluidSynthOutTest, AnOpenWhileTheStartsSynthesizerIsMadeKeepsWhatIsSentMe
     const QString path = wav("early.wav");
     FluidSynthOut::prepareAtStart();
     FluidSynthOut out;
-    out.setAudioDriver(QStringLiteral("file"));
-    out.setAudioFile(path);
-    ASSERT_EQ(out.open(), kMidiOutOk) << qPrintable(out.lastError());
+    ASSERT_EQ(openOnFile(out, path), kMidiOutOk) << qPrintable(out.lastError());
     EXPECT_TRUE(out.isOpen());
     out.shortMsg(cc(0, 10, 20));
     out.shortMsg(shortMessage(0xC0, 40));
