@@ -1,5 +1,6 @@
 // The editor's entry point: the start routine, then the main window's message loop.
 #include <QApplication>
+#include <QAccessible>
 
 #include <dlfcn.h>
 #include <malloc.h>
@@ -70,6 +71,15 @@ int main(int argc, char** argv) {
     qtArgv.push_back(nullptr);
     GuardedApplication app(qtArgc, qtArgv.data());
     phaseMark("application made");
+    // The accessibility bridge is made at the first accessible change, the
+    // splash's first text, and it asks the session bus from a thread it
+    // starts.  It is made now, before the synthesizer's thread begins: that
+    // thread's library load holds the loader's lock, which a new thread
+    // waits for, and with no session bus to find, the bus is looked for by a
+    // fork, which costs more once the soundfont is in the address space.
+    // Made later, it held up the splash by 10 ms.
+    QAccessible::isActive();
+    phaseMark("accessibility");
     // The synthesizer, its library and its soundfont take a good share of the
     // start: they are made meanwhile, and the output opened at the start
     // takes them over.  Not before the application is made: the library's
@@ -84,10 +94,12 @@ int main(int argc, char** argv) {
     phaseMark("services");
     // Before the splash's first font.
     if (fontConfiguration.joinable()) fontConfiguration.join();
+    phaseMark("font configuration");
     // The splash: shown before the defaults are set, gone once the window
     // shows; a click closes it sooner.
     auto splash = std::make_unique<frmAbout>();
     splash->Form_Load();
+    phaseMark("splash loaded");
     splash->show();
     phaseMark("splash shown");
     app.processEvents();

@@ -666,7 +666,7 @@ void Form1::load() {
     buildToolbars();
     buildControls();
     slider1_->setValue(model().PlaySpeed);
-
+    phaseMark("window controls");
     ToolbarImages signImages = signsBelow.get();
     signImages.byKey.insert(signsAbove.get().byKey);
     signImages.commands = commandPictures.get();
@@ -676,6 +676,7 @@ void Form1::load() {
     // stands for it, so they take their ordinary branch.
     repaintState().SysInfoValue = 0;
     BuildGlyphAtlas();
+    phaseMark("atlas taken");
     setPalettePictures(true);
     // The page is drawn at 15 twips per pixel whatever the screen, so no scale warning.
     tipsArrived();

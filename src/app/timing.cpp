@@ -49,7 +49,13 @@ namespace lumi {
 
 void phaseMark(const char* what) {
     static const bool on = qgetenv("LUMISCORE_TIMING") == "phases";
-    if (on) std::fprintf(stderr, "lumiscore: %-20s %6.1f ms after main\n", what, mainTimer().nsecsElapsed() / 1e6);
+    if (!on) return;
+    // The calling thread's own CPU time beside the wall clock: a phase whose
+    // wall time is well over its CPU time waits, for a worker or the system.
+    timespec cpu{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    std::fprintf(stderr, "lumiscore: %-20s %6.1f ms after main (cpu %.1f)\n", what, mainTimer().nsecsElapsed() / 1e6,
+                 cpu.tv_sec * 1e3 + cpu.tv_nsec / 1e6);
 }
 
 }  // namespace lumi

@@ -1,4 +1,5 @@
 #include "fonts.h"
+#include "perthread.h"
 
 #include "files.h"
 
@@ -37,7 +38,8 @@ struct FamilyCache {
 FamilyCache& familyCache() {
     // The caches here are one per thread: pictures are also drawn on threads
     // of their own, and a raw font may only be used on the thread that made it.
-    static thread_local FamilyCache c;
+    static PerThread<FamilyCache> perThread;
+    FamilyCache& c = perThread.get();
     if (!c.valid) {
         c.list = QFontDatabase::families();
         c.set = QSet<QString>(c.list.begin(), c.list.end());
@@ -100,7 +102,8 @@ bool Fonts::isMusicFont(const QString& family) {
 }
 
 QString Fonts::musicFontFile(const QString& family) {
-    static thread_local QHash<QString, QString> cache;
+    static PerThread<QHash<QString, QString>> perThread;
+    QHash<QString, QString>& cache = perThread.get();
     const QString key = family.toLower();
     auto it = cache.find(key);
     if (it != cache.end() && QFileInfo::exists(*it)) return *it;
@@ -156,7 +159,8 @@ QRawFont Fonts::musicRawFont(const QString& family, double pixelSize, bool embed
             return std::tie(family, size, embeddable) < std::tie(o.family, o.size, o.embeddable);
         }
     };
-    static thread_local std::map<Key, QRawFont> cache;
+    static PerThread<std::map<Key, QRawFont>> perThread;
+    std::map<Key, QRawFont>& cache = perThread.get();
     const Key key{family.toLower(), static_cast<int>(pixelSize * 64), embeddable};
     auto it = cache.find(key);
     if (it != cache.end()) return it->second;

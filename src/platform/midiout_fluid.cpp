@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -327,6 +328,25 @@ private:
 }  // namespace
 
 namespace {
+
+// A thread's own malloc arena grows a page at a time, each page one
+// mprotect, and each mprotect holds the address space's lock, which every
+// other thread's page faults wait for.  The soundfont's parse makes some
+// eight megabytes of small blocks here while the main thread, starting,
+// faults in Qt's code and the window's first pictures: a thousand
+// mprotects stalled it by 10 to 15 ms.  The arena is grown first in a few
+// dozen steps of blocks under the mmap threshold main() sets (128 KiB).
+// Freed, the pages go back to the system, and the arena keeps them
+// readable and writable for the parse to fault in without the lock.
+void growThisThreadsHeap() {
+    constexpr std::size_t kStep = 120 * 1024;
+    constexpr std::size_t kReserve = 12u << 20;
+    std::vector<void*> blocks;
+    blocks.reserve(kReserve / kStep);
+    for (std::size_t n = 0; n < kReserve / kStep; ++n) blocks.push_back(std::malloc(kStep));
+    // Freed in the order made, they join one another and then the top: one trim.
+    for (void* b : blocks) std::free(b);
+}
 
 // The settings every synthesizer of this output is made with.
 fluid_settings_t* newSynthSettings(int channels) {
@@ -664,6 +684,7 @@ void FluidSynthOut::prepareAtStart() {
             PreparedSynth& p;
             ~Done() { p.done = true; }
         } done{p};
+        growThisThreadsHeap();
         // The library too is loaded here, not by the main thread's start;
         // without it the first open says so.
         if (!loadFluidSynth()) return;

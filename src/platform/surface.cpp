@@ -1,4 +1,5 @@
 #include "surface.h"
+#include "perthread.h"
 
 #include <atomic>
 
@@ -185,7 +186,8 @@ double Surface::textWidth(const QString& text) {
             size_t operator()(const Key& k) const { return qHash(k.text, static_cast<size_t>(k.font)); }
         };
         // One per thread: the start draws its toolbar pictures on a thread of their own.
-        static thread_local std::unordered_map<Key, double, KeyHash> known;
+        static PerThread<std::unordered_map<Key, double, KeyHash>> perThread;
+        auto& known = perThread.get();
         const int px64 = static_cast<int>(FontSize * dpiY() / 72.0 * 64);
         Key key{(static_cast<qint64>(px64) << 2) | (FontName.at(5) == QLatin1Char('2') ? 2 : 0) | (isPrinter() ? 1 : 0), text};
         auto it = known.find(key);
@@ -243,7 +245,8 @@ QRectF Surface::inkBounds(const QString& text) {
         // runs (their raw fonts are kept for good): each text's ink is
         // worked out from its outlines once.
         using InkKey = std::tuple<QString, int, bool, QString>;
-        static thread_local std::map<InkKey, QRectF> known;
+        static PerThread<std::map<InkKey, QRectF>> perThread;
+        auto& known = perThread.get();
         InkKey key{FontName.toLower(), static_cast<int>(FontSize * dpiY() / 72.0 * 64), isPrinter(), text};
         auto it = known.find(key);
         if (it == known.end()) {

@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
 #include <QTabBar>
 #include <QTextEdit>
 #include <QVariant>
@@ -26,11 +25,21 @@ namespace {
 
 QString tablePath(const QString& window) { return QStringLiteral(":/lumiscore/texts/%1.tsv").arg(window); }
 
-// Name(i) is the object Name_i.
+// Name(i) is the object Name_i.  Read by hand, not by a regular expression:
+// the splash is the first to apply its texts, while the synthesizer's
+// library loads on the start's thread, and a regular expression's first
+// match on a thread makes its stack, registered under the dynamic loader's
+// lock that the load holds.
 QString objectNameOf(const QString& designName) {
-    static const QRegularExpression element(QStringLiteral("^(.+)\\((\\d+)\\)$"));
-    const QRegularExpressionMatch m = element.match(designName);
-    return m.hasMatch() ? m.captured(1) + QLatin1Char('_') + m.captured(2) : designName;
+    const qsizetype open = designName.lastIndexOf(QLatin1Char('('));
+    const qsizetype close = designName.size() - 1;
+    if (open < 1 || close - open < 2 || designName.at(close) != QLatin1Char(')')) return designName;
+    const QStringView name = QStringView(designName).first(open);
+    const QStringView index = QStringView(designName).sliced(open + 1, close - open - 1);
+    if (name.contains(QLatin1Char('\n'))) return designName;
+    for (const QChar c : index)
+        if (!c.isDigit()) return designName;
+    return name.toString() + QLatin1Char('_') + index.toString();
 }
 
 // Depth first, in creation order; another top-level window (a dialog the

@@ -113,6 +113,31 @@ TEST(InterfaceTextEngine, NamesEntriesWithoutControlOrWithAnotherText) {
     EXPECT_EQ(faults[1], u("caption Label1(1): no such control"));
 }
 
+TEST(InterfaceTextEngine, ReadsAnElementsIndexOnlyFromATrailingNumberInBrackets) {
+    QWidget root;
+    // Each design name, and the object it must find (empty: none).
+    const struct {
+        const char* design;
+        const char* object;
+    } cases[] = {
+        {"Text1(12)", "Text1_12"},
+        {"Text1(1)(2)", "Text1(1)_2"},
+        {"Text1(٣)", "Text1_٣"},  // any decimal digit counts as one
+        {"(3)", "(3)"},            // an index needs a name before it
+        {"Text1()", "Text1()"},
+        {"Text1(a)", "Text1(a)"},
+        {"Text1(1)x", "Text1(1)x"},
+        {"Text1(1", "Text1(1"},
+    };
+    for (const auto& c : cases) named(new QLabel(&root), c.object);
+    for (const auto& c : cases) {
+        QObject* found = findDesignControl(&root, u(c.design));
+        ASSERT_NE(found, nullptr) << c.design;
+        EXPECT_EQ(found->objectName(), u(c.object)) << c.design;
+    }
+    EXPECT_EQ(findDesignControl(&root, u("Text1(12)x")), nullptr);
+}
+
 TEST(InterfaceTextEngine, EveryShippedTableIsWellFormed) {
     const QStringList kinds = {u("title"), u("caption"), u("text"), u("tooltip"), u("panel"), u("paneltip"), u("tab")};
     const QStringList names = textTableNames();
