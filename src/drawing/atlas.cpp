@@ -149,7 +149,7 @@ void PrepareGlyphAtlas(qreal devicePixelRatio) {
     p.dpr = devicePixelRatio;
     p.generation = FontDatabaseGeneration();
     p.result = std::async(std::launch::async, [fonts = p.fonts, dpr = p.dpr] {
-        auto pic = std::make_unique<ImageSurface>(kAtlasWidthPx, kAtlasHeightPx, dpr);
+        auto pic = std::make_unique<ImageSurface>(ImageSurface::Grey{}, kAtlasWidthPx, kAtlasHeightPx, dpr);
         AtlasBoxes boxes = drawAtlas(*pic, fonts);
         return std::make_pair(std::move(pic), boxes);
     });
@@ -196,9 +196,13 @@ void DrawAtlasPicture() {
             return;
         }
     }
-    if (!d.pic5 || d.pic5->devicePixelRatio() != dpr)
-        d.pic5 = d.unseenWindow ? std::make_unique<MeasuringSurface>(dpr)
-                                : std::make_unique<ImageSurface>(kAtlasWidthPx, kAtlasHeightPx, dpr);
+    // A fresh white picture rather than the old one cleared: brought back to
+    // the full format to be cleared, it would be four times the memory to fill.
+    if (d.unseenWindow) {
+        if (!d.pic5 || d.pic5->devicePixelRatio() != dpr) d.pic5 = std::make_unique<MeasuringSurface>(dpr);
+    } else {
+        d.pic5 = std::make_unique<ImageSurface>(ImageSurface::Grey{}, kAtlasWidthPx, kAtlasHeightPx, dpr);
+    }
     ImageSurface& pic = *d.pic5;
     pic.resume();
     pic.clear(Qt::white);

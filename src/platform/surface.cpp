@@ -315,6 +315,16 @@ ImageSurface::ImageSurface(int widthPx, int heightPx, qreal dpr, const QColor& b
     begin(&image_);
 }
 
+ImageSurface::ImageSurface(Grey, int widthPx, int heightPx, qreal dpr)
+    : image_(QSize(static_cast<int>(std::lround(widthPx * dpr)), static_cast<int>(std::lround(heightPx * dpr))),
+             QImage::Format_Grayscale8) {
+    image_.setDevicePixelRatio(dpr);
+    image_.setDotsPerMeterX(3780);
+    image_.setDotsPerMeterY(3780);
+    image_.fill(Qt::white);
+    begin(&image_);
+}
+
 ImageSurface::~ImageSurface() { end(); }
 
 const QImage& ImageSurface::finish() {

@@ -127,6 +127,11 @@ private:
 class ImageSurface : public Surface {
 public:
     ImageSurface(int widthPx, int heightPx, qreal devicePixelRatio = 1.0, const QColor& background = Qt::white);
+    // A white picture at one byte a pixel from the start, for black drawn
+    // on white only: the painter draws the same greys on it as on the full
+    // format turned grey by finishAsGrey, at a quarter of the memory to fill.
+    struct Grey {};
+    ImageSurface(Grey, int widthPx, int heightPx, qreal devicePixelRatio = 1.0);
     ~ImageSurface() override;
     bool isPrinter() const override { return false; }
     qreal devicePixelRatio() const override { return image_.devicePixelRatio(); }

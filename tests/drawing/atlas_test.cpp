@@ -120,6 +120,45 @@ TEST(GlyphAtlas, KeptInGreyItDrawsTheSamePixels) {
     plain.finish();
 }
 
+// The atlas is drawn on a grey picture from the start; what the painter
+// leaves there must be what it leaves on the full format turned grey, for
+// each of the atlas's fonts and at the pixel ratios of common screens.
+TEST(GlyphAtlas, DrawnGreyFromTheStartItHasTheFullFormatsPixels) {
+    startDrawing();
+    const FontSpec& digits = model().FontTable[2];
+    const struct {
+        QString font;
+        double size;
+        bool bold;
+        QList<int> codes;
+    } runs[] = {
+        {digits.name, digits.size, digits.bold != 0, {48, 49, 52, 55}},
+        {QStringLiteral("Lxfont1"), 20, false, {44, 70, 91, 150, 234}},
+        {QStringLiteral("Lxfont1"), 19, false, {50, 60, 69}},
+        {model().TextFontName, 7, false, {48, 51, 55}},
+    };
+    for (const qreal dpr : {1.0, 1.5, 2.0}) {
+        ImageSurface full(400, 200, dpr);
+        ImageSurface grey(ImageSurface::Grey{}, 400, 200, dpr);
+        int n = 0;
+        for (const auto& run : runs)
+            for (const int code : run.codes)
+                for (ImageSurface* pic : {&full, &grey}) {
+                    pic->setFont(run.font, run.size, run.bold);
+                    // Whole and fractional pixels apart, as the atlas's centring gives.
+                    pic->CurrentX = (n % 8) * 735 + 15 * 0.37 * (n % 3);
+                    pic->CurrentY = (n / 8) * 1230 + 15 * 0.61 * (n % 2);
+                    pic->print(QString(QChar(static_cast<char16_t>(code))));
+                    if (pic == &grey) ++n;
+                }
+        full.finishAsGrey();
+        const QImage& greyPixels = grey.finish();
+        ASSERT_EQ(full.image().format(), QImage::Format_Grayscale8) << dpr;
+        EXPECT_EQ(greyPixels, full.image()) << "pixel ratio " << dpr;
+        EXPECT_NE(greyPixels, ImageSurface(ImageSurface::Grey{}, 400, 200, dpr).finish()) << "no ink at " << dpr;
+    }
+}
+
 TEST(CheckScoreFonts, MissingFontsAreReportedAndReplaced) {
     startDrawing();
     auto boxes = std::make_shared<ScriptedPrompts>();
