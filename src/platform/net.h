@@ -45,8 +45,13 @@ public:
     void fetchText(const QString& url, std::function<void(std::optional<QByteArray>)> done) override;
 
 private:
+    // The sockets, from the network module loaded at the first request
+    // (net_module.h); without the module nothing is online.
+    Net* sockets();
     int timeoutMs_;
     qint64 maxBytes_;
+    bool tried_ = false;
+    std::unique_ptr<Net> sockets_;
 };
 
 // Test double: replies by address; an address without a reply fails.
