@@ -1,12 +1,10 @@
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <QFile>
 #include <QFileInfo>
 #include <atomic>
 #include <mutex>
 
 #include "midiin.h"
+#include "modules.h"
 #include "rtmidi_module.h"
 
 namespace lumi {
@@ -18,37 +16,19 @@ const RtMidiModule* g_module = nullptr;
 QString g_why;
 
 const char kModuleName[] = "lumiscore-rtmidi.so";
-
-QString programFolder() {
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return {};
-    return QFileInfo(QFile::decodeName(QByteArray(path, int(n)))).absolutePath();
-}
+#ifdef LUMI_RTMIDI_MODULE
+const char kBuiltPath[] = LUMI_RTMIDI_MODULE;
+#else
+const char kBuiltPath[] = "";
+#endif
 
 const RtMidiModule* load() {
-    QStringList candidates;
-    const QString folder = programFolder();
-    if (!folder.isEmpty()) candidates << folder + QLatin1Char('/') + QLatin1String(kModuleName);
-#ifdef LUMI_RTMIDI_MODULE
-    // The test programs and the tools run from folders of their own in the build tree.
-    candidates << QStringLiteral(LUMI_RTMIDI_MODULE);
-#endif
     QStringList failures;
-    for (const QString& file : candidates) {
-        if (!QFileInfo(file).isFile()) continue;
-        void* handle = dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            const char* why = dlerror();
-            failures << QString::fromLocal8Bit(why ? why : "could not be loaded");
-            continue;
-        }
-        auto entry = reinterpret_cast<const RtMidiModule* (*)()>(dlsym(handle, LUMI_RTMIDI_MODULE_ENTRY));
-        const RtMidiModule* module = entry ? entry() : nullptr;
-        if (module && module->version == kRtMidiModuleVersion) return module;
-        // Left loaded: unloading code that may have started threads is not worth the risk.
-        failures << file + QLatin1String(": not this program's sequencer module");
-    }
+    auto entry =
+        reinterpret_cast<const RtMidiModule* (*)()>(moduleEntry(kModuleName, kBuiltPath, LUMI_RTMIDI_MODULE_ENTRY, &failures));
+    const RtMidiModule* module = entry ? entry() : nullptr;
+    if (module && module->version == kRtMidiModuleVersion) return module;
+    if (module) failures << QStringLiteral("%1: not this program's sequencer module").arg(QLatin1String(kModuleName));
     g_why = failures.isEmpty() ? QStringLiteral("the sequencer module %1 was not found").arg(QLatin1String(kModuleName))
                                : failures.join(QLatin1String("; "));
     return nullptr;
