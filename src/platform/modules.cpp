@@ -19,7 +19,8 @@ QString programFolder() {
 
 }  // namespace
 
-void* moduleEntry(const char* fileName, const char* builtPath, const char* entry, QStringList* failures) {
+void* moduleEntry(const char* fileName, const char* builtPath, const char* entry, bool (*accepts)(void* entry),
+                  QStringList* failures) {
     QStringList candidates;
     const QString folder = programFolder();
     if (!folder.isEmpty()) candidates << folder + QLatin1Char('/') + QLatin1String(fileName);
@@ -32,7 +33,7 @@ void* moduleEntry(const char* fileName, const char* builtPath, const char* entry
             if (failures) *failures << QString::fromLocal8Bit(why ? why : "could not be loaded");
             continue;
         }
-        if (void* found = dlsym(handle, entry)) return found;
+        if (void* found = dlsym(handle, entry); found && (!accepts || accepts(found))) return found;
         // Left loaded: unloading code that may have started threads is not worth the risk.
         if (failures) *failures << file + QLatin1String(": not this program's module");
     }

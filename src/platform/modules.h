@@ -9,9 +9,11 @@ namespace lumi {
 
 // The entry point `entry` of the module `fileName`, looked for next to the
 // program, then at `builtPath` (where the build put it: the test programs
-// and the tools run from folders of their own).  Nullptr when no candidate
-// loads or has the entry; each failure's reason joins `failures`.  A module
-// once loaded stays loaded.
-void* moduleEntry(const char* fileName, const char* builtPath, const char* entry, QStringList* failures);
+// and the tools run from folders of their own).  The first candidate that
+// loads, has the entry and that `accepts` takes (a module of this build)
+// gives it; nullptr when none does, and each failure's reason joins
+// `failures`.  A module once loaded stays loaded.
+void* moduleEntry(const char* fileName, const char* builtPath, const char* entry, bool (*accepts)(void* entry),
+                  QStringList* failures);
 
 }  // namespace lumi

@@ -1,9 +1,8 @@
 #include "net.h"
 
 #include "help.h"
-#include "prompts.h"
-
 #include "net_module.h"
+#include "prompts.h"
 
 #include <QDesktopServices>
 #include <QTimer>

@@ -17,12 +17,16 @@ const char kBuiltPath[] = LUMI_NET_MODULE;
 const char kBuiltPath[] = "";
 #endif
 
+using Entry = const NetModule* (*)();
+
 const NetModule* load() {
     QStringList failures;
-    auto entry = reinterpret_cast<const NetModule* (*)()>(moduleEntry(kModuleName, kBuiltPath, LUMI_NET_MODULE_ENTRY, &failures));
-    const NetModule* module = entry ? entry() : nullptr;
-    if (module && module->version == kNetModuleVersion) return module;
-    if (module) failures << QStringLiteral("%1: not this program's network module").arg(QLatin1String(kModuleName));
+    const auto thisBuild = [](void* e) {
+        const NetModule* m = reinterpret_cast<Entry>(e)();
+        return m && m->version == kNetModuleVersion;
+    };
+    if (void* e = moduleEntry(kModuleName, kBuiltPath, LUMI_NET_MODULE_ENTRY, thisBuild, &failures))
+        return reinterpret_cast<Entry>(e)();
     qCWarning(lumiNetLog) << "no network module, nothing is fetched:"
                           << (failures.isEmpty() ? QStringLiteral("%1 was not found").arg(QLatin1String(kModuleName))
                                                  : failures.join(QLatin1String("; ")));

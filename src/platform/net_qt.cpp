@@ -235,10 +235,6 @@ void Fetch::finish(std::optional<QByteArray> body) {
     QTimer::singleShot(0, [d, body = std::move(body), keep = std::move(self)] { d(body); });
 }
 
-}  // namespace
-
-namespace {
-
 // HTTP/1.0 over a socket of its own (see QtNet in net.h).
 class SocketNet : public Net {
 public:

@@ -22,13 +22,16 @@ const char kBuiltPath[] = LUMI_RTMIDI_MODULE;
 const char kBuiltPath[] = "";
 #endif
 
+using Entry = const RtMidiModule* (*)();
+
 const RtMidiModule* load() {
     QStringList failures;
-    auto entry =
-        reinterpret_cast<const RtMidiModule* (*)()>(moduleEntry(kModuleName, kBuiltPath, LUMI_RTMIDI_MODULE_ENTRY, &failures));
-    const RtMidiModule* module = entry ? entry() : nullptr;
-    if (module && module->version == kRtMidiModuleVersion) return module;
-    if (module) failures << QStringLiteral("%1: not this program's sequencer module").arg(QLatin1String(kModuleName));
+    const auto thisBuild = [](void* e) {
+        const RtMidiModule* m = reinterpret_cast<Entry>(e)();
+        return m && m->version == kRtMidiModuleVersion;
+    };
+    if (void* e = moduleEntry(kModuleName, kBuiltPath, LUMI_RTMIDI_MODULE_ENTRY, thisBuild, &failures))
+        return reinterpret_cast<Entry>(e)();
     g_why = failures.isEmpty() ? QStringLiteral("the sequencer module %1 was not found").arg(QLatin1String(kModuleName))
                                : failures.join(QLatin1String("; "));
     return nullptr;

@@ -305,23 +305,18 @@ void Surface::clear(const QColor& colour) {
 }
 
 ImageSurface::ImageSurface(int widthPx, int heightPx, qreal dpr, const QColor& background)
-    : image_(QSize(static_cast<int>(std::lround(widthPx * dpr)), static_cast<int>(std::lround(heightPx * dpr))),
-             QImage::Format_RGB32) {
+    : ImageSurface(widthPx, heightPx, dpr, background, QImage::Format_RGB32) {}
+
+ImageSurface::ImageSurface(Grey, int widthPx, int heightPx, qreal dpr)
+    : ImageSurface(widthPx, heightPx, dpr, Qt::white, QImage::Format_Grayscale8) {}
+
+ImageSurface::ImageSurface(int widthPx, int heightPx, qreal dpr, const QColor& background, QImage::Format format)
+    : image_(QSize(static_cast<int>(std::lround(widthPx * dpr)), static_cast<int>(std::lround(heightPx * dpr))), format) {
     image_.setDevicePixelRatio(dpr);
     // 96 dots per inch: 15 twips per logical pixel.
     image_.setDotsPerMeterX(3780);
     image_.setDotsPerMeterY(3780);
     image_.fill(background);
-    begin(&image_);
-}
-
-ImageSurface::ImageSurface(Grey, int widthPx, int heightPx, qreal dpr)
-    : image_(QSize(static_cast<int>(std::lround(widthPx * dpr)), static_cast<int>(std::lround(heightPx * dpr))),
-             QImage::Format_Grayscale8) {
-    image_.setDevicePixelRatio(dpr);
-    image_.setDotsPerMeterX(3780);
-    image_.setDotsPerMeterY(3780);
-    image_.fill(Qt::white);
     begin(&image_);
 }
 

@@ -154,6 +154,7 @@ public:
     void line(double x1, double y1, double x2, double y2) override;
 
 protected:
+    ImageSurface(int widthPx, int heightPx, qreal devicePixelRatio, const QColor& background, QImage::Format format);
     // True while the painter draws one logical pixel on one pixel of a plain
     // RGB32 picture without transform, clip, opacity or a composition mode
     // of its own, so writing the pixels directly gives what it would draw.
